@@ -1,0 +1,116 @@
+#include "engine/log.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace qs {
+namespace {
+
+spdlog::level::level_enum ToSpd(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+LogLevel FromSpd(spdlog::level::level_enum level) {
+    if (level >= spdlog::level::err) return LogLevel::Error;
+    if (level == spdlog::level::warn) return LogLevel::Warning;
+    return LogLevel::Info;
+}
+
+template <class Store>
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit CaptureSink(std::shared_ptr<Store> store) : _store(std::move(store)) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        std::lock_guard lock(_store->mutex);
+        _store->lines.push_back({FromSpd(msg.level), std::string(msg.payload.data(), msg.payload.size())});
+    }
+    void flush_() override {}
+
+private:
+    std::shared_ptr<Store> _store;
+};
+
+}  // namespace
+
+Log::Log(std::string name, bool console) : _name(std::move(name)) {
+    _logger = std::make_shared<spdlog::logger>(_name);
+    _logger->set_level(spdlog::level::info);
+    _logger->set_pattern("[%H:%M:%S.%e] [%n] [%l] %v");
+    if (console) {
+        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        sink->set_pattern("[%H:%M:%S.%e] [%n] [%l] %v");
+        _logger->sinks().push_back(sink);
+    }
+    _logger->flush_on(spdlog::level::warn);
+}
+
+Log::~Log() { Flush(); }
+
+void Log::Write(LogLevel level, std::string_view text) { _logger->log(ToSpd(level), "{}", text); }
+
+void Log::AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {
+    sink->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] %v");
+    _logger->sinks().push_back(std::move(sink));
+}
+
+bool Log::AddFile(const std::string& path) {
+    try {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+}
+
+void Log::Flush() { _logger->flush(); }
+
+LogCapture::LogCapture() : _store(std::make_shared<Store>()), _sink(std::make_shared<CaptureSink<Store>>(_store)) {}
+
+void LogCapture::AttachTo(Log& log) { log.AddSink(_sink); }
+
+std::vector<LogLine> LogCapture::Lines() const {
+    std::lock_guard lock(_store->mutex);
+    return _store->lines;
+}
+
+int LogCapture::Count(std::string_view text) const {
+    std::lock_guard lock(_store->mutex);
+    int n = 0;
+    for (const auto& l : _store->lines) n += l.text == text;
+    return n;
+}
+
+int LogCapture::Count(LogLevel level, std::string_view text) const {
+    std::lock_guard lock(_store->mutex);
+    int n = 0;
+    for (const auto& l : _store->lines) n += (l.level == level && l.text == text);
+    return n;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const {
+    std::lock_guard lock(_store->mutex);
+    for (const auto& l : _store->lines)
+        if (l.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(_store->mutex);
+    _store->lines.clear();
+}
+
+}  // namespace qs

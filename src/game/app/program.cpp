@@ -1,0 +1,38 @@
+#include "game/app/program.h"
+
+#include "engine/data_folder.h"
+#include "engine/frame_loop.h"
+#include "engine/preferences.h"
+#include "engine/runtime.h"
+#include "game/scenes/scene_keyword.h"
+
+#include <filesystem>
+
+namespace qs::game {
+
+std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const std::string& name) {
+    RuntimeOptions ro;
+    ro.name = name;
+    ro.dataDir = ResolveDataDir(options.dataDir);
+    auto runtime = std::make_unique<Runtime>(ro);
+    runtime->log().AddFile((std::filesystem::path(ro.dataDir) / "logs" / (name + ".log")).string());
+    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
+    return runtime;
+}
+
+int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop) {
+    auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
+    Runtime& r = *runtime;
+    r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
+    r.scenes().LoadScene(SceneKeyword::LOBBY);
+    FrameLoopSettings loop;
+    loop.framesPerSecond = options.fps;
+    loop.exitAfter = options.exitAfter;
+    RunFrameLoop(r, loop, stop);
+    r.log().Info("Quarrystead stopping");
+    r.prefs().Save();
+    r.log().Flush();
+    return 0;
+}
+
+}  // namespace qs::game
