@@ -23,11 +23,13 @@ public:
     double fixedTime() const { return _fixedTime; }
     double timeScale() const { return _timeScale; }
     void SetTimeScale(double scale) { _timeScale = std::max(0.0, scale); }
+    // Number of the frame being stepped (1 for the first); between frames, the last one's.
     std::uint64_t frameCount() const { return _frame; }
     bool inFixedStep() const { return _inFixedStep; }
 
     // Frame loop only.
     void BeginFrame(double realDelta) {
+        ++_frame;
         realDelta = std::clamp(realDelta, 0.0, 10.0);
         _unscaledDelta = realDelta;
         _realTime += realDelta;
@@ -48,7 +50,7 @@ public:
         ++_fixedStepsThisFrame;
         return true;
     }
-    void EndFrame() { ++_frame; }
+    void EndFrame() {}
 
 private:
     double _time = 0, _realTime = 0, _delta = 0, _unscaledDelta = 0, _fixedTime = 0, _fixedBudget = 0;

@@ -32,6 +32,7 @@ Runtime::Runtime(RuntimeOptions options)
       _assetsDir(_options.assetsDir.empty() ? DefaultAssetsDir() : _options.assetsDir),
       _log(_options.name, _options.consoleLog),
       _routines(_clock, _log) {
+    if (_options.configureLog) _options.configureLog(_log);
     std::unique_ptr<PreferenceStore> store;
     if (!_options.dataDir.empty())
         store = std::make_unique<SqlitePreferenceStore>(

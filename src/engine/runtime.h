@@ -42,6 +42,7 @@ struct RuntimeOptions {
     std::string dataDir;           // preferences, saves, logs; empty: preferences stay in memory
     std::string assetsDir;         // content; empty: the source tree's assets folder
     bool consoleLog = true;        // also write log lines to stderr
+    std::function<void(Log&)> configureLog;  // called before anything is logged (extra sinks)
 };
 
 class Runtime {

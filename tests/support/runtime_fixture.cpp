@@ -7,8 +7,8 @@ TestRuntime::TestRuntime(std::string name, std::string dataDir) {
     o.name = std::move(name);
     o.dataDir = std::move(dataDir);
     o.consoleLog = std::getenv("QS_TEST_LOG") != nullptr;
+    o.configureLog = [this](Log& l) { log.AttachTo(l); };
     runtime = std::make_unique<Runtime>(o);
-    log.AttachTo(runtime->log());
 }
 
 void TestRuntime::Step(int frames, double dt) {

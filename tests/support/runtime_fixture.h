@@ -22,8 +22,8 @@ struct TestRuntime {
     // Steps until `done` answers true; false if `maxFrames` pass first.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 600, double dt = FRAME);
 
+    LogCapture log;  // attached before the runtime logs its first line
     std::unique_ptr<Runtime> runtime;
-    LogCapture log;
 };
 
 // Several runtimes stepped together, frame by frame, in the order they were added.
