@@ -27,7 +27,7 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const { return _playing; }
-    // Seconds since Play, advanced by the output (or by Advance on a headless process).
+    // Seconds since Play, as far as an audio output has played it (0 on a headless process).
     float time() const { return _time; }
     void PlayOneShot(AudioClipRef oneShot, float volumeScale = 1);
 
@@ -37,6 +37,7 @@ public:
     std::vector<std::pair<AudioClipRef, float>> TakeOneShots();
     // Called by the output when a non-looping clip has finished.
     void MarkFinished() { _playing = false; }
+    void SetPlayedTime(float seconds) { _time = seconds; }
 
 private:
     bool _playing = false;
