@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Synthesises the game's sound effects and ambience loops into small mono WAV files.
+
+    python3 tools/make_sounds.py [--out assets/sounds]
+
+Deterministic (fixed integer PRNG), standard library only (the wave module writes the files).
+Effects are short; the three ambience loops (jungle, beach, mountain) end where they begin, so
+they loop without a click.
+"""
+import argparse
+import math
+import os
+import struct
+import wave
+
+RATE = 16000  # samples per second: plenty for effects, and keeps the files small
+
+
+class Rng:
+    def __init__(self, seed):
+        self.s = (seed * 2654435761 + 1) & 0xFFFFFFFF or 1
+
+    def uniform(self):
+        s = self.s
+        s ^= (s << 13) & 0xFFFFFFFF
+        s ^= s >> 17
+        s ^= (s << 5) & 0xFFFFFFFF
+        self.s = s
+        return s / 4294967296.0
+
+    def noise(self):
+        return self.uniform() * 2 - 1
+
+
+def write_wav(path, samples):
+    peak = max(1e-6, max(abs(s) for s in samples))
+    scale = 0.9 / peak if peak > 0.9 else 1.0
+    frames = b"".join(struct.pack("<h", int(max(-1, min(1, s * scale)) * 32767)) for s in samples)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(frames)
+
+
+def envelope(n, attack, decay_power=2.0):
+    a = max(1, int(attack * RATE))
+    return [min(1.0, i / a) * (1 - i / n) ** decay_power for i in range(n)]
+
+
+def lowpass(samples, alpha):
+    out, y = [], 0.0
+    for s in samples:
+        y += alpha * (s - y)
+        out.append(y)
+    return out
+
+
+def noise_burst(seed, seconds, alpha, attack=0.002, power=2.0):
+    rng = Rng(seed)
+    n = int(seconds * RATE)
+    env = envelope(n, attack, power)
+    return [v * e for v, e in zip(lowpass([rng.noise() for _ in range(n)], alpha), env)]
+
+
+def tone(freq_start, freq_end, seconds, wave_shape="sine", power=2.0):
+    n = int(seconds * RATE)
+    env = envelope(n, 0.003, power)
+    out, phase = [], 0.0
+    for i in range(n):
+        f = freq_start + (freq_end - freq_start) * i / n
+        phase += 2 * math.pi * f / RATE
+        v = math.sin(phase) if wave_shape == "sine" else (1.0 if math.sin(phase) > 0 else -1.0) * 0.5
+        out.append(v * env[i])
+    return out
+
+
+def mix(*tracks):
+    n = max(len(t) for t in tracks)
+    return [sum(t[i] for t in tracks if i < len(t)) for i in range(n)]
+
+
+def gain(track, g):
+    return [s * g for s in track]
+
+
+def step(seed, alpha, seconds=0.12):
+    return noise_burst(seed, seconds, alpha, 0.003, 3.0)
+
+
+def explosion():
+    boom = noise_burst(40, 1.2, 0.05, 0.004, 1.6)
+    rumble = gain(tone(70, 30, 1.2, power=1.5), 0.6)
+    return mix(boom, rumble)
+
+
+def loop(seed, seconds, layers):
+    """Sum of layers, cross-faded end to start so the loop is seamless."""
+    n = int(seconds * RATE)
+    fade = int(0.25 * RATE)
+    track = [0.0] * (n + fade)
+    for layer in layers:
+        for i, v in enumerate(layer(n + fade)):
+            track[i] += v
+    out = track[:n]
+    for i in range(fade):  # the tail after n blends into the head
+        t = i / fade
+        out[i] = out[i] * t + track[n + i] * (1 - t)
+    return out
+
+
+def wind(seed, alpha, level, swell):
+    def make(n):
+        rng = Rng(seed)
+        base = lowpass([rng.noise() for _ in range(n)], alpha)
+        return [v * level * (0.6 + 0.4 * math.sin(2 * math.pi * i / (swell * RATE))) for i, v in enumerate(base)]
+
+    return make
+
+
+def waves(seed):
+    def make(n):
+        rng = Rng(seed)
+        base = lowpass([rng.noise() for _ in range(n)], 0.08)
+        period = 2.5 * RATE
+        return [v * 0.9 * max(0.0, math.sin(math.pi * (i % period) / period)) ** 2 for i, v in enumerate(base)]
+
+    return make
+
+
+def chirps(seed, count, low, high, level):
+    def make(n):
+        rng = Rng(seed)
+        out = [0.0] * n
+        for _ in range(count):
+            start = int(rng.uniform() * (n - RATE * 0.3))
+            f0 = low + rng.uniform() * (high - low)
+            for k, v in enumerate(tone(f0, f0 * 1.3, 0.08 + rng.uniform() * 0.1)):
+                out[start + k] += v * level
+        return out
+
+    return make
+
+
+SOUNDS = {
+    "step_grass": lambda: step(1, 0.25),
+    "step_sand": lambda: step(2, 0.5),
+    "step_stone": lambda: mix(step(3, 0.7, 0.08), gain(tone(900, 600, 0.05), 0.2)),
+    "step_wood": lambda: mix(step(4, 0.3), gain(tone(220, 180, 0.1), 0.5)),
+    "swim": lambda: noise_burst(5, 0.4, 0.1, 0.08, 1.5),
+    "hit": lambda: mix(noise_burst(10, 0.15, 0.3, 0.001, 3), gain(tone(160, 80, 0.15), 0.8)),
+    "hit_flesh": lambda: mix(noise_burst(11, 0.2, 0.15, 0.001, 2.5), gain(tone(120, 60, 0.2), 0.6)),
+    "sword_swing": lambda: noise_burst(12, 0.25, 0.35, 0.06, 1.5),
+    "bow_shot": lambda: mix(gain(tone(420, 200, 0.18), 0.6), noise_burst(13, 0.1, 0.4)),
+    "pistol_shot": lambda: mix(noise_burst(20, 0.35, 0.6, 0.001, 4), gain(tone(180, 60, 0.2), 0.5)),
+    "musket_shot": lambda: mix(noise_burst(21, 0.6, 0.45, 0.001, 3), gain(tone(120, 40, 0.35), 0.7)),
+    "explosion": explosion,
+    "block_break": lambda: mix(noise_burst(30, 0.25, 0.35, 0.001, 2), gain(tone(300, 150, 0.1), 0.3)),
+    "block_place": lambda: mix(noise_burst(31, 0.1, 0.2, 0.001, 3), gain(tone(200, 200, 0.08), 0.4)),
+    "pickup": lambda: mix(tone(660, 660, 0.07), [0.0] * int(0.06 * RATE) + tone(990, 990, 0.1)),
+    "potion": lambda: mix(tone(400, 900, 0.4), gain(noise_burst(32, 0.4, 0.1, 0.05, 1), 0.3)),
+    "click": lambda: tone(1200, 900, 0.04, power=3),
+    "hover": lambda: gain(tone(1800, 1800, 0.03, power=3), 0.4),
+    "cancel": lambda: tone(300, 200, 0.15, "square"),
+    "death": lambda: mix(tone(300, 90, 0.8, power=1.2), gain(noise_burst(33, 0.8, 0.1, 0.01, 1.5), 0.3)),
+    "ambience_jungle": lambda: loop(50, 4.0, [wind(51, 0.03, 0.25, 4.0), chirps(52, 14, 2200, 4200, 0.25),
+                                               chirps(53, 6, 700, 1100, 0.2)]),
+    "ambience_beach": lambda: loop(60, 5.0, [waves(61), wind(62, 0.02, 0.15, 5.0), chirps(63, 3, 1500, 1900, 0.15)]),
+    "ambience_mountain": lambda: loop(70, 4.0, [wind(71, 0.015, 0.8, 2.0), wind(72, 0.06, 0.15, 4.0)]),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--out", default=os.path.join(here, "..", "assets", "sounds"))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    for name, make in SOUNDS.items():
+        write_wav(os.path.join(args.out, name + ".wav"), make())
+    print(f"wrote {len(SOUNDS)} sounds to {os.path.normpath(args.out)}")
+
+
+if __name__ == "__main__":
+    main()
