@@ -122,7 +122,7 @@ def waves(seed):
     def make(n):
         rng = Rng(seed)
         base = lowpass([rng.noise() for _ in range(n)], 0.08)
-        period = 2.5 * RATE
+        period = 1.5 * RATE
         return [v * 0.9 * max(0.0, math.sin(math.pi * (i % period) / period)) ** 2 for i, v in enumerate(base)]
 
     return make
@@ -159,14 +159,30 @@ SOUNDS = {
     "block_place": lambda: mix(noise_burst(31, 0.1, 0.2, 0.001, 3), gain(tone(200, 200, 0.08), 0.4)),
     "pickup": lambda: mix(tone(660, 660, 0.07), [0.0] * int(0.06 * RATE) + tone(990, 990, 0.1)),
     "potion": lambda: mix(tone(400, 900, 0.4), gain(noise_burst(32, 0.4, 0.1, 0.05, 1), 0.3)),
+    "build_sand": lambda: noise_burst(34, 0.12, 0.45, 0.002, 3),
+    "build_soft": lambda: mix(noise_burst(35, 0.12, 0.2, 0.002, 3), gain(tone(150, 130, 0.08), 0.4)),
+    "build_stone": lambda: mix(noise_burst(36, 0.1, 0.6, 0.001, 4), gain(tone(520, 380, 0.07), 0.4)),
+    "build_wood": lambda: mix(noise_burst(37, 0.1, 0.3, 0.001, 3), gain(tone(260, 220, 0.12), 0.6)),
+    "dig_sand": lambda: noise_burst(38, 0.22, 0.5, 0.01, 2),
+    "dig_dirt": lambda: noise_burst(39, 0.22, 0.25, 0.01, 2),
+    "dig_grass": lambda: mix(noise_burst(41, 0.22, 0.3, 0.01, 2), gain(noise_burst(42, 0.15, 0.8, 0.001, 4), 0.3)),
+    "break_stone": lambda: mix(noise_burst(43, 0.35, 0.65, 0.001, 2.5), gain(tone(420, 200, 0.2), 0.4)),
+    "break_wood": lambda: mix(noise_burst(44, 0.3, 0.3, 0.001, 2.5), gain(tone(240, 120, 0.25), 0.6)),
+    "break_leaves": lambda: noise_burst(45, 0.3, 0.7, 0.02, 1.8),
+    "break_glass": lambda: mix(noise_burst(46, 0.4, 0.9, 0.001, 2.5), gain(tone(2400, 1800, 0.3), 0.35),
+                               gain(tone(3100, 2900, 0.25), 0.25)),
+    "splash": lambda: mix(noise_burst(47, 0.5, 0.15, 0.02, 1.6), gain(tone(300, 700, 0.15), 0.2)),
+    "swing": lambda: noise_burst(48, 0.22, 0.4, 0.07, 1.4),
+    "fuse": lambda: noise_burst(49, 0.8, 0.9, 0.01, 0.6),
+    "drink": lambda: mix(*[[0.0] * int(k * 0.09 * RATE) + tone(300 + 60 * k, 420 + 60 * k, 0.07) for k in range(4)]),
     "click": lambda: tone(1200, 900, 0.04, power=3),
     "hover": lambda: gain(tone(1800, 1800, 0.03, power=3), 0.4),
     "cancel": lambda: tone(300, 200, 0.15, "square"),
     "death": lambda: mix(tone(300, 90, 0.8, power=1.2), gain(noise_burst(33, 0.8, 0.1, 0.01, 1.5), 0.3)),
-    "ambience_jungle": lambda: loop(50, 4.0, [wind(51, 0.03, 0.25, 4.0), chirps(52, 14, 2200, 4200, 0.25),
+    "ambience_jungle": lambda: loop(50, 3.0, [wind(51, 0.03, 0.25, 4.0), chirps(52, 14, 2200, 4200, 0.25),
                                                chirps(53, 6, 700, 1100, 0.2)]),
-    "ambience_beach": lambda: loop(60, 5.0, [waves(61), wind(62, 0.02, 0.15, 5.0), chirps(63, 3, 1500, 1900, 0.15)]),
-    "ambience_mountain": lambda: loop(70, 4.0, [wind(71, 0.015, 0.8, 2.0), wind(72, 0.06, 0.15, 4.0)]),
+    "ambience_beach": lambda: loop(60, 3.0, [waves(61), wind(62, 0.02, 0.15, 5.0), chirps(63, 3, 1500, 1900, 0.15)]),
+    "ambience_mountain": lambda: loop(70, 3.0, [wind(71, 0.015, 0.8, 2.0), wind(72, 0.06, 0.15, 4.0)]),
 }
 
 

@@ -272,22 +272,46 @@ def torch():
     return img
 
 
+def idol(front):
+    img = speckle(30, (150, 126, 80), 0.08)
+    if front:
+        for x in (4, 5, 10, 11):
+            img[5][x] = (40, 30, 20, 255)
+        for x in range(5, 11):
+            img[11][x] = (60, 40, 20, 255)
+        for y in range(7, 10):
+            img[y][7] = img[y][8] = shade((150, 126, 80), 0.7)
+    return img
+
+
+def stone_slab():
+    img = speckle(31, (140, 140, 144), 0.06)
+    for x in range(SIZE):
+        img[0][x] = img[15][x] = img[7][x] = shade((140, 140, 144), 0.7)
+    return img
+
+
 BLOCKS = {
     "grass_top": grass_top,
     "grass_side": grass_side,
+    "jungle_grass_top": lambda: blotches(speckle(32, (50, 140, 44), 0.16), 33, (30, 110, 40), 12, 0),
+    "jungle_grass_side": lambda: side_with_top(34, (50, 140, 44)),
     "dirt": dirt,
     "sand": sand,
     "stone": stone,
     "cobblestone": cobblestone,
-    "log_side": log_side,
-    "log_top": log_top,
+    "stone_slab": stone_slab,
+    "wood_side": log_side,
+    "wood_top": log_top,
+    "palm_side": lambda: tint(log_side(), (1.25, 1.15, 1.0)),
+    "palm_top": lambda: tint(log_top(), (1.2, 1.1, 0.95)),
     "planks": planks,
     "leaves": lambda: leaves(15, LEAF),
     "jungle_leaves": lambda: leaves(16, JUNGLE_LEAF),
     "tall_grass": lambda: plant(17, (96, 180, 60)),
     "fern": lambda: plant(18, (50, 140, 70)),
-    "flower_red": lambda: plant(19, (80, 160, 50), (220, 40, 40)),
-    "flower_yellow": lambda: plant(29, (80, 160, 50), (250, 220, 40)),
+    "flower": lambda: plant(19, (80, 160, 50), (220, 50, 90)),
+    "reed": lambda: plant(29, (130, 150, 70), (110, 80, 50)),
     "water": water,
     "mud": mud,
     "swamp_grass": swamp_grass,
@@ -295,8 +319,24 @@ BLOCKS = {
     "brick": brick,
     "glass": glass,
     "snow": snow,
+    "idol_front": lambda: idol(True),
+    "idol_side": lambda: idol(False),
     "torch": torch,
 }
+
+
+def side_with_top(seed, top):
+    img = speckle(seed, DIRT, 0.14)
+    rng = Rng(seed + 1)
+    for x in range(SIZE):
+        for y in range(3 + rng.int(3)):
+            img[y][x] = shade(top, 0.9 + rng.uniform() * 0.25)
+    return img
+
+
+def tint(img, f):
+    return [[(clamp(p[0] * f[0]), clamp(p[1] * f[1]), clamp(p[2] * f[2]), p[3]) for p in row] for row in img]
+
 
 # ---- item icons -----------------------------------------------------------------------------
 
@@ -432,21 +472,53 @@ def icon_hand():
     return outline(img)
 
 
+def block_icon(top, side):
+    """A small cube seen from above a corner, drawn from the block's own textures."""
+    img = blank()
+    t, sd = BLOCKS[top](), BLOCKS[side]()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            cx, cy = x + 0.5, y + 0.5
+            u, v = (cx - 8) / 7.5, (cy - 4) / 3.75  # top face: the diamond |u| + |v| <= 1
+            if abs(u) + abs(v) <= 1:
+                a, b = (u + v + 1) / 2, (v - u + 1) / 2
+                img[y][x] = t[min(15, int(b * 16))][min(15, int(a * 16))]
+                continue
+            edge = 4 + abs(cx - 8) * -0.5 + 3.75  # upper edge of the side faces
+            if cx < 0.5 or cx > 15.5 or cy < edge or cy > edge + 8:
+                continue
+            p = sd[min(15, int((cy - edge) * 2))][min(15, int(abs(cx - 8) * 2))]
+            f = 0.82 if cx < 8 else 0.62
+            img[y][x] = (clamp(p[0] * f), clamp(p[1] * f), clamp(p[2] * f), p[3])
+    return outline(img)
+
+
 ICONS = {
-    "HandVoxel": icon_hand,
-    "Bow": icon_bow,
-    "Arrow": icon_arrow,
-    "Pistol": lambda: icon_gun(False),
-    "Musket": lambda: icon_gun(True),
-    "MusketBlade": lambda: icon_gun(True, True),
-    "Bone": icon_bone,
-    "Fork": icon_fork,
-    "CurvedSword": lambda: icon_sword(True),
-    "StraightSword": lambda: icon_sword(False),
-    "Bomb": icon_bomb,
-    "Potion": icon_potion,
-    "Torch": torch,
+    "bow": icon_bow,
+    "arrow": icon_arrow,
+    "pistol": lambda: icon_gun(False),
+    "musket": lambda: icon_gun(True),
+    "musket_blade": lambda: icon_gun(True, True),
+    "bone": icon_bone,
+    "fork": icon_fork,
+    "sword_curved": lambda: icon_sword(True),
+    "sword_straight": lambda: icon_sword(False),
+    "bomb": icon_bomb,
+    "potion": icon_potion,
+    "hand": icon_hand,
+    "torch": torch,
 }
+for _name, _top, _side in (("sand", "sand", "sand"), ("dirt", "dirt", "dirt"), ("grass", "grass_top", "grass_side"),
+                           ("jungle_grass", "jungle_grass_top", "jungle_grass_side"), ("mud", "mud", "mud"),
+                           ("stone", "stone", "stone"), ("snow", "snow", "snow"), ("wood", "wood_top", "wood_side"),
+                           ("palm_wood", "palm_top", "palm_side"), ("leaves", "leaves", "leaves"),
+                           ("jungle_leaves", "jungle_leaves", "jungle_leaves"), ("planks", "planks", "planks"),
+                           ("cobblestone", "cobblestone", "cobblestone"), ("stone_slab", "stone_slab", "stone_slab"),
+                           ("brick", "brick", "brick"), ("glass", "glass", "glass"), ("idol", "idol_side", "idol_front"),
+                           ("water", "water", "water")):
+    ICONS[_name] = (lambda t, s: lambda: block_icon(t, s))(_top, _side)
+for _plant in ("tall_grass", "fern", "flower", "reed"):
+    ICONS[_plant] = (lambda p: lambda: outline(BLOCKS[p]()))(_plant)
 
 
 def main():
