@@ -1,0 +1,756 @@
+#include "engine/physics/physics_world.h"
+
+#include "engine/game_object.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_listener.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/runtime.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace qs {
+namespace {
+
+constexpr float SKIN = 0.005f;  // units of overlap left alone so resting contacts persist
+
+Aabb CellBox(const glm::ivec3& c) { return {glm::vec3(c), glm::vec3(c) + glm::vec3(1.0f)}; }
+
+WorldShape CellShape(const glm::ivec3& c) {
+    return WorldShape::Box(glm::vec3(c) + glm::vec3(0.5f), glm::vec3(0.5f), glm::quat(1, 0, 0, 0));
+}
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::uint64_t GridKey(int x, int y, int z) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) & 0x1FFFFF) << 42) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(y) & 0x1FFFFF) << 21) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(z) & 0x1FFFFF));
+}
+
+Collision Mirror(const Collision& seenByA, Collider* a, Rigidbody* bodyA) {
+    Collision c;
+    c.collider = a;
+    c.rigidbody = bodyA;
+    c.relativeVelocity = -seenByA.relativeVelocity;
+    c.impulse = -seenByA.impulse;
+    c.contacts = seenByA.contacts;
+    for (auto& p : c.contacts) p.normal = -p.normal;
+    return c;
+}
+
+}  // namespace
+
+Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+Transform* Collision::transform() const { return collider ? &collider->transform() : nullptr; }
+
+PhysicsWorld& PhysicsWorld::Of(Runtime& runtime) {
+    auto& world = runtime.Static<PhysicsWorld>();
+    if (!world._runtime) world.Attach(runtime);
+    return world;
+}
+
+void PhysicsWorld::Attach(Runtime& runtime) {
+    _runtime = &runtime;
+    runtime.AddHook(FrameStage::Physics, [this] { Step(static_cast<float>(_runtime->clock().fixedDeltaTime())); });
+}
+
+glm::ivec3 PhysicsWorld::CellOf(const glm::vec3& p) {
+    return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), static_cast<int>(std::floor(p.z))};
+}
+
+// ---- registration -------------------------------------------------------------------------
+
+void PhysicsWorld::Register(Collider& c) {
+    if (c._slot >= 0) return;
+    c._slot = static_cast<int>(_colliders.size());
+    _colliders.push_back(&c);
+    _attachDirty = true;
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+    if (c._slot < 0) return;
+    int slot = c._slot;
+    assert(_colliders[slot] == &c);
+    _colliders[slot] = _colliders.back();
+    _colliders[slot]->_slot = slot;
+    _colliders.pop_back();
+    c._slot = -1;
+    _attachDirty = true;
+    // Contacts with it end silently, as they do when a collider is switched off.
+    std::erase_if(_touches, [&](const auto& t) { return t.first.a == &c || t.first.b == &c; });
+    if (c.isDestroyed())
+        std::erase_if(_ignored, [&](const auto& p) { return p.first == &c || p.second == &c; });
+}
+
+void PhysicsWorld::Register(Rigidbody& b) {
+    if (b._slot >= 0) return;
+    b._slot = static_cast<int>(_bodies.size());
+    _bodies.push_back(&b);
+    _attachDirty = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& b) {
+    if (b._slot < 0) return;
+    int slot = b._slot;
+    _bodies[slot] = _bodies.back();
+    _bodies[slot]->_slot = slot;
+    _bodies.pop_back();
+    b._slot = -1;
+    _attachDirty = true;
+}
+
+void PhysicsWorld::RefreshAttachments() {
+    if (!_attachDirty) return;
+    _attached.clear();
+    for (Collider* c : _colliders) _attached[c] = c->attachedRigidbody();
+    _attachDirty = false;
+}
+
+void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
+    auto key = std::minmax(&a, &b);
+    if (ignore)
+        _ignored.insert(key);
+    else
+        _ignored.erase(key);
+}
+
+bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const {
+    return !_ignored.empty() && _ignored.count(std::minmax(&a, &b)) != 0;
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+    if (ignore) {
+        _layerIgnore[a] |= 1u << b;
+        _layerIgnore[b] |= 1u << a;
+    } else {
+        _layerIgnore[a] &= ~(1u << b);
+        _layerIgnore[b] &= ~(1u << a);
+    }
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
+    return (_layerIgnore[a] >> b) & 1u;
+}
+
+bool PhysicsWorld::CollidesWith(const Collider& a, const Collider& b) const {
+    if (&a == &b) return false;
+    if (GetIgnoreLayerCollision(a.layer(), b.layer())) return false;
+    return !IsIgnored(a, b);
+}
+
+bool PhysicsWorld::Filter(const Collider& c, const QueryOptions& o) const {
+    if (!(o.layerMask & LayerBit(c.layer()))) return false;
+    if (c.isTrigger && o.triggers == QueryTriggerInteraction::Ignore) return false;
+    if (o.ignoreRoot && (&c.transform() == o.ignoreRoot || c.transform().IsChildOf(*o.ignoreRoot))) return false;
+    return true;
+}
+
+// ---- voxels ---------------------------------------------------------------------------------
+
+std::optional<ShapeContact> PhysicsWorld::VoxelContact(const WorldShape& s, const glm::ivec3& cell) const {
+    auto exact = Contact(s, CellShape(cell));
+    if (!exact) return std::nullopt;
+    // Leave only through a face that is open: a face shared with another solid cell would snag
+    // a body sliding across the seam between two flat cells.
+    static const glm::ivec3 FACES[6] = {{0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}};
+    float best = std::numeric_limits<float>::max();
+    glm::vec3 normal(0, 1, 0);
+    bool any = false;
+    for (const auto& f : FACES) {
+        if (IsSolid(cell + f)) continue;
+        glm::vec3 n(f);
+        float faceLevel = glm::dot(glm::vec3(cell) + glm::vec3(0.5f) + n * 0.5f, n);
+        float depth = faceLevel - s.MinAlong(n);
+        if (depth < best) {
+            best = depth;
+            normal = n;
+            any = true;
+        }
+    }
+    if (!any) return ShapeContact{{0, 1, 0}, 1.0f - (s.MinAlong({0, 1, 0}) - static_cast<float>(cell.y)), exact->point};
+    if (best <= 0) return std::nullopt;
+    return ShapeContact{normal, best, exact->point};
+}
+
+bool PhysicsWorld::OverlapsVoxels(const WorldShape& shape) const {
+    if (!_voxels) return false;
+    Aabb box = shape.Bounds();
+    glm::ivec3 lo = CellOf(box.min), hi = CellOf(box.max);
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int z = lo.z; z <= hi.z; ++z)
+            for (int x = lo.x; x <= hi.x; ++x)
+                if (_voxels->IsSolid(x, y, z) && Contact(shape, CellShape({x, y, z}))) return true;
+    return false;
+}
+
+std::optional<RaycastHit> PhysicsWorld::CastVoxels(const glm::vec3& origin, const glm::vec3& dir, float radius,
+                                                    float maxDistance) const {
+    if (!_voxels) return std::nullopt;
+    if (radius <= 0) {
+        // Grid walk through the cells the ray crosses; the cell it starts in is not reported.
+        glm::ivec3 cell = CellOf(origin);
+        glm::ivec3 step;
+        glm::vec3 tMax, tDelta;
+        for (int i = 0; i < 3; ++i) {
+            if (dir[i] > 0) {
+                step[i] = 1;
+                tDelta[i] = 1.0f / dir[i];
+                tMax[i] = (static_cast<float>(cell[i]) + 1.0f - origin[i]) / dir[i];
+            } else if (dir[i] < 0) {
+                step[i] = -1;
+                tDelta[i] = -1.0f / dir[i];
+                tMax[i] = (static_cast<float>(cell[i]) - origin[i]) / dir[i];
+            } else {
+                step[i] = 0;
+                tDelta[i] = tMax[i] = std::numeric_limits<float>::infinity();
+            }
+        }
+        float t = 0;
+        int limit = static_cast<int>(maxDistance * 3) + 3;
+        while (limit-- > 0) {
+            int axis = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
+            t = tMax[axis];
+            if (t > maxDistance) return std::nullopt;
+            cell[axis] += step[axis];
+            tMax[axis] += tDelta[axis];
+            if (_voxels->IsSolid(cell.x, cell.y, cell.z)) {
+                RaycastHit hit;
+                hit.distance = t;
+                hit.point = origin + dir * t;
+                hit.normal = glm::vec3(0.0f);
+                hit.normal[axis] = static_cast<float>(-step[axis]);
+                hit.voxel = true;
+                hit.cell = cell;
+                return hit;
+            }
+        }
+        return std::nullopt;
+    }
+    // A sphere: advance in steps shorter than its radius, then narrow down on the first touch.
+    // Cells the sphere already overlaps at the start are not reported.
+    auto touching = [&](const glm::vec3& c, glm::ivec3* found) {
+        glm::ivec3 lo = CellOf(c - glm::vec3(radius)), hi = CellOf(c + glm::vec3(radius));
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int x = lo.x; x <= hi.x; ++x) {
+                    if (!_voxels->IsSolid(x, y, z)) continue;
+                    WorldShape cellShape = CellShape({x, y, z});
+                    if (cellShape.Distance(c) >= radius) continue;
+                    if (cellShape.Distance(origin) < radius) continue;
+                    if (found) *found = {x, y, z};
+                    return true;
+                }
+        return false;
+    };
+    float stepLen = std::clamp(radius * 0.5f, 0.05f, 0.25f);
+    float prev = 0;
+    for (float t = stepLen;; t += stepLen) {
+        float tt = std::min(t, maxDistance);
+        if (touching(origin + dir * tt, nullptr)) {
+            float lo = prev, hi = tt;
+            for (int i = 0; i < 12; ++i) {
+                float mid = (lo + hi) * 0.5f;
+                (touching(origin + dir * mid, nullptr) ? hi : lo) = mid;
+            }
+            glm::ivec3 cell;
+            touching(origin + dir * hi, &cell);
+            glm::vec3 c = origin + dir * lo;
+            WorldShape cellShape = CellShape(cell);
+            RaycastHit hit;
+            hit.distance = lo;
+            hit.normal = cellShape.NormalAt(c);
+            hit.point = c - hit.normal * cellShape.Distance(c);
+            hit.voxel = true;
+            hit.cell = cell;
+            return hit;
+        }
+        prev = tt;
+        if (tt >= maxDistance) return std::nullopt;
+    }
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+int PhysicsWorld::CastAll(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                          std::span<RaycastHit> results, const QueryOptions& options, bool nearestOnly) const {
+    if (results.empty() || !(maxDistance > 0) || !Finite(origin) || !Finite(direction)) return 0;
+    float len = glm::length(direction);
+    if (!(len > 1e-9f)) return 0;
+    glm::vec3 dir = direction / len;
+    maxDistance = std::min(maxDistance, 1e6f);
+    std::vector<RaycastHit> hits;
+    if (options.hitVoxels && (options.layerMask & LayerBit(settings.voxelLayer)))
+        if (auto v = CastVoxels(origin, dir, radius, maxDistance)) {
+            hits.push_back(*v);
+            maxDistance = nearestOnly ? v->distance : maxDistance;
+        }
+    Aabb sweep{glm::min(origin, origin + dir * maxDistance) - glm::vec3(radius),
+               glm::max(origin, origin + dir * maxDistance) + glm::vec3(radius)};
+    for (Collider* c : _colliders) {
+        if (!Filter(*c, options)) continue;
+        WorldShape s = c->Shape();
+        if (!s.Bounds().Overlaps(sweep)) continue;
+        auto t = Cast(s, origin, dir, radius, maxDistance);
+        if (!t) continue;
+        RaycastHit hit;
+        hit.distance = *t;
+        glm::vec3 centre = origin + dir * *t;
+        hit.normal = s.NormalAt(centre);
+        hit.point = centre - hit.normal * radius;
+        hit.collider = c;
+        hits.push_back(hit);
+    }
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    int n = static_cast<int>(std::min(hits.size(), results.size()));
+    std::copy_n(hits.begin(), n, results.begin());
+    return n;
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                           const QueryOptions& options) const {
+    return CastAll(origin, 0, direction, maxDistance, {&hit, 1}, options, true) > 0;
+}
+
+int PhysicsWorld::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                             std::span<RaycastHit> results, const QueryOptions& options) const {
+    return CastAll(origin, 0, direction, maxDistance, results, options, false);
+}
+
+bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                              RaycastHit& hit, const QueryOptions& options) const {
+    return CastAll(origin, std::max(0.0f, radius), direction, maxDistance, {&hit, 1}, options, true) > 0;
+}
+
+int PhysicsWorld::SphereCastAll(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                                std::span<RaycastHit> results, const QueryOptions& options) const {
+    return CastAll(origin, std::max(0.0f, radius), direction, maxDistance, results, options, false);
+}
+
+int PhysicsWorld::Overlap(const WorldShape& shape, std::span<Collider*> results, const QueryOptions& options) const {
+    int n = 0;
+    Aabb box = shape.Bounds();
+    for (Collider* c : _colliders) {
+        if (n >= static_cast<int>(results.size())) break;
+        if (!Filter(*c, options)) continue;
+        WorldShape s = c->Shape();
+        if (!s.Bounds().Overlaps(box) || !Contact(shape, s)) continue;
+        results[n++] = c;
+    }
+    return n;
+}
+
+int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::span<Collider*> results,
+                                const QueryOptions& options) const {
+    if (!Finite(center) || !(radius >= 0)) return 0;
+    return Overlap(WorldShape::Sphere(center, radius), results, options);
+}
+
+int PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                             std::span<Collider*> results, const QueryOptions& options) const {
+    if (!Finite(center) || !Finite(halfExtents)) return 0;
+    return Overlap(WorldShape::Box(center, halfExtents, rotation), results, options);
+}
+
+bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, const QueryOptions& options) const {
+    if (!Finite(center) || !(radius >= 0)) return false;
+    WorldShape s = WorldShape::Sphere(center, radius);
+    if (options.hitVoxels && (options.layerMask & LayerBit(settings.voxelLayer)) && OverlapsVoxels(s)) return true;
+    Collider* one = nullptr;
+    return Overlap(s, {&one, 1}, options) > 0;
+}
+
+void PhysicsWorld::CollectBlockers(const Aabb& region, const Collider* self, std::vector<Aabb>& out) const {
+    if (_voxels) {
+        glm::ivec3 lo = CellOf(region.min), hi = CellOf(region.max);
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int x = lo.x; x <= hi.x; ++x)
+                    if (_voxels->IsSolid(x, y, z)) out.push_back(CellBox({x, y, z}));
+    }
+    for (Collider* c : _colliders) {
+        if (c == self || c->isTrigger) continue;
+        if (self && !CollidesWith(*self, *c)) continue;
+        if (self && c->transform().IsChildOf(self->transform())) continue;
+        Aabb b = c->bounds();
+        if (b.Overlaps(region)) out.push_back(b);
+    }
+}
+
+// ---- simulation -----------------------------------------------------------------------------
+
+void PhysicsWorld::Integrate(Rigidbody& body, float dt) {
+    if (body._hasMove || body._hasTurn) {
+        Transform& t = body.transform();
+        if (body._hasMove && Finite(body._movePosition)) {
+            if (body.isKinematic && dt > 0) body.velocity = (body._movePosition - t.position()) / dt;
+            t.SetPosition(body._movePosition);
+        }
+        if (body._hasTurn) t.SetRotation(body._moveRotation);
+        body._hasMove = body._hasTurn = false;
+        if (body.isKinematic) return;
+    }
+    if (body.isKinematic) return;
+    float invMass = body.InverseMass();
+    glm::vec3 accel = body._force * invMass;
+    if (body.useGravity) accel += settings.gravity;
+    body.velocity += accel * dt;
+    body.velocity *= std::max(0.0f, 1.0f - body.drag * dt);
+    float inertia = body.mass / 6.0f;
+    if (inertia > 0) body.angularVelocity += body._torque / inertia * dt;
+    body.angularVelocity *= std::max(0.0f, 1.0f - body.angularDrag * dt);
+    body._force = body._torque = glm::vec3(0.0f);
+    if (!Finite(body.velocity)) body.velocity = glm::vec3(0.0f);
+    if (!Finite(body.angularVelocity)) body.angularVelocity = glm::vec3(0.0f);
+    float speed = glm::length(body.velocity);
+    if (speed > settings.maxSpeed) body.velocity *= settings.maxSpeed / speed;
+
+    glm::vec3 delta = body.velocity * dt;
+    if (body.collisionDetectionMode != CollisionDetectionMode::Discrete) {
+        // Sweep the body's core along its step; stop at the first thing in the way.
+        auto it = _bodyEntries.find(&body);
+        if (it != _bodyEntries.end()) {
+            float inner = std::numeric_limits<float>::max();
+            glm::vec3 centre(0.0f);
+            Entry* first = nullptr;
+            for (int i : it->second)
+                if (!_entries[i].collider->isTrigger) {
+                    inner = std::min(inner, _entries[i].shape.InnerRadius());
+                    if (!first) {
+                        first = &_entries[i];
+                        centre = first->shape.Centre();
+                    }
+                }
+            float dist = glm::length(delta);
+            if (first && dist > inner * 0.5f) {
+                glm::vec3 dir = delta / dist;
+                float r = inner * 0.9f;
+                std::optional<RaycastHit> best;
+                if (auto v = CastVoxels(centre, dir, r, dist)) best = v;
+                Aabb sweep{glm::min(centre, centre + delta) - glm::vec3(r), glm::max(centre, centre + delta) + glm::vec3(r)};
+                ForEachNear(sweep, [&](int j) {
+                    Entry& o = _entries[j];
+                    if (o.collider->isTrigger || o.body == &body || !CollidesWith(*first->collider, *o.collider)) return;
+                    auto t = Cast(o.shape, centre, dir, r, best ? best->distance : dist);
+                    if (!t) return;
+                    RaycastHit h;
+                    h.distance = *t;
+                    glm::vec3 c = centre + dir * *t;
+                    h.normal = o.shape.NormalAt(c);
+                    h.point = c - h.normal * r;
+                    h.collider = o.collider;
+                    best = h;
+                });
+                if (best) {
+                    delta = dir * std::max(0.0f, best->distance - 0.01f);
+                    glm::vec3 rel = body.velocity;
+                    float vn = glm::dot(body.velocity, best->normal);
+                    if (vn < 0) body.velocity -= (1.0f + body.bounciness) * vn * best->normal;
+                    PairKey key{first->collider, best->collider};
+                    Touch& touch = _touches[key];  // picked up by the contact bookkeeping below
+                    touch.lifeA = first->collider->LifeCell();
+                    touch.lifeB = best->collider ? best->collider->LifeCell() : nullptr;
+                    touch.seenByA.collider = best->collider;
+                    touch.seenByA.rigidbody = best->collider ? _attached[best->collider] : nullptr;
+                    touch.seenByA.voxel = best->voxel;
+                    touch.seenByA.cell = best->cell;
+                    touch.seenByA.relativeVelocity = rel;
+                    touch.seenByA.impulse = -vn * best->normal * body.mass;
+                    touch.seenByA.contacts = {ContactPoint{best->point, best->normal, 0}};
+                    touch.trigger = false;
+                }
+            }
+        }
+    }
+    Transform& t = body.transform();
+    t.SetPosition(t.position() + delta);
+    float w = glm::length(body.angularVelocity);
+    if (w > 1e-6f) t.SetRotation(glm::angleAxis(w * dt, body.angularVelocity / w) * t.rotation());
+}
+
+void PhysicsWorld::BuildEntries() {
+    _entries.clear();
+    _bodyEntries.clear();
+    for (Collider* c : _colliders) {
+        Rigidbody* body = _attached[c];
+        Entry e{c, c->Shape(), {}, body, body && !body->isKinematic};
+        e.box = e.shape.Bounds();
+        if (body) _bodyEntries[body].push_back(static_cast<int>(_entries.size()));
+        _entries.push_back(e);
+    }
+}
+
+void PhysicsWorld::BuildGrid() {
+    for (auto& [key, list] : _grid) list.clear();
+    float inv = 1.0f / settings.gridCell;
+    for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {
+        const Aabb& b = _entries[i].box;
+        glm::ivec3 lo = CellOf(b.min * inv), hi = CellOf(b.max * inv);
+        if (glm::any(glm::greaterThan(hi - lo, glm::ivec3(64)))) hi = lo;  // huge: one cell, checked by box
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int x = lo.x; x <= hi.x; ++x) _grid[GridKey(x, y, z)].push_back(i);
+    }
+}
+
+template <class F>
+void PhysicsWorld::ForEachNear(const Aabb& box, F&& f) const {
+    float inv = 1.0f / settings.gridCell;
+    glm::ivec3 lo = CellOf(box.min * inv), hi = CellOf(box.max * inv);
+    thread_local std::vector<int> seen;
+    seen.clear();
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int z = lo.z; z <= hi.z; ++z)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                auto it = _grid.find(GridKey(x, y, z));
+                if (it == _grid.end()) continue;
+                for (int i : it->second)
+                    if (_entries[i].box.Overlaps(box)) seen.push_back(i);
+            }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    std::vector<int> copy = seen;  // `f` may query again
+    for (int i : copy) f(i);
+}
+
+void PhysicsWorld::MoveBody(Rigidbody& body, const glm::vec3& delta) {
+    body.transform().SetPosition(body.transform().position() + delta);
+    auto it = _bodyEntries.find(&body);
+    if (it == _bodyEntries.end()) return;
+    for (int i : it->second) {
+        Entry& e = _entries[i];
+        e.shape.a += delta;
+        e.shape.b += delta;
+        e.shape.center += delta;
+        e.box.min += delta;
+        e.box.max += delta;
+    }
+}
+
+void PhysicsWorld::SolveVoxels(Entry& e, Rigidbody& body, std::map<PairKey, Touch>& touches) {
+    glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
+    if (glm::any(glm::greaterThan(hi - lo, glm::ivec3(32)))) return;
+    // Deepest cells first, so a body resting across several cells settles on the right face.
+    for (int y = lo.y; y <= hi.y; ++y)
+        for (int z = lo.z; z <= hi.z; ++z)
+            for (int x = lo.x; x <= hi.x; ++x) {
+                if (!_voxels->IsSolid(x, y, z)) continue;
+                auto c = VoxelContact(e.shape, {x, y, z});
+                if (!c) continue;
+                glm::vec3 rel = body.velocity;
+                if (c->depth > SKIN) MoveBody(body, c->normal * (c->depth - SKIN));
+                float vn = glm::dot(body.velocity, c->normal);
+                glm::vec3 impulse(0.0f);
+                if (vn < 0) {
+                    glm::vec3 dv = -(1.0f + body.bounciness) * vn * c->normal;
+                    body.velocity += dv;
+                    glm::vec3 vt = body.velocity - glm::dot(body.velocity, c->normal) * c->normal;
+                    float vtLen = glm::length(vt);
+                    if (vtLen > 1e-6f) body.velocity -= vt * std::min(1.0f, body.friction * -vn / vtLen);
+                    body.angularVelocity *= std::max(0.0f, 1.0f - body.friction);
+                    impulse = dv * body.mass;
+                }
+                PairKey key{e.collider, nullptr};
+                auto [it, fresh] = touches.try_emplace(key);
+                Touch& t = it->second;
+                if (fresh) {
+                    t.lifeA = e.collider->LifeCell();
+                    t.seenByA.voxel = true;
+                    t.seenByA.cell = {x, y, z};
+                    t.seenByA.relativeVelocity = rel;
+                }
+                t.seenByA.impulse += impulse;
+                if (t.seenByA.contacts.size() < 8)
+                    t.seenByA.contacts.push_back(ContactPoint{c->point, c->normal, -c->depth});
+            }
+}
+
+void PhysicsWorld::SolvePair(Entry& e, Entry& o, std::map<PairKey, Touch>& touches) {
+    if (!CollidesWith(*e.collider, *o.collider)) return;
+    auto c = Contact(e.shape, o.shape);
+    if (!c) return;
+    Rigidbody* a = e.body;
+    Rigidbody* b = o.body;
+    float ia = a ? a->InverseMass() : 0.0f, ib = b ? b->InverseMass() : 0.0f;
+    glm::vec3 va = a ? a->velocity : glm::vec3(0.0f), vb = b ? b->velocity : glm::vec3(0.0f);
+    glm::vec3 rel = va - vb;
+    glm::vec3 impulse(0.0f);
+    if (ia + ib > 0) {
+        float push = std::max(0.0f, c->depth - SKIN) / (ia + ib);
+        if (a && ia > 0) MoveBody(*a, c->normal * push * ia);
+        if (b && ib > 0) MoveBody(*b, -c->normal * push * ib);
+        float vn = glm::dot(rel, c->normal);
+        if (vn < 0) {
+            float bounce = std::max(a ? a->bounciness : 0.0f, b ? b->bounciness : 0.0f);
+            float j = -(1.0f + bounce) * vn / (ia + ib);
+            impulse = j * c->normal;
+            if (a) a->velocity += impulse * ia;
+            if (b) b->velocity -= impulse * ib;
+            if (a && a->IsSleeping()) a->WakeUp();
+            if (b && b->IsSleeping()) b->WakeUp();
+        }
+    }
+    PairKey key{std::min(e.collider, o.collider), std::max(e.collider, o.collider)};
+    bool flipped = key.a != e.collider;
+    auto [it, fresh] = touches.try_emplace(key);
+    Touch& t = it->second;
+    if (fresh) {
+        t.lifeA = key.a->LifeCell();
+        t.lifeB = key.b->LifeCell();
+        Entry& other = flipped ? e : o;
+        t.seenByA.collider = other.collider;
+        t.seenByA.rigidbody = other.body;
+        t.seenByA.relativeVelocity = flipped ? -rel : rel;
+    }
+    t.seenByA.impulse += flipped ? -impulse : impulse;
+    if (t.seenByA.contacts.size() < 8)
+        t.seenByA.contacts.push_back(ContactPoint{c->point, flipped ? -c->normal : c->normal, -c->depth});
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0)) return;
+    RefreshAttachments();
+    BuildEntries();
+    BuildGrid();
+    std::map<PairKey, Touch> previous;
+    previous.swap(_touches);
+
+    for (Rigidbody* body : std::vector<Rigidbody*>(_bodies)) {
+        if (!body->isKinematic && body->IsSleeping()) {
+            if (glm::length(body->velocity) > settings.sleepSpeed || body->_hasMove) body->WakeUp();
+            else continue;
+        }
+        Integrate(*body, dt);
+    }
+    // Sweep hits recorded during integration already sit in _touches.
+    std::map<PairKey, Touch> touches;
+    touches.swap(_touches);
+    BuildEntries();
+    BuildGrid();
+
+    for (int pass = 0; pass < std::max(1, settings.solverPasses); ++pass) {
+        for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {
+            Entry& e = _entries[i];
+            if (!e.dynamic || e.collider->isTrigger || e.body->IsSleeping()) continue;
+            if (_voxels) SolveVoxels(e, *e.body, touches);
+            Aabb box = e.box;
+            ForEachNear(box, [&](int j) {
+                if (j == i) return;
+                Entry& o = _entries[j];
+                if (o.collider->isTrigger || o.body == e.body) return;
+                if (o.dynamic && !o.body->IsSleeping() && j < i) return;  // the pair was handled from o's side
+                SolvePair(e, o, touches);
+            });
+        }
+    }
+
+    // Triggers: overlaps where a body or a character controller is on at least one side.
+    for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {
+        Entry& e = _entries[i];
+        if (!e.collider->isTrigger) continue;
+        ForEachNear(e.box, [&](int j) {
+            if (j == i) return;
+            Entry& o = _entries[j];
+            if (o.collider->isTrigger && j < i) return;
+            bool moving = e.body || o.body || dynamic_cast<CharacterController*>(o.collider) ||
+                          dynamic_cast<CharacterController*>(e.collider);
+            if (!moving || (e.body && e.body == o.body) || !CollidesWith(*e.collider, *o.collider)) return;
+            if (!Contact(e.shape, o.shape)) return;
+            PairKey key{std::min(e.collider, o.collider), std::max(e.collider, o.collider)};
+            Touch& t = touches[key];
+            t.trigger = true;
+            t.lifeA = key.a->LifeCell();
+            t.lifeB = key.b->LifeCell();
+            t.seenByA.collider = const_cast<Collider*>(key.b);
+        });
+    }
+
+    // Resting bodies fall asleep; they wake when pushed, moved or given velocity.
+    for (Rigidbody* body : _bodies) {
+        if (body->isKinematic || body->IsSleeping()) continue;
+        bool still = glm::length(body->velocity) < settings.sleepSpeed &&
+                     glm::length(body->angularVelocity) < settings.sleepSpeed;
+        body->_stillTime = still ? body->_stillTime + dt : 0.0f;
+        if (body->_stillTime >= settings.sleepDelay) body->Sleep();
+    }
+    // A sleeping body keeps the contacts it had, so no exit is reported while it rests.
+    for (const auto& [key, t] : previous) {
+        if (touches.count(key)) continue;
+        Rigidbody* ba = _attached.count(key.a) ? _attached[key.a] : nullptr;
+        Rigidbody* bb = key.b && _attached.count(key.b) ? _attached[key.b] : nullptr;
+        bool asleep = (ba && ba->IsSleeping()) || (bb && bb->IsSleeping());
+        bool awakeDynamic = (ba && !ba->isKinematic && !ba->IsSleeping()) || (bb && !bb->isKinematic && !bb->IsSleeping());
+        if (asleep && !awakeDynamic) touches.emplace(key, t);
+    }
+    _touches = std::move(touches);
+    Dispatch(previous);
+}
+
+void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
+    struct Call {
+        int kind;  // 0 enter, 1 stay, 2 exit
+        bool trigger;
+        Handle<Collider> self;
+        Handle<Collider> other;
+        Collision collision;
+    };
+    std::vector<Call> calls;
+    auto add = [&](int kind, const PairKey& key, const Touch& t) {
+        auto* a = const_cast<Collider*>(key.a);
+        auto* b = const_cast<Collider*>(key.b);
+        if (!t.lifeA || !*t.lifeA) return;
+        if (key.b && (!t.lifeB || !*t.lifeB)) return;
+        Collision seenByA = t.seenByA;
+        seenByA.collider = b;
+        if (b) seenByA.rigidbody = _attached.count(b) ? _attached[b] : nullptr;
+        calls.push_back({kind, t.trigger, a, b, seenByA});
+        if (b) calls.push_back({kind, t.trigger, b, a, Mirror(seenByA, a, _attached.count(a) ? _attached[a] : nullptr)});
+    };
+    for (const auto& [key, t] : _touches) add(previous.count(key) ? 1 : 0, key, t);
+    for (const auto& [key, t] : previous)
+        if (!_touches.count(key)) add(2, key, t);
+    for (Call& call : calls) {
+        Collider* self = call.self.Get();
+        if (!self) continue;
+        if (call.collision.collider && !call.other) continue;
+        Rigidbody* body = _attached.count(self) ? _attached[self] : nullptr;
+        GameObject* objects[2] = {&self->gameObject(), body && &body->gameObject() != &self->gameObject() ? &body->gameObject() : nullptr};
+        for (GameObject* go : objects) {
+            if (!go) continue;
+            std::vector<Handle<Component>> targets;
+            for (const auto& comp : go->components())
+                if (dynamic_cast<PhysicsListener*>(comp.get()) && !comp->isDestroyed()) targets.emplace_back(comp.get());
+            for (auto& h : targets) {
+                Component* comp = h.Get();
+                if (!comp || comp->isDestroyed()) continue;
+                auto* l = dynamic_cast<PhysicsListener*>(comp);
+                Collider* other = call.other.Get();
+                auto invoke = [&] {
+                    if (call.trigger) {
+                        if (!other) return;
+                        if (call.kind == 0) l->OnTriggerEnter(*other);
+                        else if (call.kind == 1) l->OnTriggerStay(*other);
+                        else l->OnTriggerExit(*other);
+                    } else {
+                        if (call.kind == 0) l->OnCollisionEnter(call.collision);
+                        else if (call.kind == 1) l->OnCollisionStay(call.collision);
+                        else l->OnCollisionExit(call.collision);
+                    }
+                };
+                if (_runtime)
+                    _runtime->Guard(*comp, call.trigger ? "OnTrigger" : "OnCollision", invoke);
+                else
+                    invoke();
+            }
+        }
+    }
+}
+
+}  // namespace qs
