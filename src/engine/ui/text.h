@@ -1,0 +1,29 @@
+// A text label. With rich text on, the markup (<color=…>, <b>, <i>, <size=…>) is split into
+// coloured runs for drawing; the client measures and draws the runs with its font.
+#pragma once
+
+#include "engine/ui/graphic.h"
+#include "engine/ui/rich_text.h"
+
+#include <string>
+#include <vector>
+
+namespace qs::ui {
+
+class Text : public Graphic {
+public:
+    std::string text;
+    std::string font;       // font resource name; empty: the client's default font
+    float fontSize = 14;    // canvas units
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool supportRichText = true;
+    bool bestFit = false;   // shrink to fit the rectangle, between these sizes:
+    float minFontSize = 10;
+    float maxFontSize = 40;
+    float lineSpacing = 1;  // multiple of the font's line height
+
+    // What to draw: the markup parsed, or the whole text in `color` with rich text off.
+    std::vector<TextRun> Runs() const;
+};
+
+}  // namespace qs::ui
