@@ -1,0 +1,48 @@
+#include "voxel/keyboard_mouse_input.h"
+
+namespace qs::voxel {
+
+KeyboardMouseInput::KeyboardMouseInput() : keyMap(DefaultKeyMap()) {}
+
+std::map<InputButtonNames, std::vector<std::string>> KeyboardMouseInput::DefaultKeyMap() {
+    using B = InputButtonNames;
+    return {
+        {B::Button1, {"Mouse0"}},   {B::Button2, {"Mouse1"}},       {B::MiddleButton, {"Mouse2"}},
+        {B::Jump, {"Space"}},       {B::Up, {"E"}},                 {B::Down, {"Q"}},
+        {B::LeftControl, {"LeftControl"}}, {B::LeftShift, {"LeftShift"}}, {B::LeftAlt, {"LeftAlt"}},
+        {B::Build, {"B"}},          {B::Fly, {"F"}},                {B::Crouch, {"C"}},
+        {B::Inventory, {"Tab"}},    {B::Light, {"L"}},              {B::ThrowItem, {"G"}},
+        {B::Action, {"R"}},         {B::SeeThroughUp, {"O"}},       {B::SeeThroughDown, {"K"}},
+        {B::Escape, {"Escape"}},    {B::DebugWindow, {"F2"}},       {B::Console, {"Return", "BackQuote"}},
+        {B::Thrust, {"T"}},         {B::Rotate, {"Y"}},             {B::Destroy, {"X"}},
+    };
+}
+
+void KeyboardMouseInput::UpdateInputState(float now) {
+    for (const auto& [button, keys] : keyMap) {
+        bool held = false;
+        for (const auto& k : keys) held = held || IsHeld(k);
+        InputButtonEntry& e = entry(button);
+        if (held) {
+            if (e.pressState == InputButtonPressState::Idle || e.pressState == InputButtonPressState::Up)
+                e = {InputButtonPressState::Down, now};
+            else if (e.pressState == InputButtonPressState::Down)
+                e.pressState = InputButtonPressState::Pressed;
+        } else if (e.pressState == InputButtonPressState::Down || e.pressState == InputButtonPressState::Pressed) {
+            e.pressState = InputButtonPressState::Up;
+        }
+    }
+    auto axis = [&](const std::string& neg, const std::string& pos, const std::string& negAlt, const std::string& posAlt) {
+        return (IsHeld(pos) || IsHeld(posAlt) ? 1.0f : 0.0f) - (IsHeld(neg) || IsHeld(negAlt) ? 1.0f : 0.0f);
+    };
+    horizontalAxis = axis(leftKey, rightKey, "Left", "Right");
+    verticalAxis = axis(backKey, forwardKey, "Down", "Up");
+    isAxisInUse = horizontalAxis != 0 || verticalAxis != 0;
+    mouseX = devices.mouseDeltaX * mouseSensitivity;
+    mouseY = devices.mouseDeltaY * mouseSensitivity;
+    mouseScrollWheel = devices.scroll;
+    screenPointerPosition = devices.pointer;
+    engineAnyKey = !devices.held.empty();
+}
+
+}  // namespace qs::voxel

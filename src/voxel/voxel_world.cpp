@@ -1,0 +1,497 @@
+#include "voxel/voxel_world.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "voxel/chunk_streamer.h"
+#include "voxel/keyboard_mouse_input.h"
+#include "voxel/raw_chunk_codec.h"
+#include "voxel/save_writer.h"
+#include "voxel/voxel_player.h"
+#include "voxel/voxel_world_object.h"
+#include "voxel/world_save.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace qs::voxel {
+
+namespace {
+struct WorldSlot {
+    qs::Handle<VoxelWorld> world;
+};
+
+const char* TextTypeText(TextType t) {
+    switch (t) {
+        case TextType::Initializing: return "Initializing";
+        case TextType::LoadWorld: return "Loading world";
+        case TextType::StartGameHint: return "Press the attack button to start";
+        case TextType::PlayerJoined: return "has joined";
+        case TextType::PlayerLeft: return "left the game";
+    }
+    return "";
+}
+
+bool SaveNameAllowed(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+}  // namespace
+
+VoxelWorld::VoxelWorld() : _rawBuffer(RAW_CHUNK_MAX_SIZE) {}
+
+VoxelWorld::~VoxelWorld() = default;
+
+VoxelWorld* VoxelWorld::Instance(qs::Runtime& runtime) { return runtime.Static<WorldSlot>().world.Get(); }
+
+void VoxelWorld::Awake() {
+    runtime().Static<WorldSlot>().world = this;
+    _content = &ContentCatalogue::Of(runtime());
+    if (!_input) _input = std::make_unique<KeyboardMouseInput>();
+    _input->Initialize();
+    _inputHook = runtime().AddHook(qs::FrameStage::InputUpdate, [this] {
+        if (_input) _input->Update(static_cast<float>(runtime().clock().realtimeSinceStartup()));
+    });
+    _hasInputHook = true;
+}
+
+void VoxelWorld::SetWorld(const WorldDefinition& world) {
+    if (!_content) _content = &ContentCatalogue::Of(runtime());
+    _world = world;
+    _worldChosen = true;
+    _generator = std::make_shared<const TerrainGenerator>(_world, *_content);
+    SetRandomSeed(static_cast<std::uint32_t>(_world.seed));
+}
+
+void VoxelWorld::Start() {
+    if (!_worldChosen) {
+        if (_content->worlds().empty()) {
+            runtime().log().Error("No world definitions in the content; the voxel world stays empty");
+            SetWorld(WorldDefinition{});
+        } else {
+            SetWorld(_content->worlds().front());
+        }
+    }
+    _streamer = std::make_unique<ChunkStreamer>(settings.workerThreads);
+    _saver = std::make_unique<SaveWriter>();
+    for (auto* o : runtime().scenes().FindObjectsOfType<VoxelWorldObject>()) Track(*o);
+    _started = true;
+    if (_ui) _ui->InitUI();
+    for (IDetailGenerator* d : _details) d->Init(*this);
+    _detailsStarted = true;
+    runtime().log().Info("Voxel world '{}' seed {} on {} generation threads", _world.name, _world.seed,
+                         _streamer->threadCount());
+}
+
+void VoxelWorld::OnDestroy() {
+    if (_hasInputHook) runtime().RemoveHook(_inputHook);
+    _hasInputHook = false;
+    if (_saver) _saver->WaitWritten();
+    _streamer.reset();  // joins the workers before the store goes away
+    auto& slot = runtime().Static<WorldSlot>();
+    if (slot.world.Get() == this) slot.world.Reset();
+}
+
+void VoxelWorld::Update() {
+    if (!_started) return;
+    // The world grows around the current player, the start, and every object living in it.
+    if (VoxelPlayer* p = currentPlayer()) {
+        glm::dvec3 pos = glm::dvec3(p->transform().position());
+        RequestAround(pos - glm::dvec3(pivotOffset.x, 0, pivotOffset.z), settings.visibleChunkDistance);
+    }
+    RequestAround(settings.startPosition, settings.initialChunkDistance);
+    std::erase_if(_tracked, [](const qs::Handle<VoxelWorldObject>& h) { return !h; });
+    for (auto& h : _tracked) {
+        glm::dvec3 pos = glm::dvec3(h->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z);
+        ChunkCoord c = ChunkCoord::OfPosition(pos);
+        glm::ivec3 e = h->chunkExtents;
+        for (int y = c.y - e.y; y <= c.y + e.y; ++y)
+            for (int z = c.z - e.z; z <= c.z + e.z; ++z)
+                for (int x = c.x - e.x; x <= c.x + e.x; ++x) {
+                    if (!InVerticalRange(y)) continue;
+                    bool created = false;
+                    Chunk& chunk = _store.GetOrCreate({x, y, z}, &created);
+                    if (!chunk.generated && !chunk.pendingGeneration) {
+                        chunk.pendingGeneration = true;
+                        _streamer->Request(chunk.coord(), _generator, false);
+                    }
+                }
+    }
+    _streamer->Commit(*this, settings.maxCommitsPerFrame, settings.commitBudget);
+    if (settings.unloadFarChunks && runtime().clock().frameCount() % 30 == 0) UnloadFar();
+    if (_saver->busy()) {
+        bool ok = false;
+        std::string error;
+        if (_saver->Step(*this, settings.saveBudget, ok, error)) {
+            if (ok) runtime().log().Info("World saved");
+            else runtime().log().Error("World save failed: {}", error);
+            saveFinished.Invoke(ok);
+        }
+    }
+    CheckInitialized();
+}
+
+void VoxelWorld::RequestAround(const glm::dvec3& pos, int radius) {
+    ChunkCoord centre = ChunkCoord::OfPosition(pos);
+    // Keep the queue short so that chunks near a moving player are not stuck behind far ones.
+    const int maxInFlight = std::max(64, _streamer->threadCount() * 16);
+    int budget = std::min(settings.maxRequestsPerFrame, maxInFlight - _streamer->inFlight());
+    if (budget <= 0) return;
+    struct Want {
+        int d;
+        ChunkCoord c;
+    };
+    std::vector<Want> wants;
+    for (int dz = -radius; dz <= radius; ++dz)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            int d = dx * dx + dz * dz;
+            if (d > radius * radius + radius) continue;
+            for (int y = _world.minChunkY; y <= _world.maxChunkY; ++y) {
+                ChunkCoord c{centre.x + dx, y, centre.z + dz};
+                Chunk* chunk = _store.Find(c);
+                if (chunk && (chunk->generated || chunk->pendingGeneration)) continue;
+                wants.push_back({d * 64 + std::abs(y - centre.y), c});
+            }
+        }
+    std::sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) { return a.d < b.d; });
+    for (const Want& w : wants) {
+        if (budget-- <= 0) break;
+        Chunk& chunk = _store.GetOrCreate(w.c);
+        chunk.pendingGeneration = true;
+        _streamer->Request(w.c, _generator, false);
+    }
+}
+
+void VoxelWorld::UnloadFar() {
+    std::vector<glm::dvec3> anchors{settings.startPosition};
+    int reach = settings.visibleChunkDistance + settings.unloadMargin;
+    if (VoxelPlayer* p = currentPlayer())
+        anchors.push_back(glm::dvec3(p->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z));
+    std::vector<std::pair<ChunkCoord, glm::ivec3>> boxes;
+    for (auto& h : _tracked)
+        if (h) {
+            ChunkCoord c = ChunkCoord::OfPosition(glm::dvec3(h->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z));
+            boxes.push_back({c, h->chunkExtents + glm::ivec3(settings.unloadMargin)});
+        }
+    std::vector<ChunkCoord> drop;
+    _store.ForEach([&](Chunk& chunk) {
+        if (chunk.modified || chunk.pendingGeneration) return;
+        ChunkCoord c = chunk.coord();
+        for (const auto& a : anchors) {
+            ChunkCoord ac = ChunkCoord::OfPosition(a);
+            if (std::abs(c.x - ac.x) <= reach && std::abs(c.z - ac.z) <= reach) return;
+        }
+        for (const auto& [bc, e] : boxes)
+            if (std::abs(c.x - bc.x) <= e.x && std::abs(c.y - bc.y) <= e.y && std::abs(c.z - bc.z) <= e.z) return;
+        drop.push_back(c);
+    });
+    for (ChunkCoord c : drop) {
+        _store.Remove(c);
+        for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
+                             ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
+            if (Chunk* nc = _store.Find(n)) nc->navigable = false;
+    }
+}
+
+void VoxelWorld::CheckInitialized() {
+    if (_initialized) return;
+    glm::dvec3 at = settings.startPosition;
+    ChunkCoord c = ChunkCoord::OfPosition(at);
+    int r = settings.initialChunkDistance, total = 0, ready = 0;
+    for (int dz = -r; dz <= r; ++dz)
+        for (int dx = -r; dx <= r; ++dx) {
+            if (dx * dx + dz * dz > r * r + r) continue;
+            for (int y = _world.minChunkY; y <= _world.maxChunkY; ++y) {
+                ++total;
+                Chunk* chunk = _store.Find({c.x + dx, y, c.z + dz});
+                if (chunk && chunk->generated) ++ready;
+            }
+        }
+    if (ready < total) {
+        ShowLoadingProgress(true, TextTypeText(TextType::LoadWorld), total ? static_cast<float>(ready) / total : 1.0f);
+        return;
+    }
+    _initialized = true;
+    ShowLoadingProgress(false, "", 1);
+    initialized.Invoke();
+}
+
+void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
+    target.TakeContentFrom(std::move(generated));
+    target.aboveTerrain = generated.aboveTerrain;
+    target.generated = true;
+    target.pendingGeneration = false;
+    target.modified = false;
+    if (detailGeneration)
+        for (IDetailGenerator* d : _details) d->AddDetail(target);
+    RedrawChunk(target);
+    ChunkCoord c = target.coord();
+    RefreshNavigable(c);
+    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
+                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
+        RefreshNavigable(n);
+}
+
+void VoxelWorld::RefreshNavigable(ChunkCoord c) {
+    Chunk* chunk = _store.Find(c);
+    if (!chunk || !chunk->generated) return;
+    auto ready = [&](ChunkCoord n) {
+        if (!InVerticalRange(n.y)) return true;
+        Chunk* nc = _store.Find(n);
+        return nc && nc->generated;
+    };
+    chunk->navigable = ready({c.x + 1, c.y, c.z}) && ready({c.x - 1, c.y, c.z}) && ready({c.x, c.y, c.z + 1}) &&
+                       ready({c.x, c.y, c.z - 1}) && ready({c.x, c.y + 1, c.z}) && ready({c.x, c.y - 1, c.z});
+}
+
+bool VoxelWorld::GenerateNow(Chunk& chunk) {
+    if (chunk.generated) return true;
+    if (!_generator) return false;
+    Chunk fresh(chunk.coord());
+    _generator->Generate(fresh);
+    CommitGenerated(chunk, std::move(fresh));
+    return true;
+}
+
+Chunk* VoxelWorld::GetChunkAt(const glm::dvec3& pos, bool create) {
+    ChunkCoord c = ChunkCoord::OfPosition(pos);
+    if (!create) return _store.Find(c);
+    Chunk& chunk = _store.GetOrCreate(c);
+    if (!chunk.generated && !chunk.pendingGeneration && _streamer && _generator && InVerticalRange(c.y)) {
+        chunk.pendingGeneration = true;
+        _streamer->Request(c, _generator, true);
+    } else if (!chunk.generated && !InVerticalRange(c.y)) {
+        GenerateNow(chunk);  // outside the streamed range nobody else would fill it
+    }
+    return &chunk;
+}
+
+void VoxelWorld::GetChunks(ChunkFilter filter, std::vector<Chunk*>& out) const {
+    out.clear();
+    _store.ForEach([&](Chunk& c) {
+        if (filter == ChunkFilter::All || (c.modified && c.generated)) out.push_back(&c);
+    });
+    // Stable order, so every peer walks the list alike.
+    std::sort(out.begin(), out.end(), [](const Chunk* a, const Chunk* b) {
+        ChunkCoord x = a->coord(), y = b->coord();
+        return std::tie(x.y, x.z, x.x) < std::tie(y.y, y.z, y.x);
+    });
+}
+
+std::size_t VoxelWorld::pendingGenerations() const { return _streamer ? static_cast<std::size_t>(_streamer->inFlight()) : 0; }
+
+void VoxelWorld::FinishPendingGeneration() {
+    if (!_streamer) return;
+    while (_streamer->inFlight() > 0) {
+        _streamer->WaitIdle();
+        _streamer->Commit(*this, 1 << 30, 1e9);
+    }
+}
+
+void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh, bool refreshLight) {
+    (void)refreshLight;  // light is computed on demand; nothing is cached to refresh
+    if (!refreshMesh || !chunk.generated) return;
+    if (settings.serverMode || chunkRedrawRequested.Empty()) chunk.rendered = true;
+    else chunkRedrawRequested.Invoke(chunk);
+}
+
+void VoxelWorld::RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh, bool refreshLight) {
+    RedrawChunk(chunk, refreshMesh, refreshLight);
+    ChunkCoord c = chunk.coord();
+    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
+                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
+        if (Chunk* nc = _store.Find(n)) RedrawChunk(*nc, refreshMesh, refreshLight);
+}
+
+Chunk* VoxelWorld::currentChunk() const {
+    VoxelPlayer* p = currentPlayer();
+    if (!p) return nullptr;
+    return _store.Find(ChunkCoord::OfPosition(glm::dvec3(p->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z)));
+}
+
+std::size_t VoxelWorld::GetChunkRawData(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const {
+    if (buffer.size() < RAW_CHUNK_MAX_SIZE) buffer.resize(RAW_CHUNK_MAX_SIZE);
+    return RawChunkCodec::Encode(chunk, *_content, buffer.data(), buffer.size());
+}
+
+bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size, bool validate) {
+    // Raw data comes from the network and from files: it is checked whatever the caller asks.
+    (void)validate;
+    std::string error;
+    if (!RawChunkCodec::Decode(data, size, *_content, chunk, &error)) {
+        ChunkCoord c = chunk.coord();
+        runtime().log().Warning("Raw data for chunk ({}, {}, {}) rejected: {}", c.x, c.y, c.z, error);
+        return false;
+    }
+    chunk.generated = true;
+    chunk.modified = true;
+    chunk.aboveTerrain = false;
+    ChunkCoord c = chunk.coord();
+    RefreshNavigable(c);
+    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
+                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
+        RefreshNavigable(n);
+    return true;
+}
+
+void VoxelWorld::MarkChanged(Chunk& chunk) {
+    chunk.modified = true;
+    if (captureEvents) chunkChanged.Invoke(chunk);
+}
+
+void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
+    if (std::find(_details.begin(), _details.end(), &generator) != _details.end()) return;
+    generator.detailGeneratorIndex = _nextDetailIndex++;
+    _details.push_back(&generator);
+    if (_detailsStarted) generator.Init(*this);
+}
+
+void VoxelWorld::RemoveDetailGenerator(IDetailGenerator& generator) { std::erase(_details, &generator); }
+
+VoxelPlayer* VoxelWorld::currentPlayer() const { return VoxelPlayer::Current(runtime()); }
+
+void VoxelWorld::Track(VoxelWorldObject& object) {
+    for (auto& h : _tracked)
+        if (h.Get() == &object) return;
+    _tracked.emplace_back(&object);
+}
+
+void VoxelWorld::Untrack(VoxelWorldObject& object) {
+    std::erase_if(_tracked, [&](const qs::Handle<VoxelWorldObject>& h) { return !h || h.Get() == &object; });
+}
+
+void VoxelWorldObject::OnEnable() {
+    if (VoxelWorld* w = VoxelWorld::Instance(runtime())) w->Track(*this);
+}
+
+void VoxelWorldObject::OnDisable() {
+    if (VoxelWorld* w = VoxelWorld::Instance(runtime())) w->Untrack(*this);
+}
+
+void VoxelWorld::SetInputController(std::unique_ptr<InputController> input) {
+    _input = std::move(input);
+    if (_input) _input->Initialize();
+}
+
+void VoxelWorld::SetUI(IVoxelUI* ui) {
+    _ui = ui;
+    if (_ui && _started) _ui->InitUI();
+}
+
+void VoxelWorld::ShowMessage(const std::string& text, float displayTime, bool flash, bool openConsole) {
+    if (_ui) _ui->AddMessage(text, displayTime, flash, openConsole);
+    else runtime().log().Info(text);
+}
+
+void VoxelWorld::ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime, bool flash,
+                                   bool openConsole) {
+    if (_ui) _ui->AddPlayerMessage(playerName, type, displayTime, flash, openConsole);
+    else runtime().log().Info("{} {}", playerName, TextTypeText(type));
+}
+
+void VoxelWorld::ShowLoadingProgress(bool visible, const std::string& text, float progress) {
+    if (_ui) _ui->ToggleInitializationPanel(visible, text, progress);
+}
+
+void VoxelWorld::PlayDestructionSound(const std::string& clip, const glm::dvec3& pos) {
+    if (!clip.empty()) soundRequested.Invoke(SoundRequest{clip, pos});
+}
+
+std::string VoxelWorld::SavePath(const std::string& name) const {
+    if (!SaveNameAllowed(name)) return {};
+    std::string folder = settings.saveFolder;
+    if (folder.empty()) {
+        if (runtime().options().dataDir.empty()) return {};
+        folder = runtime().options().dataDir + "/saves";
+    }
+    return folder + "/" + name + ".qsworld";
+}
+
+bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }
+
+bool VoxelWorld::SaveGame(const std::string& requested) {
+    std::string name = requested.empty() ? settings.saveName : requested;
+    std::string path = SavePath(name);
+    if (path.empty()) {
+        runtime().log().Error("Save name '{}' is not allowed (letters, digits, '_' and '-', at most 64), or there is no data folder", name);
+        return false;
+    }
+    if (!_saver || _saver->busy()) {
+        runtime().log().Warning("A save is already running; '{}' not started", name);
+        return false;
+    }
+    std::vector<Chunk*> modified;
+    GetChunks(ChunkFilter::Modified, modified);
+    std::vector<ChunkCoord> coords;
+    coords.reserve(modified.size());
+    for (Chunk* c : modified) coords.push_back(c->coord());
+    std::map<std::string, std::string> meta{{"world", _world.name},
+                                            {"seed", std::to_string(_world.seed)},
+                                            {"timeOfDay", std::to_string(timeOfDay)}};
+    for (const auto& s : _world.terrain)
+        if (s.operation == TerrainOperation::Island) {
+            meta["islandRadius"] = std::to_string(s.Param(0));
+            meta["islandSlope"] = std::to_string(s.Param(1));
+            break;
+        }
+    _saver->Begin(path, std::move(coords), std::move(meta));
+    return true;
+}
+
+bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std::string& requested) {
+    (void)firstLoad;
+    (void)preservePlayerPosition;  // the game places its players itself
+    std::string name = requested.empty() ? settings.saveName : requested;
+    std::string path = SavePath(name);
+    if (path.empty()) {
+        runtime().log().Error("Save name '{}' is not allowed, or there is no data folder", name);
+        return false;
+    }
+    std::vector<SavedChunk> saved;
+    std::map<std::string, std::string> meta;
+    std::string error;
+    if (!WorldSave::Read(path, saved, meta, &error)) {
+        runtime().log().Warning("Save '{}' not loaded: {}", name, error);
+        return false;
+    }
+    // First check every chunk, so a damaged save changes nothing.
+    std::vector<std::unique_ptr<Chunk>> decoded;
+    for (const SavedChunk& s : saved) {
+        auto c = std::make_unique<Chunk>(s.coord);
+        if (!RawChunkCodec::Decode(s.raw.data(), s.raw.size(), *_content, *c, &error)) {
+            runtime().log().Error("Save '{}' has a bad chunk ({}, {}, {}): {}; nothing loaded", name, s.coord.x, s.coord.y,
+                                  s.coord.z, error);
+            return false;
+        }
+        decoded.push_back(std::move(c));
+    }
+    // Chunks changed since the save but absent from it go back to plain terrain.
+    std::vector<Chunk*> modified;
+    GetChunks(ChunkFilter::Modified, modified);
+    for (Chunk* m : modified) {
+        bool inSave = std::any_of(saved.begin(), saved.end(), [&](const SavedChunk& s) { return s.coord == m->coord(); });
+        if (inSave) continue;
+        Chunk fresh(m->coord());
+        _generator->Generate(fresh);
+        m->TakeContentFrom(std::move(fresh));
+        m->modified = false;
+        RedrawChunkAndNeighbours(*m);
+    }
+    for (auto& d : decoded) {
+        Chunk& target = _store.GetOrCreate(d->coord());
+        target.TakeContentFrom(std::move(*d));
+        target.generated = true;
+        target.modified = true;
+        RefreshNavigable(target.coord());
+        RedrawChunkAndNeighbours(target);
+    }
+    if (auto it = meta.find("timeOfDay"); it != meta.end()) timeOfDay = std::strtof(it->second.c_str(), nullptr);
+    runtime().log().Info("Save '{}' loaded: {} modified chunks", name, decoded.size());
+    return true;
+}
+
+}  // namespace qs::voxel

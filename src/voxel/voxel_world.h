@@ -1,0 +1,254 @@
+// The voxel world: one per game scene. Streams chunks around the current player (client) or the
+// objects that live in the world (server), generated on a worker pool and committed on the main
+// thread a bounded number per frame; answers voxel, terrain, water and biome queries; places and
+// damages voxels; raises the initialised, chunk-changed and voxel-damaged events; carries the
+// raw chunk data of chunk synchronisation; saves and loads; and routes messages to the HUD.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/physics/voxel_solids.h"
+#include "voxel/chunk_store.h"
+#include "voxel/content_catalogue.h"
+#include "voxel/detail_generator.h"
+#include "voxel/input_controller.h"
+#include "voxel/terrain_generator.h"
+#include "voxel/voxel_hit_info.h"
+#include "voxel/voxel_ui.h"
+
+#include <glm/vec4.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs::voxel {
+
+class ChunkStreamer;
+class SaveWriter;
+class VoxelPlayer;
+class VoxelWorldObject;
+
+struct VoxelWorldSettings {
+    int visibleChunkDistance = 6;  // chunks around the current player a client keeps (horizontal)
+    int initialChunkDistance = 2;  // chunks around the start that must be ready before initialised
+    bool unloadFarChunks = true;   // unmodified chunks beyond reach are dropped
+    int unloadMargin = 2;          // chunks past the visible distance before unloading
+    int maxCommitsPerFrame = 48;   // generated chunks moved into the world per frame
+    double commitBudget = 0.004;   // seconds of main-thread work per frame for commits
+    double saveBudget = 0.004;     // seconds per frame spent copying chunks into a save
+    int maxRequestsPerFrame = 256;  // new generation jobs queued per frame
+    int workerThreads = 0;         // 0: every core but one
+    bool serverMode = false;       // no meshing: a chunk is ready once committed
+    glm::dvec3 startPosition{0, 0, 0};  // where the world grows first when no player exists yet
+    std::string saveName = "default";   // letters, digits, '_' and '-', at most 64
+    std::string saveFolder;             // empty: <data dir>/saves
+    // HUD settings, read by the game's HUD.
+    bool consoleEnabled = true, debugWindowEnabled = true, inventoryEnabled = true, statusBarEnabled = true;
+    bool showFps = false;
+    glm::vec4 consoleBackgroundColor{0, 0, 0, 0.6f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
+};
+
+struct PlaceOptions {
+    bool playSound = true;
+    std::uint32_t tint = WHITE_TINT;  // 0xRRGGBBAA
+    float amount = 1;                 // 0..1; water and partial blocks
+    int textureRotation = 0;          // quarter turns about the vertical
+    bool refresh = true;              // redraw the chunk (and neighbours on a border)
+};
+
+struct ParticleBurst {
+    glm::dvec3 position;
+    int style = 0;
+    int count = 10;
+    float strength = 1;
+    glm::vec3 colorStart{1, 1, 1}, colorEnd{1, 1, 1};  // gradient over the particle's life
+};
+
+struct SoundRequest {
+    std::string clip;
+    glm::dvec3 position;
+};
+
+// Asked of physics by ray casts that include colliders; set by whoever owns the colliders.
+using ColliderRayCaster = std::function<bool(const glm::dvec3& origin, const glm::vec3& direction, double maxDistance,
+                                             const RayCastOptions& options, VoxelHitInfo& hit)>;
+
+enum class ChunkFilter : std::uint8_t { All, Modified };
+
+class VoxelWorld : public qs::Component, public qs::IVoxelSolids {
+public:
+    VoxelWorld();
+    ~VoxelWorld() override;
+
+    static VoxelWorld* Instance(qs::Runtime& runtime);
+
+    VoxelWorldSettings settings;
+
+    // --- content and world definition
+    ContentCatalogue& content() const { return *_content; }
+    // Chooses the world; terrain generated afterwards follows it (the game edits island steps).
+    void SetWorld(const WorldDefinition& world);
+    const WorldDefinition& world() const { return _world; }
+    const TerrainGenerator& generator() const { return *_generator; }
+
+    // --- lifecycle
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    bool isInitialized() const { return _initialized; }
+    qs::Event<> initialized;
+
+    // --- chunks
+    Chunk* GetChunk(ChunkCoord c) const { return _store.Find(c); }
+    // The chunk holding `pos`; with `create`, a missing chunk is made and queued first in line.
+    Chunk* GetChunkAt(const glm::dvec3& pos, bool create = false);
+    void GetChunks(ChunkFilter filter, std::vector<Chunk*>& out) const;
+    const ChunkStore& chunks() const { return _store; }
+    std::size_t pendingGenerations() const;
+    // Marks the chunk (and its neighbours) for a new mesh; on a server or with no mesher they are
+    // ready at once.
+    void RedrawChunk(Chunk& chunk, bool refreshMesh = true, bool refreshLight = false);
+    void RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh = true, bool refreshLight = false);
+    qs::Event<Chunk&> chunkRedrawRequested;  // the client's mesher subscribes and sets `rendered`
+    Chunk* currentChunk() const;
+
+    // --- raw chunk data (chunk synchronisation)
+    std::vector<std::uint8_t>& rawBuffer() { return _rawBuffer; }
+    // Bytes written into `buffer` (grown to the format's maximum size when smaller).
+    std::size_t GetChunkRawData(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const;
+    // Validates fully, then overwrites the chunk; false with a warning line when the data is
+    // rejected. The chunk counts as modified afterwards.
+    bool SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size, bool validate = true);
+
+    // --- voxels
+    Cell GetVoxel(const glm::dvec3& pos, Chunk** chunk = nullptr, int* index = nullptr) const;
+    const VoxelDefinition* GetVoxelDefinition(const glm::dvec3& pos) const;
+    static glm::dvec3 SnapToCell(const glm::dvec3& pos);  // centre of the cell holding pos
+    static glm::dvec3 VoxelCenter(const Chunk& chunk, int index);
+    // Sets the cell at `pos` to `type` (none: empty). False when the position is outside the
+    // world's vertical range.
+    bool PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, const PlaceOptions& options = {});
+    // Uses up resistance points; true when the voxel broke (exactly when the damage reaches what
+    // is left). A broken collectable voxel raises collectableDropped.
+    bool DamageVoxel(const VoxelHitInfo& hit, int damage, bool addParticles = true, bool playSound = true);
+    int GetResistancePointsLeft(const Chunk& chunk, int index) const;
+    // Damages every voxel within `radius` of `center`, fully at the centre and less toward the
+    // edge; answers the number broken.
+    int DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius);
+    // Voxel DDA, passing voxels below the minimum opacity and water, combined with colliders.
+    bool RayCast(const glm::dvec3& origin, const glm::vec3& direction, double maxDistance, VoxelHitInfo& hit,
+                 const RayCastOptions& options = {}) const;
+    void SetColliderRayCaster(ColliderRayCaster caster) { _colliderCaster = std::move(caster); }
+    // Would a voxel of `type` at the cell of `pos`, turned by 90 * rotation degrees, overlap an
+    // object on the voxel layer?
+    bool VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation) const;
+    // The crosshair: what the ray from the camera hits (kept until the next update).
+    void UpdateCrosshair(const glm::dvec3& origin, const glm::vec3& forward, double range);
+    VoxelHitInfo crosshairHit;
+    VoxelHitInfo lastHit;  // the last voxel damaged
+    bool buildMode = false;
+
+    // --- terrain, water, biomes
+    // Top of the ground (or of the water above it, with includeWater) in the column of `pos`.
+    double GetTerrainHeight(const glm::dvec3& pos, bool includeWater = false) const;
+    bool IsWaterAt(const glm::dvec3& pos) const;
+    double GetWaterDepth(const glm::dvec3& pos) const;
+    int waterLevel() const { return _world.waterLevel; }
+    const BiomeDefinition* GetBiome(const glm::dvec3& pos) const;
+    int GetLightLevel(const glm::dvec3& pos) const;  // 0..15, sunlight through opacity above
+
+    // --- random values: position-seeded (same answer everywhere) and a seeded sequence
+    float GetRandomValue(const glm::dvec3& pos) const;
+    void SetRandomSeed(std::uint64_t seed) { _rng = seed * 2 + 1; }
+    std::uint32_t RandomNext();
+    int RandomInt(int maxExclusive);  // 0 .. max-1; 0 when max <= 0
+    int RandomRange(int min, int maxExclusive);
+    float RandomFloat();  // 0..1
+
+    float timeOfDay = 12;               // hours, 0..24
+    glm::dvec3 pivotOffset{0, 0, 0};    // scene position = world position + offset (x and z)
+
+    // --- events
+    qs::Event<Chunk&> chunkChanged;
+    qs::Event<Chunk&, int> voxelDamaged;
+    qs::Event<const VoxelDefinition&, const glm::dvec3&> collectableDropped;
+    qs::Event<const ParticleBurst&> particleBurstRequested;
+    qs::Event<const SoundRequest&> soundRequested;
+    bool captureEvents = true;  // off: edits raise no chunk-changed or voxel-damaged events
+    void AddParticleBurst(const ParticleBurst& burst) { particleBurstRequested.Invoke(burst); }
+    void PlayDestructionSound(const std::string& clip, const glm::dvec3& pos);
+
+    // --- detail generators
+    void AddDetailGenerator(IDetailGenerator& generator);
+    void RemoveDetailGenerator(IDetailGenerator& generator);
+    bool detailGeneration = false;
+
+    // --- players, objects, input, HUD
+    VoxelPlayer* currentPlayer() const;
+    void Track(VoxelWorldObject& object);
+    void Untrack(VoxelWorldObject& object);
+    void SetInputController(std::unique_ptr<InputController> input);
+    InputController* input() const { return _input.get(); }
+    void SetUI(IVoxelUI* ui);
+    IVoxelUI* ui() const { return _ui; }
+    void ShowMessage(const std::string& text, float displayTime = 4, bool flash = true, bool openConsole = false);
+    void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
+                           bool openConsole = false);
+    void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+
+    // --- saves
+    // Starts saving every modified chunk under `name` (empty: settings.saveName). The chunks are
+    // copied a few per frame, compressed and written on a worker; false when a save is running
+    // or the name is not allowed.
+    bool SaveGame(const std::string& name = "");
+    bool isSaving() const;
+    qs::Event<bool> saveFinished;  // true: written
+    // Replaces the modified chunks with the saved ones. False when there is no readable save.
+    bool LoadGame(bool firstLoad = false, bool preservePlayerPosition = false, const std::string& name = "");
+    std::string SavePath(const std::string& name) const;  // empty when the name is not allowed
+
+    // --- IVoxelSolids
+    bool IsSolid(int x, int y, int z) const override;
+    bool IsWater(int x, int y, int z) const override;
+    bool IsNavigable(int x, int y, int z) const override;
+
+    // Blocks until every queued chunk is generated and committed (tools, tests, shutdown).
+    void FinishPendingGeneration();
+
+private:
+    friend class ChunkStreamer;
+    void CommitGenerated(Chunk& target, Chunk&& generated);
+    void RefreshNavigable(ChunkCoord c);
+    void MarkChanged(Chunk& chunk);
+    void RequestAround(const glm::dvec3& pos, int radius);
+    void UnloadFar();
+    void CheckInitialized();
+    bool GenerateNow(Chunk& chunk);
+    bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+
+    ContentCatalogue* _content = nullptr;
+    WorldDefinition _world;
+    bool _worldChosen = false;
+    std::shared_ptr<const TerrainGenerator> _generator;
+    ChunkStore _store;
+    std::unique_ptr<ChunkStreamer> _streamer;
+    std::unique_ptr<SaveWriter> _saver;
+    std::vector<std::uint8_t> _rawBuffer;
+    std::vector<IDetailGenerator*> _details;
+    int _nextDetailIndex = 0;
+    bool _detailsStarted = false;
+    std::vector<qs::Handle<VoxelWorldObject>> _tracked;
+    std::unique_ptr<InputController> _input;
+    IVoxelUI* _ui = nullptr;
+    ColliderRayCaster _colliderCaster;
+    std::uint64_t _inputHook = 0;
+    bool _hasInputHook = false;
+    bool _started = false;
+    bool _initialized = false;
+    std::uint64_t _rng = 0x9E3779B97F4A7C15ull;
+};
+
+}  // namespace qs::voxel
