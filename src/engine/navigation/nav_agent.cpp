@@ -1,0 +1,115 @@
+#include "engine/navigation/nav_agent.h"
+
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qs {
+
+bool NavAgent::SetDestination(const glm::vec3& destination) {
+    if (!std::isfinite(destination.x) || !std::isfinite(destination.y) || !std::isfinite(destination.z)) {
+        runtime().log().Warning("NavAgent.SetDestination ignored a non-finite point on {}", gameObject().name());
+        return false;
+    }
+    if (!isActiveAndEnabled()) return false;
+    _destination = destination;
+    _hasDestination = true;
+    if (!_searchQueued) {
+        _searchQueued = true;
+        NavigationSystem::Of(runtime()).Enqueue(*this);
+    }
+    return true;
+}
+
+void NavAgent::ResetPath() {
+    _path = {};
+    _next = 0;
+    _searchQueued = false;
+    _hasDestination = false;
+    _velocity = glm::vec3(0.0f);
+}
+
+bool NavAgent::Warp(const glm::vec3& position) {
+    auto cell = NavigationSystem::Of(runtime()).FindFloor(position, height);
+    if (!cell) return false;
+    transform().SetPosition({position.x, static_cast<float>(cell->y), position.z});
+    ResetPath();
+    return true;
+}
+
+bool NavAgent::isOnNavMesh() const {
+    return NavigationSystem::Of(runtime()).FindFloor(transform().position(), height).has_value();
+}
+
+float NavAgent::remainingDistance() const {
+    if (_searchQueued || _path.corners.empty()) return std::numeric_limits<float>::infinity();
+    float d = 0;
+    glm::vec3 at = transform().position();
+    for (std::size_t i = _next; i < _path.corners.size(); ++i) {
+        d += glm::length(_path.corners[i] - at);
+        at = _path.corners[i];
+    }
+    return d;
+}
+
+void NavAgent::AcceptPath(NavPath path) {
+    _path = std::move(path);
+    // The first corner is the cell the agent stands in; walk toward the next one.
+    _next = _path.corners.size() > 1 ? 1 : 0;
+}
+
+void NavAgent::Update() {
+    _velocity = glm::vec3(0.0f);
+    if (isStopped || !hasPath()) return;
+    float dt = static_cast<float>(runtime().clock().deltaTime());
+    if (dt <= 0) return;
+    Transform& t = transform();
+    glm::vec3 pos = t.position();
+    float budget = speed * dt;
+    glm::vec3 moved(0.0f);
+    while (budget > 0 && _next < _path.corners.size()) {
+        bool last = _next + 1 == _path.corners.size();
+        glm::vec3 target = _path.corners[_next];
+        glm::vec3 flat(target.x - pos.x, 0, target.z - pos.z);
+        float dist = glm::length(flat);
+        float stopAt = last ? stoppingDistance : 0.0f;
+        if (dist <= stopAt + 1e-4f) {
+            pos.y = target.y;
+            ++_next;
+            continue;
+        }
+        float step = std::min(budget, dist - stopAt);
+        glm::vec3 dir = flat / dist;
+        float startY = pos.y;
+        pos += dir * step;
+        // Climb or descend in proportion to the way covered toward the corner.
+        pos.y = startY + (target.y - startY) * (step / dist);
+        moved += dir * step;
+        budget -= step;
+        if (step >= dist - stopAt - 1e-4f) {
+            pos.y = target.y;
+            ++_next;
+        }
+    }
+    t.SetPosition(pos);
+    _velocity = moved / dt;
+    if (updateRotation && glm::length(moved) > 1e-5f) {
+        float want = glm::degrees(std::atan2(moved.x, moved.z));
+        float have = t.eulerAngles().y;
+        float diff = std::remainder(want - have, 360.0f);
+        float turn = std::clamp(diff, -angularSpeed * dt, angularSpeed * dt);
+        t.SetRotation(glm::angleAxis(glm::radians(have + turn), glm::vec3(0, 1, 0)));
+    }
+}
+
+void NavAgent::OnDisable() {
+    ResetPath();
+}
+
+}  // namespace qs
