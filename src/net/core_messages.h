@@ -1,0 +1,120 @@
+// The replication layer's own messages (ids below 0x0100). Their byte layout is written down in
+// FORMAT.md beside this file.
+#pragma once
+
+#include "net/network_message.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qs::net {
+
+// Client to server: the online scene is loaded, send me the world.
+struct ReadyMessage {
+    static constexpr MessageId ID = 0x0001;
+    static constexpr const char* NAME = "ReadyMessage";
+    template <class S>
+    void Fields(S&) {}
+};
+
+// Server to client: load this scene (the online scene), then answer ReadyMessage.
+struct SceneMessage {
+    static constexpr MessageId ID = 0x0002;
+    static constexpr const char* NAME = "SceneMessage";
+    std::string sceneName;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(sceneName);
+    }
+};
+
+// Server to client: a networked object with its full state.
+struct SpawnMessage {
+    static constexpr MessageId ID = 0x0003;
+    static constexpr const char* NAME = "SpawnMessage";
+    NetId netId = 0;
+    bool isLocalPlayer = false;
+    bool isOwner = false;
+    std::uint64_t sceneId = 0;  // non-zero: an object of the scene, matched by this id
+    std::uint32_t assetId = 0;  // otherwise: the template to build
+    glm::vec3 position{0};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1};
+    std::vector<std::uint8_t> payload;  // every networked component's initial state
+    template <class S>
+    void Fields(S& s) {
+        s.Field(netId);
+        s.Field(isLocalPlayer);
+        s.Field(isOwner);
+        s.Field(sceneId);
+        s.Field(assetId);
+        s.Field(position);
+        s.Field(rotation);
+        s.Field(scale);
+        s.Field(payload);
+    }
+};
+
+// Server to client: the object is gone.
+struct ObjectDestroyMessage {
+    static constexpr MessageId ID = 0x0004;
+    static constexpr const char* NAME = "ObjectDestroyMessage";
+    NetId netId = 0;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(netId);
+    }
+};
+
+// Server to client: changed synchronised fields of one object.
+struct EntityStateMessage {
+    static constexpr MessageId ID = 0x0005;
+    static constexpr const char* NAME = "EntityStateMessage";
+    NetId netId = 0;
+    std::vector<std::uint8_t> payload;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(netId);
+        s.Field(payload);
+    }
+};
+
+// Either way: a command (client to server), or a call to all clients or to one (server to client).
+struct RemoteCallMessage {
+    static constexpr MessageId ID = 0x0006;
+    static constexpr const char* NAME = "RemoteCallMessage";
+    NetId netId = 0;
+    std::uint8_t componentIndex = 0;
+    std::uint16_t callIndex = 0;
+    std::vector<std::uint8_t> arguments;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(netId);
+        s.Field(componentIndex);
+        s.Field(callIndex);
+        s.Field(arguments);
+    }
+};
+
+// Either way, unreliable channel: a transform synchroniser's pose.
+struct TransformUpdateMessage {
+    static constexpr MessageId ID = 0x0007;
+    static constexpr const char* NAME = "TransformUpdateMessage";
+    static constexpr std::uint8_t HAS_POSITION = 1, HAS_ROTATION = 2;
+    NetId netId = 0;
+    std::uint8_t componentIndex = 0;
+    std::uint8_t flags = 0;
+    glm::vec3 position{0};
+    glm::quat rotation{1, 0, 0, 0};
+    template <class S>
+    void Fields(S& s) {
+        s.Field(netId);
+        s.Field(componentIndex);
+        s.Field(flags);
+        if (flags & HAS_POSITION) s.Field(position);
+        if (flags & HAS_ROTATION) s.Field(rotation);
+    }
+};
+
+}  // namespace qs::net

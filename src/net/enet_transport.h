@@ -1,0 +1,80 @@
+// The real transport: ENet over UDP (IPv4), two channels (0 reliable and ordered, 1 unreliable
+// and sequenced), range-coder compression, and peer timeouts so a vanished peer is noticed.
+#pragma once
+
+#include "net/transport.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace qs::net {
+
+struct EnetSettings {
+    std::string bindAddress;            // server: address to listen on; empty for every interface
+    std::size_t maxConnections = 64;    // server: peers at once
+    std::uint32_t timeoutLimit = 32;    // ENet's count of unacknowledged resends before giving up
+    std::uint32_t timeoutMinimum = 5000;  // milliseconds without an answer before a peer may time out
+    std::uint32_t timeoutMaximum = 15000; // milliseconds without an answer after which it always does
+    bool compress = true;               // range coder on every packet
+};
+
+// Peer-to-peer statistics of one ENet host, for load tools and benchmarks.
+struct EnetCounters {
+    std::uint64_t sentBytes = 0, receivedBytes = 0, sentPackets = 0, receivedPackets = 0;
+};
+
+class EnetServerTransport final : public ServerTransport {
+public:
+    explicit EnetServerTransport(EnetSettings settings = {});
+    ~EnetServerTransport() override;
+    bool Start(std::uint16_t port, std::string& error) override;
+    std::uint16_t port() const override { return _port; }
+    void Send(ConnectionId to, Channel channel, std::span<const std::uint8_t> packet) override;
+    void Disconnect(ConnectionId connection) override;
+    void Poll(std::vector<TransportEvent>& events) override;
+    void Flush() override;
+    std::string Address(ConnectionId connection) const override;
+    EnetCounters counters() const;
+
+private:
+    EnetSettings _settings;
+    _ENetHost* _host = nullptr;
+    std::uint16_t _port = 0;
+    ConnectionId _nextId = 1;
+    std::unordered_map<ConnectionId, _ENetPeer*> _peers;
+};
+
+class EnetClientTransport final : public ClientTransport {
+public:
+    explicit EnetClientTransport(EnetSettings settings = {});
+    ~EnetClientTransport() override;
+    bool Connect(const std::string& host, std::uint16_t port, std::string& error) override;
+    void Send(Channel channel, std::span<const std::uint8_t> packet) override;
+    void Disconnect() override;
+    void Poll(std::vector<TransportEvent>& events) override;
+    void Flush() override;
+    EnetCounters counters() const;
+
+private:
+    EnetSettings _settings;
+    _ENetHost* _host = nullptr;
+    _ENetPeer* _peer = nullptr;
+    bool _connected = false;
+};
+
+class EnetTransportProvider final : public TransportProvider {
+public:
+    explicit EnetTransportProvider(EnetSettings settings = {}) : _settings(std::move(settings)) {}
+    std::unique_ptr<ServerTransport> MakeServer() override { return std::make_unique<EnetServerTransport>(_settings); }
+    std::unique_ptr<ClientTransport> MakeClient() override { return std::make_unique<EnetClientTransport>(_settings); }
+    EnetSettings& settings() { return _settings; }
+
+private:
+    EnetSettings _settings;
+};
+
+}  // namespace qs::net

@@ -1,0 +1,53 @@
+#include "net/message_handlers.h"
+
+#include "engine/log.h"
+#include "net/network_connection.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace qs::net {
+
+void MessageHandlers::Add(MessageId id, Entry entry) {
+    auto it = _entries.find(id);
+    // Two message types with one id would read each other's bytes: a bug in the game's tables.
+    assert(it == _entries.end() || std::strcmp(it->second.name, entry.name) == 0);
+    if (it != _entries.end())
+        it->second = std::move(entry);
+    else
+        _entries.emplace(id, std::move(entry));
+}
+
+void MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
+                               const NetworkReader::Resolver* resolver, const ReaderLimits& limits) const {
+    NetworkReader frame(packet, limits);
+    while (!frame.AtEnd() && !from.isClosing()) {
+        const auto id = frame.ReadNumber<MessageId>();
+        const auto length = frame.ReadNumber<std::uint32_t>();
+        if (frame.failed() || length > frame.remaining()) {
+            log.Warning("Truncated message from connection {}: the rest of its packet is dropped", from.id());
+            return;
+        }
+        auto body = frame.ReadRaw(length);
+        auto it = _entries.find(id);
+        if (it == _entries.end()) {
+            log.Warning("Unknown message id {:#06x} from connection {}: dropped", id, from.id());
+            continue;
+        }
+        const Entry& e = it->second;
+        if (e.requireAuthentication && !from.isAuthenticated()) {
+            log.Warning("{} from connection {} refused: the connection is not authenticated", e.name, from.id());
+            continue;
+        }
+        NetworkReader reader(body, limits);
+        reader.SetResolver(resolver);
+        try {
+            if (const char* error = e.run(from, reader))
+                log.Warning("Malformed {} from connection {} dropped: {}", e.name, from.id(), error);
+        } catch (const std::exception& ex) {
+            log.Error("Handler of {} from connection {} failed: {}", e.name, from.id(), ex.what());
+        }
+    }
+}
+
+}  // namespace qs::net

@@ -1,0 +1,90 @@
+#include "net/network_animator.h"
+
+#include "engine/runtime.h"
+#include "net/network_server.h"
+#include "net/replicated_object.h"
+
+namespace qs::net {
+
+void WriteValue(NetworkWriter& w, const AnimatorParameters& p) {
+    w.WriteNumber<std::uint16_t>(static_cast<std::uint16_t>(p.values.size()));
+    for (const auto& [name, value] : p.values) {
+        w.WriteString(name);
+        w.WriteNumber<std::uint8_t>(static_cast<std::uint8_t>(value.index()));
+        std::visit([&](auto v) { WriteValue(w, v); }, value);
+    }
+}
+
+void ReadValue(NetworkReader& r, AnimatorParameters& p) {
+    p.values.clear();
+    const auto count = r.ReadNumber<std::uint16_t>();
+    if (count > NetworkAnimator::MAX_PARAMETERS) r.Fail("too many animator parameters");
+    for (std::uint16_t i = 0; i < count && r.ok(); ++i) {
+        std::string name = r.ReadString();
+        switch (r.ReadNumber<std::uint8_t>()) {
+        case 0: p.values[name] = r.ReadNumber<float>(); break;
+        case 1: p.values[name] = r.ReadNumber<std::int32_t>(); break;
+        case 2: p.values[name] = r.ReadBool(); break;
+        default: r.Fail("unknown animator parameter kind");
+        }
+    }
+}
+
+const RemoteCallTable* NetworkAnimator::RemoteCalls() const {
+    static const RemoteCallTable table = RemoteCallTable::For<NetworkAnimator>(NetworkedComponent::RemoteCalls())
+                                             .Command("CmdSetTrigger", &NetworkAnimator::CmdSetTrigger)
+                                             .ClientRpc("RpcSetTrigger", &NetworkAnimator::RpcSetTrigger, {.excludeOwner = false});
+    return &table;
+}
+
+float NetworkAnimator::GetFloat(const std::string& name) const { return Get<float>(name); }
+std::int32_t NetworkAnimator::GetInteger(const std::string& name) const { return Get<std::int32_t>(name); }
+bool NetworkAnimator::GetBool(const std::string& name) const { return Get<bool>(name); }
+
+void NetworkAnimator::Set(const std::string& name, AnimatorValue value) {
+    _parameters.Mutate([&](AnimatorParameters& p) {
+        if (p.values.size() < MAX_PARAMETERS || p.values.count(name)) p.values[name] = value;
+    });
+    // A client's own write and a dedicated server's have no hook; the local animator still needs it.
+    if (!(isServer() && isClient())) parameterChanged(name);
+}
+
+void NetworkAnimator::OnParametersChanged(const AnimatorParameters& previous, const AnimatorParameters& current) {
+    for (const auto& [name, value] : current.values) {
+        auto it = previous.values.find(name);
+        if (it == previous.values.end() || it->second != value) parameterChanged(name);
+    }
+}
+
+void NetworkAnimator::SetTrigger(const std::string& name) {
+    if (isServer()) {
+        triggered(name);
+        SendRpc(&NetworkAnimator::RpcSetTrigger, name);
+        return;
+    }
+    if (isClient() && isOwned() && clientAuthority) {
+        triggered(name);
+        SendCommand(&NetworkAnimator::CmdSetTrigger, name);
+        return;
+    }
+    runtime().log().Warning("Trigger {} on {} ignored: only the server or an owner with authority fires triggers", name,
+                            gameObject().name());
+}
+
+void NetworkAnimator::CmdSetTrigger(std::string name) {
+    if (!clientAuthority) {
+        runtime().log().Warning("CmdSetTrigger {} refused: {} gives clients no trigger authority", name, gameObject().name());
+        return;
+    }
+    triggered(name);
+    // The owner has played it already, and so has this server copy.
+    SendRpcToOthers(NetworkServer::For(runtime()).commandSender(), &NetworkAnimator::RpcSetTrigger, name);
+}
+
+void NetworkAnimator::RpcSetTrigger(std::string name) {
+    // On a host the server side has played it already.
+    if (isServer()) return;
+    triggered(name);
+}
+
+}  // namespace qs::net

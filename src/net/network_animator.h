@@ -1,0 +1,64 @@
+// Replicates an animator's parameters (float, integer, bool) and triggers. The server sets
+// parameters; they reach clients as a synchronised field. A trigger fired on the server plays on
+// every copy; the owner of an object with `clientAuthority` (a player) may fire triggers too:
+// it plays them at once, the server plays them and passes them to all other copies.
+// The local animation system listens to `parameterChanged` and `triggered`.
+#pragma once
+
+#include "engine/event.h"
+#include "net/networked_component.h"
+
+#include <map>
+#include <string>
+#include <variant>
+
+namespace qs::net {
+
+using AnimatorValue = std::variant<float, std::int32_t, bool>;
+
+struct AnimatorParameters {
+    std::map<std::string, AnimatorValue> values;
+    bool operator==(const AnimatorParameters&) const = default;
+};
+void WriteValue(NetworkWriter& w, const AnimatorParameters& p);
+void ReadValue(NetworkReader& r, AnimatorParameters& p);
+
+class NetworkAnimator : public NetworkedComponent {
+public:
+    static constexpr std::size_t MAX_PARAMETERS = 256;
+    bool clientAuthority = false;  // the owner may fire triggers
+
+    NetworkAnimator() { syncInterval = 0.05f; }
+
+    // Server (a client write changes only its own copy).
+    void SetFloat(const std::string& name, float value) { Set(name, value); }
+    void SetInteger(const std::string& name, std::int32_t value) { Set(name, value); }
+    void SetBool(const std::string& name, bool value) { Set(name, value); }
+    float GetFloat(const std::string& name) const;
+    std::int32_t GetInteger(const std::string& name) const;
+    bool GetBool(const std::string& name) const;
+    // Server, or the owning client with clientAuthority.
+    void SetTrigger(const std::string& name);
+
+    Event<const std::string&> parameterChanged;
+    Event<const std::string&> triggered;
+
+    const RemoteCallTable* RemoteCalls() const override;
+    void CmdSetTrigger(std::string name);
+    void RpcSetTrigger(std::string name);
+
+private:
+    void Set(const std::string& name, AnimatorValue value);
+    void OnParametersChanged(const AnimatorParameters& previous, const AnimatorParameters& current);
+    template <class T>
+    T Get(const std::string& name) const {
+        auto it = _parameters->values.find(name);
+        if (it == _parameters->values.end()) return T{};
+        if (auto* v = std::get_if<T>(&it->second)) return *v;
+        return T{};
+    }
+
+    SyncField<AnimatorParameters> _parameters{this, {}, &NetworkAnimator::OnParametersChanged};
+};
+
+}  // namespace qs::net

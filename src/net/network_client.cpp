@@ -1,0 +1,315 @@
+#include "net/network_client.h"
+
+#include "engine/game_object.h"
+#include "net/core_messages.h"
+#include "net/network_server.h"
+#include "net/network_transform.h"
+#include "net/networked_component.h"
+#include "net/replicated_object.h"
+
+#include <cmath>
+
+namespace qs::net {
+
+NetworkClient::~NetworkClient() {
+    _connection.reset();
+    _transport.reset();
+}
+
+void NetworkClient::Start(Runtime& runtime) {
+    _runtime = &runtime;
+    _active = true;
+    _connected = false;
+    _ready = false;
+    _resolver = [this](NetId id) { return FindObject(id); };
+    RegisterHandler<SceneMessage>([this](NetworkConnection&, SceneMessage& m) { OnScene(m); });
+    RegisterHandler<SpawnMessage>([this](NetworkConnection&, SpawnMessage& m) { OnSpawn(m); });
+    RegisterHandler<ObjectDestroyMessage>([this](NetworkConnection&, ObjectDestroyMessage& m) { OnObjectDestroy(m); });
+    RegisterHandler<EntityStateMessage>([this](NetworkConnection&, EntityStateMessage& m) { OnEntityState(m); });
+    RegisterHandler<RemoteCallMessage>([this](NetworkConnection&, RemoteCallMessage& m) { OnRemoteCall(m); });
+    RegisterHandler<TransformUpdateMessage>([this](NetworkConnection&, TransformUpdateMessage& m) { OnTransformUpdate(m); });
+    _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
+    _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { SendStage(); });
+    _sceneLoadedSub = runtime.scenes().sceneLoaded.Subscribe([this](Scene& scene) {
+        if (!_active || _pendingScene.empty() || scene.name() != _pendingScene) return;
+        _pendingScene.clear();
+        PrepareSceneObjects(scene);
+        Ready();
+    });
+}
+
+bool NetworkClient::Connect(Runtime& runtime, TransportProvider& provider, const std::string& host, std::uint16_t port,
+                            std::string& error) {
+    if (_active) {
+        error = "the client is already running";
+        return false;
+    }
+    auto transport = provider.MakeClient();
+    if (!transport->Connect(host, port, error)) return false;
+    _transport = std::move(transport);
+    Start(runtime);
+    ConnectionSink sink;
+    sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
+        if (_transport) _transport->Send(ch, p);
+    };
+    sink.close = [this] {
+        if (_transport) _transport->Disconnect();
+    };
+    _connection = std::make_unique<NetworkConnection>(0, host + ":" + std::to_string(port), std::move(sink));
+    runtime.log().Info("Connecting to {}:{}", host, port);
+    return true;
+}
+
+bool NetworkClient::ConnectLocal(Runtime& runtime, std::shared_ptr<LocalLink> link) {
+    if (_active || !link) return false;
+    _local = std::move(link);
+    Start(runtime);
+    ConnectionSink sink;
+    std::weak_ptr<LocalLink> weak = _local;
+    sink.send = [weak](Channel ch, std::span<const std::uint8_t> p) {
+        if (auto l = weak.lock()) l->toServer.push_back({TransportEvent::Type::Data, LOCAL_CONNECTION, ch, {p.begin(), p.end()}});
+    };
+    sink.close = [weak] {
+        if (auto l = weak.lock())
+            l->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
+    };
+    _connection = std::make_unique<NetworkConnection>(0, "local", std::move(sink));
+    return true;
+}
+
+void NetworkClient::Disconnect() {
+    if (!_active) return;
+    if (_connection) _connection->Disconnect();
+    if (_inReceive) {
+        _cleanupPending = true;
+        return;
+    }
+    Cleanup();
+}
+
+void NetworkClient::Cleanup() {
+    if (!_active) return;
+    _active = false;
+    _cleanupPending = false;
+    _connected = false;
+    _ready = false;
+    auto spawned = _spawned;
+    for (auto& [id, h] : spawned)
+        if (ReplicatedObject* o = h.Get()) {
+            StopClientSide(*o);
+            // A host's objects belong to its server; a client's own copies go.
+            if (!_local) qs::Destroy(&o->gameObject());
+        }
+    _spawned.clear();
+    _sceneObjects.clear();
+    _localPlayer.Reset();
+    _pendingScene.clear();
+    _runtime->RemoveHook(_receiveHook);
+    _runtime->RemoveHook(_sendHook);
+    _runtime->scenes().sceneLoaded.Unsubscribe(_sceneLoadedSub);
+    _handlers.Clear();
+    if (_transport) _transport->Flush();
+    _transport.reset();  // a transport that goes tells its peer at once
+    _local.reset();
+    _connection.reset();
+    _runtime->log().Info("Client stopped");
+    onDisconnected();
+}
+
+void NetworkClient::Receive() {
+    _events.clear();
+    if (_transport) _transport->Poll(_events);
+    if (_local) {
+        auto local = std::move(_local->toClient);
+        _local->toClient.clear();
+        for (auto& e : local) _events.push_back(std::move(e));
+    }
+    _inReceive = true;
+    for (std::size_t i = 0; i < _events.size() && _active && !_cleanupPending; ++i) HandleEvent(_events[i]);
+    _inReceive = false;
+    if (_cleanupPending) Cleanup();
+}
+
+void NetworkClient::HandleEvent(TransportEvent& e) {
+    switch (e.type) {
+    case TransportEvent::Type::Connected:
+        _connected = true;
+        _runtime->log().Info("Connected to server {}", _connection->address());
+        onConnected(*_connection);
+        break;
+    case TransportEvent::Type::Data:
+        if (_connection && !_connection->isClosing())
+            _handlers.Dispatch(*_connection, e.data, _runtime->log(), &_resolver, limits);
+        break;
+    case TransportEvent::Type::Disconnected:
+        _runtime->log().Info(_connected ? "Disconnected from server" : "Could not connect to server");
+        _cleanupPending = true;
+        break;
+    }
+}
+
+void NetworkClient::SendStage() {
+    if (_connection) _connection->Flush();
+    if (_transport) _transport->Flush();
+}
+
+void NetworkClient::Ready() {
+    if (!_active || _ready || !_connection) return;
+    _ready = true;
+    _connection->Send(ReadyMessage{});
+}
+
+ReplicatedObject* NetworkClient::FindObject(NetId id) const {
+    auto it = _spawned.find(id);
+    return it == _spawned.end() ? nullptr : it->second.Get();
+}
+
+ReplicatedObject* NetworkClient::localPlayer() const { return _localPlayer.Get(); }
+
+void NetworkClient::PrepareSceneObjects(Scene& scene) {
+    if (_local) return;
+    // Objects of the scene wait, inactive, until the server spawns its copy of them.
+    for (const auto& obj : scene.objects())
+        if (auto* o = obj->GetComponent<ReplicatedObject>(); o && o->sceneId && !o->_isClient) {
+            _sceneObjects[o->sceneId] = o;
+            obj->SetActive(false);
+        }
+}
+
+void NetworkClient::OnScene(SceneMessage& m) {
+    SceneManager& scenes = _runtime->scenes();
+    if (_local || (scenes.ActiveName() == m.sceneName && !scenes.IsLoadPending())) {
+        PrepareSceneObjects(scenes.Active());
+        Ready();
+        return;
+    }
+    _pendingScene = m.sceneName;
+    scenes.LoadScene(m.sceneName);
+}
+
+void NetworkClient::OnSpawn(SpawnMessage& m) {
+    Log& log = _runtime->log();
+    ReplicatedObject* o = nullptr;
+    if (_local) {
+        o = NetworkServer::For(*_runtime).FindObject(m.netId);
+        if (!o) return;
+    } else if (auto existing = FindObject(m.netId)) {
+        o = existing;
+    } else if (m.sceneId) {
+        auto it = _sceneObjects.find(m.sceneId);
+        o = it == _sceneObjects.end() ? nullptr : it->second.Get();
+        if (!o) {
+            log.Warning("Spawn of scene object {:#x} that this scene lacks: dropped", m.sceneId);
+            return;
+        }
+        _sceneObjects.erase(it);
+        o->gameObject().SetActive(true);
+    } else {
+        const std::string name = _runtime->templates().NameOf(m.assetId);
+        if (name.empty()) {
+            log.Warning("Spawn of unknown asset id {} dropped", m.assetId);
+            return;
+        }
+        GameObject* go = _runtime->templates().Instantiate(name, _runtime->scenes().Active(), m.position, m.rotation);
+        if (!go) return;
+        o = go->GetComponent<ReplicatedObject>();
+        if (!o) {
+            log.Error("Template {} has no ReplicatedObject; spawn dropped", name);
+            qs::Destroy(go);
+            return;
+        }
+    }
+    if (!_local) {
+        auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+        if (finite(m.position)) o->transform().SetPosition(m.position);
+        if (std::isfinite(m.rotation.w) && finite({m.rotation.x, m.rotation.y, m.rotation.z}) && glm::length(m.rotation) > 0)
+            o->transform().SetRotation(m.rotation);
+        if (finite(m.scale)) o->transform().SetLocalScale(m.scale);
+        NetworkReader r(m.payload, limits);
+        r.SetResolver(&_resolver);
+        if (!o->ReadState(r, true, false)) {
+            log.Warning("Malformed initial state of object {} dropped: {}", m.netId, r.error());
+            if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
+            return;
+        }
+        o->_netId = m.netId;
+    }
+    const bool fresh = !o->_isClient;
+    o->_isClient = true;
+    o->_isLocalPlayer = m.isLocalPlayer;
+    o->_isOwned = m.isOwner;
+    _spawned[m.netId] = o;
+    if (!fresh) return;
+    o->Notify(&NetworkedComponent::OnStartClient, "OnStartClient");
+    if (m.isLocalPlayer) {
+        _localPlayer = o;
+        o->Notify(&NetworkedComponent::OnStartLocalPlayer, "OnStartLocalPlayer");
+    }
+    onSpawned(*o);
+}
+
+void NetworkClient::StopClientSide(ReplicatedObject& o) {
+    if (!o._isClient) return;
+    o.Notify(&NetworkedComponent::OnStopClient, "OnStopClient");
+    o._isClient = false;
+    onUnspawned(o);
+}
+
+void NetworkClient::OnObjectDestroy(ObjectDestroyMessage& m) {
+    ReplicatedObject* o = FindObject(m.netId);
+    _spawned.erase(m.netId);
+    if (!o) return;
+    StopClientSide(*o);
+    if (!_local) qs::Destroy(&o->gameObject());
+}
+
+void NetworkClient::ObjectDestroyed(ReplicatedObject& o) {
+    if (!_active) return;
+    StopClientSide(o);
+    _spawned.erase(o._netId);
+}
+
+void NetworkClient::OnEntityState(EntityStateMessage& m) {
+    if (_local) return;
+    ReplicatedObject* o = FindObject(m.netId);
+    if (!o) {
+        _runtime->log().Warning("State of unknown object {} dropped", m.netId);
+        return;
+    }
+    NetworkReader r(m.payload, limits);
+    r.SetResolver(&_resolver);
+    if (!o->ReadState(r, false, true))
+        _runtime->log().Warning("Malformed state of object {} dropped: {}", m.netId, r.error());
+}
+
+void NetworkClient::OnRemoteCall(RemoteCallMessage& m) {
+    Log& log = _runtime->log();
+    ReplicatedObject* o = FindObject(m.netId);
+    if (!o) {
+        log.Warning("Remote call for unknown object {} dropped", m.netId);
+        return;
+    }
+    NetworkedComponent* c = o->ComponentAt(m.componentIndex);
+    const RemoteCall* call = c && c->RemoteCalls() ? c->RemoteCalls()->At(m.callIndex) : nullptr;
+    if (!call) {
+        log.Warning("Remote call {}/{} on object {} names nothing: dropped", m.componentIndex, m.callIndex, m.netId);
+        return;
+    }
+    if (call->kind == CallKind::Command) {
+        log.Error("Command {} called on client.", call->name);
+        return;
+    }
+    NetworkReader r(m.arguments, limits);
+    r.SetResolver(&_resolver);
+    bool ok = false;
+    _runtime->Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
+    if (!ok && r.failed()) log.Warning("Malformed arguments of {} dropped: {}", call->name, r.error());
+}
+
+void NetworkClient::OnTransformUpdate(TransformUpdateMessage& m) {
+    ReplicatedObject* o = FindObject(m.netId);
+    auto* sync = o ? dynamic_cast<NetworkTransform*>(o->ComponentAt(m.componentIndex)) : nullptr;
+    if (sync) sync->ApplyFromServer(m);
+}
+
+}  // namespace qs::net

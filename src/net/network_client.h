@@ -1,0 +1,113 @@
+// The client side of the replication layer in one runtime: one connection to a server (over a
+// transport, or in process on a host), the client's message handlers, the objects spawned
+// here, the online-scene handshake (load the scene the server names, then say ready), and the
+// per-frame receive and send stages.
+#pragma once
+
+#include "engine/event.h"
+#include "engine/runtime.h"
+#include "net/local_link.h"
+#include "net/message_handlers.h"
+#include "net/network_connection.h"
+#include "net/transport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qs::net {
+
+class ReplicatedObject;
+struct SceneMessage;
+struct SpawnMessage;
+struct ObjectDestroyMessage;
+struct EntityStateMessage;
+struct RemoteCallMessage;
+struct TransformUpdateMessage;
+
+class NetworkClient {
+public:
+    static NetworkClient& For(Runtime& runtime) { return runtime.Static<NetworkClient>(); }
+    NetworkClient() = default;
+    ~NetworkClient();
+    NetworkClient(const NetworkClient&) = delete;
+    NetworkClient& operator=(const NetworkClient&) = delete;
+
+    // Starts connecting to `host`:`port`; onConnected or onDisconnected tells how it went.
+    bool Connect(Runtime& runtime, TransportProvider& provider, const std::string& host, std::uint16_t port,
+                 std::string& error);
+    // A host's own client, linked in process to the server of the same runtime.
+    bool ConnectLocal(Runtime& runtime, std::shared_ptr<LocalLink> link);
+    // Leaves: every object's client side stops, the connection closes. onDisconnected follows.
+    void Disconnect();
+
+    bool active() const { return _active; }
+    bool isConnected() const { return _connected; }
+    bool isLocal() const { return _local != nullptr; }
+    bool ready() const { return _ready; }
+    NetworkConnection* connection() { return _connection.get(); }
+    ReaderLimits limits;  // caps on strings and blocks in what the server sends
+
+    template <NetworkMessage M>
+    void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
+        _handlers.Register<M>(std::move(handler), requireAuthentication);
+    }
+    template <NetworkMessage M>
+    void UnregisterHandler() {
+        _handlers.Unregister<M>();
+    }
+    template <NetworkMessage M>
+    void Send(const M& message, Channel channel = Channel::Reliable) {
+        if (_connection) _connection->Send(message, channel);
+    }
+
+    ReplicatedObject* FindObject(NetId id) const;
+    ReplicatedObject* localPlayer() const;
+    std::size_t spawnedCount() const { return _spawned.size(); }
+    // Tells the server this client has the online scene and wants the world.
+    void Ready();
+
+    Event<NetworkConnection&> onConnected;  // transport-level, before authentication
+    Event<> onDisconnected;
+    Event<ReplicatedObject&> onSpawned;
+    Event<ReplicatedObject&> onUnspawned;
+
+    // Called by ReplicatedObject when an object spawned here is destroyed.
+    void ObjectDestroyed(ReplicatedObject& object);
+
+private:
+    void Start(Runtime& runtime);
+    void Receive();
+    void SendStage();
+    void HandleEvent(TransportEvent& event);
+    void Cleanup();
+    void PrepareSceneObjects(Scene& scene);
+    void OnScene(SceneMessage& m);
+    void OnSpawn(SpawnMessage& m);
+    void OnObjectDestroy(ObjectDestroyMessage& m);
+    void OnEntityState(EntityStateMessage& m);
+    void OnRemoteCall(RemoteCallMessage& m);
+    void OnTransformUpdate(TransformUpdateMessage& m);
+    void StopClientSide(ReplicatedObject& o);
+
+    Runtime* _runtime = nullptr;
+    std::unique_ptr<ClientTransport> _transport;
+    std::shared_ptr<LocalLink> _local;
+    std::unique_ptr<NetworkConnection> _connection;
+    std::map<NetId, Handle<ReplicatedObject>> _spawned;
+    std::map<std::uint64_t, Handle<ReplicatedObject>> _sceneObjects;  // waiting for their spawn
+    Handle<ReplicatedObject> _localPlayer;
+    MessageHandlers _handlers;
+    NetworkReader::Resolver _resolver;
+    std::vector<TransportEvent> _events;
+    std::string _pendingScene;
+    SubscriptionId _sceneLoadedSub = 0;
+    Runtime::HookId _receiveHook = 0, _sendHook = 0;
+    bool _active = false;
+    bool _connected = false;
+    bool _ready = false;
+    bool _inReceive = false;      // handlers are running: leaving waits until they are done
+    bool _cleanupPending = false;
+};
+
+}  // namespace qs::net

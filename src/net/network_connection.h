@@ -1,0 +1,89 @@
+// One end of a link between the server and a client, as each side sees it: the server holds one
+// per client, a client holds one to its server. Messages sent on a connection are batched per
+// channel and leave at the network-send stage of the frame (or when a batch is full).
+#pragma once
+
+#include "engine/object.h"
+#include "net/network_message.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qs::net {
+
+class ReplicatedObject;
+
+// Where a connection's packets go: a transport, or the in-process queue of a host's own client.
+struct ConnectionSink {
+    std::function<void(Channel, std::span<const std::uint8_t>)> send;
+    std::function<void()> close;
+};
+
+class NetworkConnection {
+public:
+    static constexpr std::size_t UNRELIABLE_BATCH = 1200;        // bytes; stays within one UDP datagram
+    static constexpr std::size_t RELIABLE_BATCH = 256 * 1024;    // bytes; the transport fragments it
+
+    NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink)
+        : _id(id), _address(std::move(address)), _sink(std::move(sink)) {}
+    NetworkConnection(const NetworkConnection&) = delete;
+    NetworkConnection& operator=(const NetworkConnection&) = delete;
+
+    ConnectionId id() const { return _id; }
+    const std::string& address() const { return _address; }
+    bool isLocal() const { return _id == LOCAL_CONNECTION && _address == "local"; }
+
+    bool isAuthenticated() const { return _authenticated; }
+    void SetAuthenticated(bool value) { _authenticated = value; }
+    // Server side: the client has loaded the online scene and receives spawns.
+    bool isReady() const { return _ready; }
+    void SetReady(bool value) { _ready = value; }
+    // Closing was asked for; nothing more is read from it.
+    bool isClosing() const { return _closing; }
+
+    // The connection's player object (server side) and every object it owns.
+    ReplicatedObject* identity() const { return _identity.Get(); }
+    void SetIdentity(ReplicatedObject* player);
+    std::vector<NetId>& owned() { return _owned; }
+
+    template <NetworkMessage M>
+    void Send(const M& message, Channel channel = Channel::Reliable) {
+        if (_closing) return;
+        NetworkWriter& batch = _batches[static_cast<int>(channel)];
+        const std::size_t before = batch.size();
+        WriteMessage(batch, message);
+        const std::size_t limit = channel == Channel::Reliable ? RELIABLE_BATCH : UNRELIABLE_BATCH;
+        if (batch.size() > limit && before > 0) {
+            // Send what was there before, keep the new message for the next packet.
+            std::vector<std::uint8_t> tail(batch.buffer().begin() + static_cast<std::ptrdiff_t>(before), batch.buffer().end());
+            batch.buffer().resize(before);
+            FlushChannel(channel);
+            batch.buffer() = std::move(tail);
+        }
+    }
+    // Hands the batched messages to the transport.
+    void Flush();
+    // Flushes, then asks the transport to close.
+    void Disconnect();
+
+    std::uint64_t bytesSent() const { return _bytesSent; }
+
+private:
+    void FlushChannel(Channel channel);
+
+    ConnectionId _id;
+    std::string _address;
+    ConnectionSink _sink;
+    NetworkWriter _batches[CHANNEL_COUNT];
+    Handle<ReplicatedObject> _identity;
+    std::vector<NetId> _owned;
+    std::uint64_t _bytesSent = 0;
+    bool _authenticated = false;
+    bool _ready = false;
+    bool _closing = false;
+};
+
+}  // namespace qs::net

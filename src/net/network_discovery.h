@@ -1,0 +1,77 @@
+// LAN discovery: a server advertises itself by answering search requests on a UDP port; a
+// searching client broadcasts requests and collects the answers. An answer carries the server's
+// URI (the address a client connects to) and a random 64-bit server id chosen when the server
+// starts advertising, so repeated answers of one server are recognisably the same server.
+// The byte layout is in FORMAT.md.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/event.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qs::net {
+
+struct DiscoverySettings {
+    std::uint16_t port = 47777;                     // UDP port servers listen on for requests
+    std::string broadcastAddress = "255.255.255.255";  // where requests go (127.255.255.255 in tests)
+    float requestInterval = 1.0f;                   // seconds between two requests while searching
+};
+
+struct ServerResponse {
+    std::string endpoint;    // the answer's sender, "ip:port"
+    std::string uri;         // "quarrystead://host:port"
+    std::string host;        // host part of the URI
+    std::uint16_t port = 0;  // game port of the URI
+    std::int64_t serverId = 0;
+};
+
+// The wire form of requests and answers, kept apart from the sockets so it can be tested alone.
+namespace discovery_wire {
+std::vector<std::uint8_t> EncodeRequest();
+bool IsRequest(std::span<const std::uint8_t> datagram);
+std::vector<std::uint8_t> EncodeAnswer(std::int64_t serverId, const std::string& uri);
+// Parses an answer from `senderIp`; an empty host in the URI means "the sender". Nothing when malformed.
+std::optional<ServerResponse> DecodeAnswer(std::span<const std::uint8_t> datagram, const std::string& senderIp,
+                                           std::uint16_t senderPort);
+}  // namespace discovery_wire
+
+class NetworkDiscovery : public Component {
+public:
+    DiscoverySettings settings;
+
+    // Server: answer requests, advertising `gamePort` (and `host`, empty: the address the
+    // searcher sees the answer come from). False with a log line when the port cannot be opened.
+    bool AdvertiseServer(std::uint16_t gamePort, const std::string& host = "");
+    void StopAdvertising();
+    bool isAdvertising() const { return _serverSocket >= 0; }
+    std::int64_t serverId() const { return _serverId; }
+
+    // Client: broadcast requests every `requestInterval` seconds until stopped.
+    bool StartDiscovery();
+    void StopDiscovery();
+    bool isDiscovering() const { return _clientSocket >= 0; }
+
+    Event<const ServerResponse&> onServerFound;
+
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void ServeRequests();
+    void ReadAnswers();
+    void SendRequest();
+
+    int _serverSocket = -1;
+    int _clientSocket = -1;
+    std::int64_t _serverId = 0;
+    std::string _answerUri;
+    std::vector<std::uint8_t> _answer;
+    double _nextRequest = 0;
+};
+
+}  // namespace qs::net

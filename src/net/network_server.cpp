@@ -1,0 +1,342 @@
+#include "net/network_server.h"
+
+#include "engine/game_object.h"
+#include "net/core_messages.h"
+#include "net/network_transform.h"
+#include "net/networked_component.h"
+#include "net/replicated_object.h"
+
+namespace qs::net {
+
+NetworkServer::~NetworkServer() {
+    // The runtime is going away: release the transport without touching objects or hooks.
+    _connections.clear();
+    _transport.reset();
+}
+
+bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error) {
+    if (_active) {
+        error = "the server is already running";
+        return false;
+    }
+    _runtime = &runtime;
+    _transport = provider.MakeServer();
+    if (!_transport->Start(port, error)) {
+        _transport.reset();
+        return false;
+    }
+    _active = true;
+    _resolver = [this](NetId id) { return FindObject(id); };
+    RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
+    RegisterHandler<RemoteCallMessage>([this](NetworkConnection& c, RemoteCallMessage& m) { OnRemoteCall(c, m); });
+    RegisterHandler<TransformUpdateMessage>(
+        [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
+    _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
+    _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
+    runtime.log().Info("Server listening on port {}", _transport->port());
+    return true;
+}
+
+void NetworkServer::Shutdown() {
+    if (!_active) return;
+    if (_inReceive) {
+        _shutdownPending = true;
+        return;
+    }
+    _active = false;
+    _shutdownPending = false;
+    auto spawned = _spawned;
+    for (auto& [id, h] : spawned)
+        if (ReplicatedObject* o = h.Get()) StopObject(*o, false);
+    for (auto& [id, c] : _connections) {
+        _closedBytes += c->bytesSent();
+        c->Disconnect();
+    }
+    if (_local) _local->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
+    if (_transport) _transport->Flush();
+    _runtime->RemoveHook(_receiveHook);
+    _runtime->RemoveHook(_sendHook);
+    _connections.clear();
+    _spawned.clear();
+    _handlers.Clear();
+    _local.reset();
+    _transport.reset();
+    _runtime->log().Info("Server stopped");
+}
+
+NetworkConnection* NetworkServer::FindConnection(ConnectionId id) {
+    auto it = _connections.find(id);
+    return it == _connections.end() ? nullptr : it->second.get();
+}
+
+NetworkConnection* NetworkServer::FindLocal() {
+    auto* c = FindConnection(LOCAL_CONNECTION);
+    return c && c->isLocal() ? c : nullptr;
+}
+
+std::uint64_t NetworkServer::bytesSent() const {
+    std::uint64_t total = _closedBytes;
+    for (auto& [id, c] : _connections) total += c->bytesSent();
+    return total;
+}
+
+std::shared_ptr<LocalLink> NetworkServer::AttachLocalClient() {
+    if (!_active || _local) return nullptr;
+    _local = std::make_shared<LocalLink>();
+    _local->toServer.push_back({TransportEvent::Type::Connected, LOCAL_CONNECTION, Channel::Reliable, {}});
+    _local->toClient.push_back({TransportEvent::Type::Connected, 0, Channel::Reliable, {}});
+    return _local;
+}
+
+NetworkConnection& NetworkServer::AddConnection(ConnectionId id, std::string address, ConnectionSink sink) {
+    auto& slot = _connections[id];
+    slot = std::make_unique<NetworkConnection>(id, std::move(address), std::move(sink));
+    return *slot;
+}
+
+void NetworkServer::Receive() {
+    _events.clear();
+    if (_transport) _transport->Poll(_events);
+    if (_local) {
+        auto local = std::move(_local->toServer);
+        _local->toServer.clear();
+        for (auto& e : local) _events.push_back(std::move(e));
+    }
+    _inReceive = true;
+    for (std::size_t i = 0; i < _events.size() && _active && !_shutdownPending; ++i) HandleEvent(_events[i]);
+    _inReceive = false;
+    if (_shutdownPending) Shutdown();
+}
+
+void NetworkServer::HandleEvent(TransportEvent& e) {
+    const bool local = e.connection == LOCAL_CONNECTION;
+    switch (e.type) {
+    case TransportEvent::Type::Connected: {
+        ConnectionSink sink;
+        if (local) {
+            std::weak_ptr<LocalLink> link = _local;
+            sink.send = [link](Channel ch, std::span<const std::uint8_t> p) {
+                if (auto l = link.lock()) l->toClient.push_back({TransportEvent::Type::Data, 0, ch, {p.begin(), p.end()}});
+            };
+            sink.close = [link] {
+                if (auto l = link.lock()) {
+                    l->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
+                    l->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
+                }
+            };
+        } else {
+            const ConnectionId id = e.connection;
+            sink.send = [this, id](Channel ch, std::span<const std::uint8_t> p) { _transport->Send(id, ch, p); };
+            sink.close = [this, id] { _transport->Disconnect(id); };
+        }
+        NetworkConnection& c = AddConnection(e.connection, local ? "local" : _transport->Address(e.connection), std::move(sink));
+        _runtime->log().Info("Client connected: connection {} from {}", c.id(), c.address());
+        onConnected(c);
+        break;
+    }
+    case TransportEvent::Type::Data: {
+        NetworkConnection* c = FindConnection(e.connection);
+        if (!c || c->isClosing()) return;
+        _handlers.Dispatch(*c, e.data, _runtime->log(), &_resolver, limits);
+        break;
+    }
+    case TransportEvent::Type::Disconnected:
+        RemoveConnection(e.connection);
+        if (local) _local.reset();
+        break;
+    }
+}
+
+void NetworkServer::RemoveConnection(ConnectionId id) {
+    auto it = _connections.find(id);
+    if (it == _connections.end()) return;
+    NetworkConnection& c = *it->second;
+    _runtime->log().Info("Client disconnected: connection {}", id);
+    // What a vanished client owned goes with it; its player's server stop runs now.
+    auto owned = c.owned();
+    for (NetId netId : owned)
+        if (ReplicatedObject* o = FindObject(netId)) Destroy(o->gameObject());
+    onDisconnected(c);
+    _closedBytes += c.bytesSent();
+    _connections.erase(id);
+}
+
+void NetworkServer::Send() {
+    const double now = _runtime->clock().realtimeSinceStartup();
+    NetworkWriter payload;
+    EntityStateMessage msg;
+    for (auto& [id, h] : _spawned) {
+        ReplicatedObject* o = h.Get();
+        if (!o) continue;
+        payload.Reset();
+        if (!o->WriteDelta(payload, now)) continue;
+        msg.netId = id;
+        msg.payload.assign(payload.data(), payload.data() + payload.size());
+        // The host's own client shares the server's objects and needs no copy of the change.
+        ForEachReady([&](NetworkConnection& c) {
+            if (!c.isLocal()) c.Send(msg);
+        });
+    }
+    for (auto& [id, c] : _connections) c->Flush();
+    if (_transport) _transport->Flush();
+}
+
+bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
+    if (!_active) {
+        object.runtime().log().Warning("Spawn of {} refused: the server is not active", object.name());
+        return false;
+    }
+    auto* o = object.GetComponent<ReplicatedObject>();
+    if (!o) {
+        _runtime->log().Error("Spawn of {} refused: it has no ReplicatedObject", object.name());
+        return false;
+    }
+    if (o->_netId && o->_isServer) return true;
+    if (!o->assetId && !o->sceneId) o->assetId = _runtime->templates().AssetId(object.name());
+    if (!o->assetId && !o->sceneId) {
+        _runtime->log().Error("Spawn of {} refused: it is neither a networked template nor a scene object", object.name());
+        return false;
+    }
+    o->_netId = _nextNetId++;
+    o->_isServer = true;
+    o->_serverStopped = false;
+    if (owner) {
+        o->_hasOwner = true;
+        o->_ownerId = owner->id();
+        owner->owned().push_back(o->_netId);
+    }
+    _spawned[o->_netId] = o;
+    o->Notify(&NetworkedComponent::OnStartServer, "OnStartServer");
+    if (!object.isDestroyed()) ForEachReady([&](NetworkConnection& c) { SendSpawn(c, *o); });
+    return true;
+}
+
+bool NetworkServer::AddPlayerForConnection(NetworkConnection& connection, GameObject& player) {
+    auto* o = player.GetComponent<ReplicatedObject>();
+    if (!o) {
+        _runtime->log().Error("Player object {} has no ReplicatedObject", player.name());
+        return false;
+    }
+    if (connection.identity()) {
+        _runtime->log().Warning("Connection {} already has a player", connection.id());
+        return false;
+    }
+    connection.SetIdentity(o);
+    if (!Spawn(player, &connection)) {
+        connection.SetIdentity(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void NetworkServer::Destroy(GameObject& object) {
+    if (auto* o = object.GetComponent<ReplicatedObject>(); o && o->_isServer) StopObject(*o, true);
+    qs::Destroy(&object);
+}
+
+void NetworkServer::SpawnSceneObjects(Scene& scene) {
+    std::vector<Handle<ReplicatedObject>> found;
+    for (const auto& obj : scene.objects())
+        if (auto* o = obj->GetComponent<ReplicatedObject>(); o && o->sceneId && !o->_isServer) found.emplace_back(o);
+    for (auto& h : found)
+        if (ReplicatedObject* o = h.Get()) Spawn(o->gameObject());
+}
+
+ReplicatedObject* NetworkServer::FindObject(NetId id) const {
+    auto it = _spawned.find(id);
+    return it == _spawned.end() ? nullptr : it->second.Get();
+}
+
+void NetworkServer::SetClientReady(NetworkConnection& connection) {
+    if (connection.isReady()) return;
+    connection.SetReady(true);
+    for (auto& [id, h] : _spawned)
+        if (ReplicatedObject* o = h.Get(); o && !o->gameObject().isDestroyed()) SendSpawn(connection, *o);
+    onReady(connection);
+}
+
+void NetworkServer::SendSpawn(NetworkConnection& to, ReplicatedObject& o) {
+    SpawnMessage msg;
+    msg.netId = o._netId;
+    msg.isLocalPlayer = to.identity() == &o;
+    msg.isOwner = o._hasOwner && o._ownerId == to.id();
+    msg.sceneId = o.sceneId;
+    msg.assetId = o.sceneId ? 0 : o.assetId;
+    const Transform& t = o.transform();
+    msg.position = t.position();
+    msg.rotation = t.rotation();
+    msg.scale = t.localScale();
+    NetworkWriter w;
+    o.WriteInitialState(w);
+    msg.payload.assign(w.data(), w.data() + w.size());
+    to.Send(msg);
+}
+
+void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
+    if (o._serverStopped || !o._isServer) return;
+    o._serverStopped = true;
+    o.Notify(&NetworkedComponent::OnStopServer, "OnStopServer");
+    const NetId id = o._netId;
+    if (tellClients) SendToReady(ObjectDestroyMessage{id});
+    if (o._hasOwner)
+        if (NetworkConnection* owner = FindConnection(o._ownerId)) {
+            std::erase(owner->owned(), id);
+            if (owner->identity() == &o) owner->SetIdentity(nullptr);
+        }
+    _spawned.erase(id);
+    o._isServer = false;
+}
+
+void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
+    if (_active) StopObject(o, true);
+}
+
+void NetworkServer::OnReady(NetworkConnection& from, ReadyMessage&) { SetClientReady(from); }
+
+void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) {
+    Log& log = _runtime->log();
+    ReplicatedObject* o = FindObject(m.netId);
+    if (!o) {
+        log.Warning("Remote call for unknown object {} from connection {} dropped", m.netId, from.id());
+        return;
+    }
+    NetworkedComponent* c = o->ComponentAt(m.componentIndex);
+    const RemoteCall* call = c && c->RemoteCalls() ? c->RemoteCalls()->At(m.callIndex) : nullptr;
+    if (!call) {
+        log.Warning("Remote call {}/{} on object {} from connection {} names nothing: dropped", m.componentIndex,
+                    m.callIndex, m.netId, from.id());
+        return;
+    }
+    if (call->kind == CallKind::ClientRpc) {
+        log.Error("RPC {} called on server.", call->name);
+        return;
+    }
+    if (call->kind == CallKind::TargetRpc) {
+        log.Error("TargetRPC {} called on server.", call->name);
+        return;
+    }
+    if (call->options.requiresOwnership && !(o->_hasOwner && o->_ownerId == from.id())) {
+        log.Warning("Command {} on object {} refused: connection {} does not own it", call->name, m.netId, from.id());
+        return;
+    }
+    NetworkReader r(m.arguments, limits);
+    r.SetResolver(&_resolver);
+    _commandSender = &from;
+    bool ok = false;
+    _runtime->Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
+    _commandSender = nullptr;
+    if (!ok && r.failed())
+        log.Warning("Malformed arguments of command {} from connection {} dropped: {}", call->name, from.id(), r.error());
+}
+
+void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {
+    ReplicatedObject* o = FindObject(m.netId);
+    auto* sync = o ? dynamic_cast<NetworkTransform*>(o->ComponentAt(m.componentIndex)) : nullptr;
+    if (!sync) {
+        _runtime->log().Warning("Transform update for unknown object {} from connection {} dropped", m.netId, from.id());
+        return;
+    }
+    sync->ApplyFromClient(from, m);
+}
+
+}  // namespace qs::net

@@ -1,0 +1,124 @@
+// The server side of the replication layer in one runtime: the transport it listens on, the
+// connections of its clients (plus the host's own client, in process), the message handlers,
+// the spawned networked objects, and the per-frame receive and send stages.
+#pragma once
+
+#include "engine/event.h"
+#include "engine/runtime.h"
+#include "net/local_link.h"
+#include "net/message_handlers.h"
+#include "net/network_connection.h"
+#include "net/transport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qs::net {
+
+class ReplicatedObject;
+struct RemoteCallMessage;
+struct ReadyMessage;
+struct TransformUpdateMessage;
+
+class NetworkServer {
+public:
+    static NetworkServer& For(Runtime& runtime) { return runtime.Static<NetworkServer>(); }
+    NetworkServer() = default;
+    ~NetworkServer();
+    NetworkServer(const NetworkServer&) = delete;
+    NetworkServer& operator=(const NetworkServer&) = delete;
+
+    // Starts listening on `port` (0: ephemeral) through a transport of `provider`.
+    bool Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error);
+    // Stops every object's server side, closes every connection and the transport.
+    void Shutdown();
+    bool active() const { return _active; }
+    std::uint16_t port() const { return _transport ? _transport->port() : 0; }
+    ReaderLimits limits;  // caps on strings and blocks in what clients send
+
+    template <NetworkMessage M>
+    void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
+        _handlers.Register<M>(std::move(handler), requireAuthentication);
+    }
+    template <NetworkMessage M>
+    void UnregisterHandler() {
+        _handlers.Unregister<M>();
+    }
+
+    // Connections.
+    NetworkConnection* FindConnection(ConnectionId id);
+    NetworkConnection* localConnection() { return FindLocal(); }
+    std::size_t connectionCount() const { return _connections.size(); }
+    template <class F>
+    void ForEachConnection(F&& f) {
+        for (auto& [id, c] : _connections) f(*c);
+    }
+    template <class F>
+    void ForEachReady(F&& f) {
+        for (auto& [id, c] : _connections)
+            if (c->isReady() && !c->isClosing()) f(*c);
+    }
+    template <NetworkMessage M>
+    void SendToReady(const M& message, Channel channel = Channel::Reliable) {
+        ForEachReady([&](NetworkConnection& c) { c.Send(message, channel); });
+    }
+    // Opens the in-process connection of a host's own client.
+    std::shared_ptr<LocalLink> AttachLocalClient();
+    // The connection whose command is being handled right now, or null.
+    NetworkConnection* commandSender() const { return _commandSender; }
+
+    // Objects. Spawn gives the object a net id, runs its server start and sends it to every
+    // ready client; `owner` may send its commands.
+    bool Spawn(GameObject& object, NetworkConnection* owner = nullptr);
+    bool AddPlayerForConnection(NetworkConnection& connection, GameObject& player);
+    // Removes the object on every client and here (at the end of the frame).
+    void Destroy(GameObject& object);
+    // Spawns the networked objects that `scene` built (those with a scene id).
+    void SpawnSceneObjects(Scene& scene);
+    ReplicatedObject* FindObject(NetId id) const;
+    std::size_t spawnedCount() const { return _spawned.size(); }
+    // Marks a client ready and sends it every spawned object with its current state.
+    void SetClientReady(NetworkConnection& connection);
+
+    // Transport-level connect (before authentication), disconnect, and readiness.
+    Event<NetworkConnection&> onConnected;
+    Event<NetworkConnection&> onDisconnected;
+    Event<NetworkConnection&> onReady;
+
+    // Called by ReplicatedObject when a spawned object is destroyed without Destroy above.
+    void ObjectDestroyed(ReplicatedObject& object);
+    // Bytes handed to connections so far.
+    std::uint64_t bytesSent() const;
+
+private:
+    void Receive();
+    void Send();
+    void HandleEvent(TransportEvent& event);
+    NetworkConnection& AddConnection(ConnectionId id, std::string address, ConnectionSink sink);
+    void RemoveConnection(ConnectionId id);
+    NetworkConnection* FindLocal();
+    void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
+    void StopObject(ReplicatedObject& object, bool tellClients);
+    void OnReady(NetworkConnection& from, ReadyMessage& message);
+    void OnRemoteCall(NetworkConnection& from, RemoteCallMessage& message);
+    void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
+
+    Runtime* _runtime = nullptr;
+    std::unique_ptr<ServerTransport> _transport;
+    std::shared_ptr<LocalLink> _local;
+    std::map<ConnectionId, std::unique_ptr<NetworkConnection>> _connections;
+    std::map<NetId, Handle<ReplicatedObject>> _spawned;
+    MessageHandlers _handlers;
+    NetworkReader::Resolver _resolver;
+    std::vector<TransportEvent> _events;
+    NetworkConnection* _commandSender = nullptr;
+    std::uint64_t _closedBytes = 0;
+    Runtime::HookId _receiveHook = 0, _sendHook = 0;
+    NetId _nextNetId = 1;
+    bool _active = false;
+    bool _inReceive = false;  // handlers are running: a shutdown waits until they are done
+    bool _shutdownPending = false;
+};
+
+}  // namespace qs::net

@@ -1,0 +1,126 @@
+#include "net/network_transform.h"
+
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+#include "net/core_messages.h"
+#include "net/network_client.h"
+#include "net/network_server.h"
+#include "net/replicated_object.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+namespace qs::net {
+namespace {
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+}  // namespace
+
+void NetworkTransform::OnStartServer() { Remember(); }
+void NetworkTransform::OnStartClient() { Remember(); }
+
+void NetworkTransform::Remember() {
+    Transform& t = synced();
+    _sentPosition = t.localPosition();
+    _sentRotation = t.localRotation();
+}
+
+bool NetworkTransform::HasOwnerAuthorityHere() const {
+    if (authority == TransformAuthority::Server) return isServer();
+    // Owner authority: the owning client moves it; on a host whose own player it is, that is here.
+    if (isClient() && isOwned() && !isServer()) return true;
+    if (isServer()) {
+        auto* o = replicated();
+        return o && o->hasOwner() && o->ownerId() == LOCAL_CONNECTION && NetworkClient::For(runtime()).isLocal();
+    }
+    return false;
+}
+
+std::uint8_t NetworkTransform::ChangedSinceSent() {
+    Transform& t = synced();
+    std::uint8_t flags = 0;
+    if (syncPosition && glm::length(t.localPosition() - _sentPosition) > positionThreshold)
+        flags |= TransformUpdateMessage::HAS_POSITION;
+    if (syncRotation) {
+        const float dot = std::min(1.0f, std::abs(glm::dot(t.localRotation(), _sentRotation)));
+        if (glm::degrees(2.0f * std::acos(dot)) > rotationThreshold) flags |= TransformUpdateMessage::HAS_ROTATION;
+    }
+    return flags;
+}
+
+TransformUpdateMessage NetworkTransform::MakeUpdate(std::uint8_t flags) {
+    TransformUpdateMessage m;
+    m.netId = netId();
+    m.componentIndex = componentIndex();
+    m.flags = flags;
+    m.position = synced().localPosition();
+    m.rotation = synced().localRotation();
+    return m;
+}
+
+void NetworkTransform::LateUpdate() {
+    if (!netId()) return;
+    const double now = runtime().clock().realtimeSinceStartup();
+    if (now - _lastSend < sendInterval) return;
+    if (HasOwnerAuthorityHere()) {
+        const std::uint8_t flags = ChangedSinceSent();
+        if (!flags) return;
+        _lastSend = now;
+        TransformUpdateMessage m = MakeUpdate(flags);
+        Remember();
+        if (isServer()) {
+            // Leave out the host's own client: it shares this very transform.
+            NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
+                if (!c.isLocal()) c.Send(m, Channel::Unreliable);
+            });
+        } else if (NetworkConnection* c = NetworkClient::For(runtime()).connection()) {
+            c->Send(m, Channel::Unreliable);
+        }
+        return;
+    }
+    if (isServer() && _relayPending) {
+        // An owner's pose, passed on to everyone but that owner.
+        _relayPending = false;
+        _lastSend = now;
+        TransformUpdateMessage m = MakeUpdate(static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
+                                                                        (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0)));
+        const ConnectionId owner = replicated()->ownerId();
+        NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
+            if (!c.isLocal() && c.id() != owner) c.Send(m, Channel::Unreliable);
+        });
+    }
+}
+
+void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m) {
+    Log& log = runtime().log();
+    auto* o = replicated();
+    if (authority != TransformAuthority::Owner || !o || !o->hasOwner() || o->ownerId() != from.id()) {
+        log.Warning("Transform update for object {} refused: connection {} has no authority over it", m.netId, from.id());
+        return;
+    }
+    if (((m.flags & TransformUpdateMessage::HAS_POSITION) && !Finite(m.position)) ||
+        ((m.flags & TransformUpdateMessage::HAS_ROTATION) && (!Finite(m.rotation) || glm::length(m.rotation) < 1e-6f))) {
+        log.Warning("Transform update for object {} from connection {} refused: not a finite pose", m.netId, from.id());
+        return;
+    }
+    Apply(m);
+    _relayPending = true;
+}
+
+void NetworkTransform::ApplyFromServer(const TransformUpdateMessage& m) {
+    // The owner of an owner-authority transform keeps its own pose.
+    if (authority == TransformAuthority::Owner && isOwned()) return;
+    if (!Finite(m.position) || !Finite(m.rotation) || glm::length(m.rotation) < 1e-6f) return;
+    Apply(m);
+}
+
+void NetworkTransform::Apply(const TransformUpdateMessage& m) {
+    Transform& t = synced();
+    if (m.flags & TransformUpdateMessage::HAS_POSITION) t.SetLocalPosition(m.position);
+    if (m.flags & TransformUpdateMessage::HAS_ROTATION) t.SetLocalRotation(m.rotation);
+}
+
+}  // namespace qs::net

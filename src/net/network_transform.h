@@ -1,0 +1,51 @@
+// Keeps a transform (the object's own, or a child bone such as a player's spine) the same on
+// every peer. With server authority the server sends its pose; with owner authority the owning
+// client sends its own pose, which the server checks (finite numbers only), applies and passes
+// on to the other clients. Updates ride the unreliable channel: the next one replaces a lost one.
+#pragma once
+
+#include "net/networked_component.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+namespace qs::net {
+
+struct TransformUpdateMessage;
+
+enum class TransformAuthority : std::uint8_t { Server, Owner };
+
+class NetworkTransform : public NetworkedComponent {
+public:
+    TransformAuthority authority = TransformAuthority::Server;
+    Transform* target = nullptr;  // null: this object's own transform
+    bool syncPosition = true;     // a bone usually needs rotation only
+    bool syncRotation = true;
+    float sendInterval = 0.05f;        // seconds between two updates of a moving transform
+    float positionThreshold = 0.001f;  // metres of movement that count as a change
+    float rotationThreshold = 0.01f;   // degrees of turn that count as a change
+
+    Transform& synced() { return target ? *target : transform(); }
+
+    void LateUpdate() override;
+    void OnStartServer() override;
+    void OnStartClient() override;
+
+    // Called by the layer for a received update.
+    void ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m);
+    void ApplyFromServer(const TransformUpdateMessage& m);
+
+private:
+    bool HasOwnerAuthorityHere() const;  // this process moves the transform itself
+    std::uint8_t ChangedSinceSent();
+    TransformUpdateMessage MakeUpdate(std::uint8_t flags);
+    void Remember();
+    void Apply(const TransformUpdateMessage& m);
+
+    glm::vec3 _sentPosition{0};
+    glm::quat _sentRotation{1, 0, 0, 0};
+    double _lastSend = -1e9;
+    bool _relayPending = false;  // server: an owner's update waits to go to the others
+};
+
+}  // namespace qs::net

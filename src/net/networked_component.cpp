@@ -1,0 +1,118 @@
+#include "net/networked_component.h"
+
+#include "engine/runtime.h"
+#include "net/core_messages.h"
+#include "net/network_client.h"
+#include "net/network_server.h"
+#include "net/replicated_object.h"
+
+namespace qs::net {
+
+SyncFieldBase::SyncFieldBase(NetworkedComponent* owner, std::type_index level) : _owner(owner) {
+    _bit = std::uint64_t{1} << owner->AddField(this, level);
+}
+
+bool SyncFieldBase::ShouldMarkDirty() const { return _owner->isServer(); }
+
+bool SyncFieldBase::ShouldRunHookOnWrite() const {
+    // A host's own client sees the server's object, so the server's write is its change too.
+    return _owner->isServer() && _owner->isClient();
+}
+
+void SyncFieldBase::MarkDirty() { _owner->SetDirtyBits(_bit); }
+
+std::uint16_t NetworkedComponent::AddField(SyncFieldBase* field, std::type_index level) {
+    assert(_fields.size() < 64 && "a networked component has at most 64 synchronised fields");
+    if (_levels.empty() || _levels.back().type != level) _levels.push_back({level, {}});
+    _levels.back().fields.push_back(field);
+    _fields.push_back(field);
+    return static_cast<std::uint16_t>(_fields.size() - 1);
+}
+
+bool NetworkedComponent::isServer() const { return _replicated && _replicated->isServer(); }
+bool NetworkedComponent::isClient() const { return _replicated && _replicated->isClient(); }
+bool NetworkedComponent::isLocalPlayer() const { return _replicated && _replicated->isLocalPlayer(); }
+bool NetworkedComponent::isOwned() const { return _replicated && _replicated->isOwned(); }
+NetId NetworkedComponent::netId() const { return _replicated ? _replicated->netId() : 0; }
+NetworkConnection* NetworkedComponent::connectionToClient() const {
+    return _replicated ? _replicated->connectionToClient() : nullptr;
+}
+
+void NetworkedComponent::SerializeFields(NetworkWriter& w, bool initial) const {
+    if (initial) {
+        for (const SyncFieldBase* f : _fields) f->Write(w);
+        return;
+    }
+    for (const Level& level : _levels) {
+        w.WriteNumber<std::uint64_t>(_dirty);
+        for (const SyncFieldBase* f : level.fields)
+            if (_dirty & f->dirtyBit()) f->Write(w);
+    }
+}
+
+bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
+    if (initial) {
+        for (SyncFieldBase* f : _fields) f->ReadStaged(r);
+    } else {
+        const std::uint64_t known = _fields.empty() ? 0 : (~std::uint64_t{0} >> (64 - _fields.size()));
+        for (const Level& level : _levels) {
+            const auto mask = r.ReadNumber<std::uint64_t>();
+            if (mask & ~known) r.Fail("dirty mask names fields this class does not have");
+            if (r.failed()) break;
+            for (SyncFieldBase* f : level.fields)
+                if (mask & f->dirtyBit()) f->ReadStaged(r);
+        }
+    }
+    if (r.failed())
+        for (SyncFieldBase* f : _fields) f->DropStaged();
+    return r.ok();
+}
+
+void NetworkedComponent::CommitFields(bool runHooks) {
+    for (SyncFieldBase* f : _fields) f->Commit(runHooks);
+}
+
+void NetworkedComponent::SendEncodedCall(CallKind kind, std::uint16_t index, const NetworkWriter& arguments,
+                                         NetworkConnection* target) {
+    const RemoteCall* call = RemoteCalls()->At(index);
+    assert(call && call->kind == kind && "sent as another kind than its table row says");
+    Runtime& r = runtime();
+    RemoteCallMessage msg;
+    msg.netId = netId();
+    msg.componentIndex = _index;
+    msg.callIndex = index;
+    msg.arguments.assign(arguments.data(), arguments.data() + arguments.size());
+    if (kind == CallKind::Command) {
+        NetworkClient& client = NetworkClient::For(r);
+        NetworkConnection* conn = client.connection();
+        if (!isClient() || !conn || !client.isConnected()) {
+            r.log().Warning("Command {} not sent: no active client for this object", call->name);
+            return;
+        }
+        conn->Send(msg, call->options.channel);
+        return;
+    }
+    if (!isServer()) {
+        r.log().Warning("{} {} not sent: the server is not active for this object",
+                        kind == CallKind::ClientRpc ? "RPC" : "TargetRPC", call->name);
+        return;
+    }
+    NetworkServer& server = NetworkServer::For(r);
+    if (kind == CallKind::TargetRpc) {
+        if (!target || !target->isReady()) {
+            r.log().Warning("TargetRPC {} not sent: the target connection is not ready", call->name);
+            return;
+        }
+        target->Send(msg, call->options.channel);
+        return;
+    }
+    const bool hasOwner = _replicated->hasOwner();
+    const ConnectionId owner = _replicated->ownerId();
+    server.ForEachReady([&](NetworkConnection& c) {
+        if (call->options.excludeOwner && hasOwner && c.id() == owner) return;
+        if (&c == _except || (_exceptLocal && c.isLocal())) return;
+        c.Send(msg, call->options.channel);
+    });
+}
+
+}  // namespace qs::net

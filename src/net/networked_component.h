@@ -1,0 +1,124 @@
+// Base of every networked behaviour. It adds to a component the network entry points (server
+// start and stop, client start and stop, local player start), the side and ownership queries,
+// synchronised fields with dirty bits (see sync_field.h) sent at most every `syncInterval`
+// seconds, and commands and calls from its class's RemoteCallTable.
+#pragma once
+
+#include "engine/component.h"
+#include "net/remote_call_table.h"
+#include "net/sync_field.h"
+
+#include <cassert>
+#include <type_traits>
+#include <cstdint>
+#include <typeindex>
+#include <vector>
+
+namespace qs::net {
+
+class NetworkConnection;
+class ReplicatedObject;
+
+class NetworkedComponent : public Component {
+public:
+    float syncInterval = 0.1f;  // seconds between two delta updates of this component
+
+    // Network entry points, called by the layer.
+    virtual void OnStartServer() {}
+    virtual void OnStopServer() {}
+    virtual void OnStartClient() {}
+    virtual void OnStopClient() {}
+    virtual void OnStartLocalPlayer() {}
+
+    ReplicatedObject* replicated() const { return _replicated; }
+    bool isServer() const;
+    bool isClient() const;
+    bool isLocalPlayer() const;
+    // Client side: this client owns the object. Server side: the object has an owner.
+    bool isOwned() const;
+    NetId netId() const;
+    // Server side: the owner's connection, or null.
+    NetworkConnection* connectionToClient() const;
+    std::uint8_t componentIndex() const { return _index; }
+
+    // Synchronised fields.
+    std::uint64_t dirtyBits() const { return _dirty; }
+    void SetDirtyBits(std::uint64_t bits) { _dirty |= bits; }
+    void ClearDirtyBits() { _dirty = 0; }
+    bool IsSyncDue(double now) const { return _dirty != 0 && now - _lastSync >= syncInterval; }
+    void MarkSynced(double now) {
+        _lastSync = now;
+        _dirty = 0;
+    }
+    // Initial state: every field in order. Delta: per class level, the dirty mask and then the
+    // fields whose bits are set.
+    void SerializeFields(NetworkWriter& w, bool initial) const;
+    // Reads into staging; false when malformed (then nothing is staged).
+    bool ReadFields(NetworkReader& r, bool initial);
+    void CommitFields(bool runHooks);
+    void DropStagedFields() {
+        for (SyncFieldBase* f : _fields) f->DropStaged();
+    }
+    std::size_t syncFieldCount() const { return _fields.size(); }
+
+    // Commands and calls. Tables are per class; see remote_call_table.h.
+    virtual const RemoteCallTable* RemoteCalls() const { return nullptr; }
+    // Client: asks the server to run `fn` on its copy of this object.
+    template <class C, class... P, class... A>
+    void SendCommand(void (C::*fn)(P...), A&&... args) {
+        SendCall(CallKind::Command, fn, nullptr, std::forward<A>(args)...);
+    }
+    // Server: runs `fn` on every client's copy (see the row's excludeOwner).
+    template <class C, class... P, class... A>
+    void SendRpc(void (C::*fn)(P...), A&&... args) {
+        SendCall(CallKind::ClientRpc, fn, nullptr, std::forward<A>(args)...);
+    }
+    // Server: a call to all clients that leaves out `except` (and the host's own client, which
+    // shares the server's object) — for passing on what one client did to all the others.
+    template <class C, class... P, class... A>
+    void SendRpcToOthers(const NetworkConnection* except, void (C::*fn)(P...), A&&... args) {
+        _except = except;
+        _exceptLocal = true;
+        SendCall(CallKind::ClientRpc, fn, nullptr, std::forward<A>(args)...);
+        _except = nullptr;
+        _exceptLocal = false;
+    }
+    // Server: runs `fn` on the copy of the client behind `target`.
+    template <class C, class... P, class... A>
+    void SendTarget(NetworkConnection& target, void (C::*fn)(P...), A&&... args) {
+        SendCall(CallKind::TargetRpc, fn, &target, std::forward<A>(args)...);
+    }
+
+private:
+    friend class SyncFieldBase;
+    friend class ReplicatedObject;
+
+    template <class C, class... P, class... A>
+    void SendCall(CallKind kind, void (C::*fn)(P...), NetworkConnection* target, A&&... args) {
+        static_assert(sizeof...(P) == sizeof...(A), "a call takes exactly its declared arguments");
+        const RemoteCallTable* table = RemoteCalls();
+        const int index = table ? table->IndexOf(fn) : -1;
+        assert(index >= 0 && "the method is not in its class's RemoteCallTable");
+        if (index < 0) return;
+        NetworkWriter w;
+        (WriteValue(w, static_cast<const std::decay_t<P>&>(std::decay_t<P>(std::forward<A>(args)))), ...);
+        SendEncodedCall(kind, static_cast<std::uint16_t>(index), w, target);
+    }
+    void SendEncodedCall(CallKind kind, std::uint16_t index, const NetworkWriter& arguments, NetworkConnection* target);
+    std::uint16_t AddField(SyncFieldBase* field, std::type_index level);
+
+    struct Level {
+        std::type_index type;
+        std::vector<SyncFieldBase*> fields;
+    };
+    std::vector<Level> _levels;
+    std::vector<SyncFieldBase*> _fields;
+    std::uint64_t _dirty = 0;
+    double _lastSync = -1e9;
+    ReplicatedObject* _replicated = nullptr;
+    const NetworkConnection* _except = nullptr;
+    bool _exceptLocal = false;
+    std::uint8_t _index = 0;
+};
+
+}  // namespace qs::net

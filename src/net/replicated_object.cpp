@@ -1,0 +1,110 @@
+#include "net/replicated_object.h"
+
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+#include "net/network_client.h"
+#include "net/network_server.h"
+#include "net/networked_component.h"
+
+namespace qs::net {
+
+NetworkConnection* ReplicatedObject::connectionToClient() const {
+    if (!_isServer || !_hasOwner) return nullptr;
+    return NetworkServer::For(runtime()).FindConnection(_ownerId);
+}
+
+void ReplicatedObject::CollectComponents() {
+    if (_collected) return;
+    _collected = true;
+    _components = gameObject().GetComponentsInChildren<NetworkedComponent>(true);
+    if (_components.size() > 64) {
+        runtime().log().Error("Object {} has {} networked components; only the first 64 are synchronised",
+                              gameObject().name(), _components.size());
+        _components.resize(64);
+    }
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+        _components[i]->_replicated = this;
+        _components[i]->_index = static_cast<std::uint8_t>(i);
+    }
+}
+
+const std::vector<NetworkedComponent*>& ReplicatedObject::networkedComponents() {
+    CollectComponents();
+    return _components;
+}
+
+NetworkedComponent* ReplicatedObject::ComponentAt(std::uint8_t index) {
+    CollectComponents();
+    return index < _components.size() ? _components[index] : nullptr;
+}
+
+void ReplicatedObject::WriteInitialState(NetworkWriter& w) {
+    CollectComponents();
+    for (NetworkedComponent* c : _components) {
+        const std::size_t at = w.size();
+        w.WriteNumber<std::uint32_t>(0);
+        c->SerializeFields(w, true);
+        w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
+    }
+}
+
+bool ReplicatedObject::WriteDelta(NetworkWriter& w, double now) {
+    CollectComponents();
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < _components.size(); ++i)
+        if (_components[i]->IsSyncDue(now)) mask |= std::uint64_t{1} << i;
+    if (!mask) return false;
+    w.WriteNumber(mask);
+    for (std::size_t i = 0; i < _components.size(); ++i) {
+        if (!(mask & (std::uint64_t{1} << i))) continue;
+        const std::size_t at = w.size();
+        w.WriteNumber<std::uint32_t>(0);
+        _components[i]->SerializeFields(w, false);
+        w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
+        _components[i]->MarkSynced(now);
+    }
+    return true;
+}
+
+bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) {
+    CollectComponents();
+    std::uint64_t mask = 0;
+    if (initial) {
+        mask = _components.empty() ? 0 : (~std::uint64_t{0} >> (64 - _components.size()));
+    } else {
+        mask = r.ReadNumber<std::uint64_t>();
+        if (_components.size() < 64 && (mask >> _components.size()) != 0) r.Fail("state names components the object lacks");
+    }
+    std::vector<NetworkedComponent*> staged;
+    for (std::size_t i = 0; i < _components.size() && r.ok(); ++i) {
+        if (!(mask & (std::uint64_t{1} << i))) continue;
+        auto block = r.ReadBlockView();
+        if (r.failed()) break;
+        NetworkReader sub(block);
+        if (!_components[i]->ReadFields(sub, initial) || !sub.AtEnd()) {
+            r.Fail(sub.failed() ? sub.error() : "a component's state has bytes left over");
+            break;
+        }
+        staged.push_back(_components[i]);
+    }
+    if (r.ok() && !r.AtEnd()) r.Fail("bytes left over after the last component");
+    if (r.failed()) {
+        for (NetworkedComponent* c : _components) c->DropStagedFields();
+        return false;
+    }
+    for (NetworkedComponent* c : staged) c->CommitFields(runHooks);
+    return true;
+}
+
+void ReplicatedObject::Notify(void (NetworkedComponent::*entry)(), const char* label) {
+    CollectComponents();
+    for (NetworkedComponent* c : _components) runtime().Guard(*c, label, [&] { (c->*entry)(); });
+}
+
+void ReplicatedObject::OnDestroy() {
+    Runtime& r = runtime();
+    if (_isServer) NetworkServer::For(r).ObjectDestroyed(*this);
+    if (_isClient) NetworkClient::For(r).ObjectDestroyed(*this);
+}
+
+}  // namespace qs::net

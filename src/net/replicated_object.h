@@ -1,0 +1,67 @@
+// The component that makes a game object networked: its net id (given by the server at spawn),
+// how peers build it (the template's asset id, or a scene id for an object that is part of a
+// scene), its owner connection, and which side it lives on. It collects the networked
+// components of the object and its children, in a fixed order, and writes and reads their state.
+#pragma once
+
+#include "engine/component.h"
+#include "net/net_types.h"
+#include "net/network_reader.h"
+#include "net/network_writer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qs::net {
+
+class NetworkConnection;
+class NetworkedComponent;
+
+class ReplicatedObject : public Component {
+public:
+    std::uint32_t assetId = 0;  // template id (from the template registry); set by Spawn when 0
+    std::uint64_t sceneId = 0;  // non-zero for an object built by a scene on every peer
+
+    NetId netId() const { return _netId; }
+    bool isServer() const { return _isServer; }
+    bool isClient() const { return _isClient; }
+    bool isLocalPlayer() const { return _isLocalPlayer; }
+    // Client side: owned by this client. Server side: has an owner connection.
+    bool isOwned() const { return _isServer ? _hasOwner : _isOwned; }
+    bool hasOwner() const { return _hasOwner; }
+    ConnectionId ownerId() const { return _ownerId; }
+    NetworkConnection* connectionToClient() const;
+
+    const std::vector<NetworkedComponent*>& networkedComponents();
+    NetworkedComponent* ComponentAt(std::uint8_t index);
+
+    // Initial state of every networked component.
+    void WriteInitialState(NetworkWriter& w);
+    // Delta of the components whose sync is due at `now`; false when nothing was written.
+    bool WriteDelta(NetworkWriter& w, double now);
+    // Reads a whole state payload; nothing is applied unless all of it is well formed.
+    bool ReadState(NetworkReader& r, bool initial, bool runHooks);
+
+    void OnDestroy() override;
+
+private:
+    friend class NetworkServer;
+    friend class NetworkClient;
+
+    void CollectComponents();
+    // Runs a network entry point on every networked component, logging what escapes.
+    void Notify(void (NetworkedComponent::*entry)(), const char* label);
+
+    std::vector<NetworkedComponent*> _components;
+    bool _collected = false;
+    NetId _netId = 0;
+    ConnectionId _ownerId = 0;
+    bool _hasOwner = false;
+    bool _isServer = false;
+    bool _isClient = false;
+    bool _isLocalPlayer = false;
+    bool _isOwned = false;
+    bool _serverStopped = false;
+};
+
+}  // namespace qs::net

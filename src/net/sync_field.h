@@ -1,0 +1,103 @@
+// A synchronised field of a networked class. Declared as a member, it registers itself with its
+// component in declaration order, and the class it is declared in (the type of `this` at the
+// declaration) becomes its level: each class level writes its own dirty mask and fields.
+//
+//   SyncField<std::int32_t> health{this, 200, &NetworkPlayer::OnHealthChanged};
+//
+// A write on the server marks the field dirty; on a host it also runs the change hook at once.
+// A write on a client changes only that copy. Received values run the hook only when they differ.
+#pragma once
+
+#include "net/serialization.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <typeindex>
+#include <utility>
+
+namespace qs::net {
+
+class NetworkedComponent;
+
+class SyncFieldBase {
+public:
+    SyncFieldBase(const SyncFieldBase&) = delete;
+    SyncFieldBase& operator=(const SyncFieldBase&) = delete;
+    virtual ~SyncFieldBase() = default;
+
+    std::uint64_t dirtyBit() const { return _bit; }
+    virtual void Write(NetworkWriter& w) const = 0;
+    // Reads into a staging slot; Commit stores it (so a malformed update changes nothing).
+    virtual void ReadStaged(NetworkReader& r) = 0;
+    virtual void Commit(bool runHook) = 0;
+    virtual void DropStaged() = 0;
+
+protected:
+    SyncFieldBase(NetworkedComponent* owner, std::type_index level);
+    // After a local write that changed the value.
+    bool ShouldMarkDirty() const;
+    bool ShouldRunHookOnWrite() const;
+    void MarkDirty();
+
+private:
+    NetworkedComponent* _owner;
+    std::uint64_t _bit = 0;
+};
+
+template <class T>
+class SyncField final : public SyncFieldBase {
+public:
+    using Hook = std::function<void(const T& previous, const T& current)>;
+
+    template <class Owner>
+    explicit SyncField(Owner* owner, T initial = T{}) : SyncFieldBase(owner, std::type_index(typeid(Owner))), _value(std::move(initial)) {}
+    template <class Owner, class R, class A, class B>
+    SyncField(Owner* owner, T initial, R (Owner::*hook)(A, B)) : SyncField(owner, std::move(initial)) {
+        _hook = [owner, hook](const T& previous, const T& current) { (owner->*hook)(previous, current); };
+    }
+
+    const T& get() const { return _value; }
+    operator const T&() const { return _value; }
+    const T* operator->() const { return &_value; }
+    SyncField& operator=(const T& value) {
+        Set(value);
+        return *this;
+    }
+    void Set(T value) {
+        if (_value == value) return;
+        T previous = std::exchange(_value, std::move(value));
+        if (ShouldMarkDirty()) MarkDirty();
+        if (_hook && ShouldRunHookOnWrite()) _hook(previous, _value);
+    }
+    // Edits a copy in place and stores it (for containers).
+    template <class F>
+    void Mutate(F&& edit) {
+        T copy = _value;
+        edit(copy);
+        Set(std::move(copy));
+    }
+
+    void Write(NetworkWriter& w) const override { WriteValue(w, _value); }
+    void ReadStaged(NetworkReader& r) override {
+        T incoming{};
+        ReadValue(r, incoming);
+        _staged = std::move(incoming);
+    }
+    void Commit(bool runHook) override {
+        if (!_staged) return;
+        T incoming = std::move(*_staged);
+        _staged.reset();
+        if (incoming == _value) return;
+        T previous = std::exchange(_value, std::move(incoming));
+        if (runHook && _hook) _hook(previous, _value);
+    }
+    void DropStaged() override { _staged.reset(); }
+
+private:
+    T _value;
+    std::optional<T> _staged;
+    Hook _hook;
+};
+
+}  // namespace qs::net
