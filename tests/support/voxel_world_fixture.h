@@ -1,0 +1,35 @@
+// A test runtime with a voxel world in its active scene, stepped with fixed frames until the
+// chunks around the start are ready.
+#pragma once
+
+#include "engine/game_object.h"
+#include "engine/scene.h"
+#include "support/runtime_fixture.h"
+#include "voxel/voxel_world.h"
+
+#include <functional>
+#include <string>
+
+namespace qs::test {
+
+struct VoxelWorldRig {
+    // `configure` runs before the world's first frame (settings, world choice).
+    explicit VoxelWorldRig(const std::function<void(voxel::VoxelWorld&)>& configure = {}, std::string dataDir = "",
+                           std::string worldName = "Island")
+        : rt("voxel", std::move(dataDir)) {
+        GameObject& go = rt->scenes().Active().CreateObject("VoxelWorld");
+        world = &go.AddComponent<voxel::VoxelWorld>();
+        world->settings.initialChunkDistance = 1;
+        world->settings.visibleChunkDistance = 2;
+        world->settings.workerThreads = 2;
+        if (const voxel::WorldDefinition* def = world->content().World(worldName)) world->SetWorld(*def);
+        if (configure) configure(*world);
+    }
+    bool StepUntilInitialized(int maxFrames = 2000) {
+        return rt.StepUntil([&] { return world->isInitialized(); }, maxFrames);
+    }
+    TestRuntime rt;
+    voxel::VoxelWorld* world = nullptr;
+};
+
+}  // namespace qs::test

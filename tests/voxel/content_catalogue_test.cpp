@@ -1,0 +1,94 @@
+#include "engine/log.h"
+#include "voxel/content_catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::voxel {
+namespace {
+
+std::unique_ptr<ContentCatalogue> Shipped(Log& log) { return ContentCatalogue::LoadFolder(QS_SOURCE_DIR "/assets/voxel", log); }
+
+TEST(ContentCatalogue, ShipsTheItemsAndWorldsTheGameNames) {
+    Log log("content", false);
+    LogCapture cap;
+    cap.AttachTo(log);
+    auto c = Shipped(log);
+    for (const auto& line : cap.Lines()) ADD_FAILURE() << "content logged: " << line.text;
+
+    struct Want {
+        const char* name;
+        ItemCategory category;
+        const char* weaponType;
+    };
+    const Want items[] = {{"HandVoxel", ItemCategory::Model, ""},   {"Bow", ItemCategory::Model, "Bow"},
+                          {"Arrow", ItemCategory::General, "Arrow"}, {"Pistol", ItemCategory::Model, "Pistol"},
+                          {"Musket", ItemCategory::Model, "Musket"}, {"MusketBlade", ItemCategory::Model, "Musket_Blade"},
+                          {"Bone", ItemCategory::Model, "Bone"},     {"Fork", ItemCategory::Model, "Fork"},
+                          {"SwordCurved", ItemCategory::Model, "Sword_Curved"},
+                          {"SwordStraight", ItemCategory::Model, "Sword_Straight"},
+                          {"Bomb", ItemCategory::General, "Bomb"},   {"Potion", ItemCategory::General, ""}};
+    for (const Want& w : items) {
+        const ItemDefinition* it = c->Item(w.category, w.name);
+        ASSERT_NE(it, nullptr) << w.name;
+        EXPECT_EQ(it->GetString("weaponType"), w.weaponType) << w.name;
+        if (std::string(w.name) != "HandVoxel") {
+            EXPECT_GT(it->GetFloat("hitDelay", -1), 0) << w.name;
+            EXPECT_TRUE(it->HasProperty("hitRange")) << w.name;
+        }
+    }
+    EXPECT_EQ(c->Item("Bomb")->GetInt("hitDamageRadius", 0), 5);
+    EXPECT_EQ(c->Item("Bomb")->GetFloat("explosionDelay", 0), 4.0f);
+    EXPECT_EQ(c->Item("Potion")->GetInt("healthPoints", 0), 50);
+    EXPECT_EQ(c->Item("Pistol")->GetInt("healthPoints", 0), 0) << "missing key gives the default";
+    EXPECT_EQ(c->Item(ItemCategory::General, "Pistol"), nullptr) << "category must match";
+
+    for (const char* biome : {"Beach", "Jungle", "Grassland", "Swamp", "Mountain"}) EXPECT_NE(c->Biome(biome), nullptr) << biome;
+    ASSERT_NE(c->World("Island"), nullptr);
+    EXPECT_EQ(c->World("Island")->terrain.size() > 0, true);
+}
+
+TEST(ContentCatalogue, EveryVoxelHasABlockItemFoundByTheVoxelName) {
+    Log log("content", false);
+    auto c = Shipped(log);
+    const VoxelDefinition* stone = c->Voxel("Stone");
+    ASSERT_NE(stone, nullptr);
+    const ItemDefinition* block = c->BlockItem(*stone);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->category, ItemCategory::Voxel);
+    EXPECT_EQ(block->voxelType, stone);
+    EXPECT_EQ(c->Item(ItemCategory::Voxel, "Stone"), block);
+    EXPECT_EQ(c->Voxel(stone->id), stone);
+    const VoxelDefinition* slab = c->Voxel("StoneSlab");
+    ASSERT_NE(slab, nullptr);
+    EXPECT_EQ(slab->promotesToId, c->Voxel("Cobblestone")->id);
+    EXPECT_EQ(c->Voxel("TallGrass")->renderType, RenderType::CrossedQuad);
+    EXPECT_EQ(c->Voxel("Water")->renderType, RenderType::Water);
+}
+
+TEST(ContentCatalogue, BadEntriesAreLoggedAndSkipped) {
+    struct Case {
+        const char* voxels;
+        const char* items;
+        const char* worlds;
+        const char* expectedLog;
+    };
+    const Case cases[] = {
+        {"{not json", "[]", "[]", "Content voxels is not a JSON array; skipped"},
+        {R"([{"name": "A", "renderType": "glowing"}])", "[]", "[]", "Voxel A has an unknown render type; skipped"},
+        {"[]", R"([{"name": "Thing", "category": "Weapon"}])", "[]", "Item Thing has no known category; skipped"},
+        {"[]", R"([{"name": "B", "category": "Voxel", "voxelType": "Nope"}])", "[]", "Block item B names no known voxel type; skipped"},
+        {"[]", "[]", R"([{"name": "W", "terrain": [{"operation": "volcano"}]}])",
+         "World W has a terrain step with an unknown operation; skipped"},
+    };
+    for (const Case& k : cases) {
+        Log log("content", false);
+        LogCapture cap;
+        cap.AttachTo(log);
+        auto c = ContentCatalogue::FromJson(k.voxels, k.items, "[]", k.worlds, log);
+        EXPECT_EQ(cap.Count(LogLevel::Error, k.expectedLog), 1) << k.expectedLog;
+        EXPECT_TRUE(c->worlds().empty());
+    }
+}
+
+}  // namespace
+}  // namespace qs::voxel

@@ -1,0 +1,132 @@
+#include "engine/log.h"
+#include "voxel/content_catalogue.h"
+#include "voxel/raw_chunk_codec.h"
+#include "voxel/terrain_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace qs::voxel {
+namespace {
+
+struct Codec : ::testing::Test {
+    Log log{"codec", false};
+    std::unique_ptr<ContentCatalogue> content = ContentCatalogue::LoadFolder(QS_SOURCE_DIR "/assets/voxel", log);
+    std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(RAW_CHUNK_MAX_SIZE);
+
+    VoxelTypeId Id(const char* name) { return content->Voxel(name)->id; }
+    // The chunk of the golden fixture: a little of everything the format carries.
+    Chunk Fixture() {
+        Chunk c({1, 2, -3});
+        c.Set(0, MakeCell(Id("Stone")));
+        for (int i = 1; i <= 3; ++i) c.Set(i, MakeCell(Id("Sand"), 1));
+        c.Set(4095, MakeCell(Id("Water"), 0, 0.5f));
+        c.SetDamage(0, 7);
+        c.SetTint(1, 0x112233FFu);
+        return c;
+    }
+    std::vector<std::uint8_t> Encode(const Chunk& c) {
+        std::size_t n = RawChunkCodec::Encode(c, *content, buf.data(), buf.size());
+        return {buf.begin(), buf.begin() + static_cast<long>(n)};
+    }
+};
+
+TEST_F(Codec, GoldenBytes) {
+    std::vector<std::uint8_t> bytes = Encode(Fixture());
+    if (std::getenv("QS_PRINT_GOLDEN")) {
+        for (auto b : bytes) std::printf("0x%02X, ", b);
+        std::printf("\n");
+    }
+    const std::vector<std::uint8_t> golden = {
+#include "raw_chunk_golden.inc"
+    };
+    EXPECT_EQ(bytes, golden);
+    Chunk back({1, 2, -3});
+    ASSERT_TRUE(RawChunkCodec::Decode(golden.data(), golden.size(), *content, back));
+    EXPECT_TRUE(back.SameContent(Fixture()));
+}
+
+TEST_F(Codec, GeneratedTerrainRoundTripsAndFitsTheMaximum) {
+    TerrainGenerator gen(*content->World("Island"), *content);
+    int mixed = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = -2; x <= 2; ++x) {
+            Chunk c({x, y, 1});
+            gen.Generate(c);
+            if (!c.IsUniform()) ++mixed;
+            c.SetDamage(VoxelIndex(3, 3, 3), c.TypeAt(VoxelIndex(3, 3, 3)) ? 1 : 0);
+            std::vector<std::uint8_t> bytes = Encode(c);
+            ASSERT_FALSE(bytes.empty());
+            ASSERT_LE(bytes.size(), RAW_CHUNK_MAX_SIZE);
+            Chunk back(c.coord());
+            std::string error;
+            ASSERT_TRUE(RawChunkCodec::Decode(bytes.data(), bytes.size(), *content, back, &error)) << error;
+            EXPECT_TRUE(back.SameContent(c));
+        }
+    EXPECT_GT(mixed, 3) << "the sample should cross the surface";
+}
+
+TEST_F(Codec, WorstCaseChunkFitsTheKnownMaximum) {
+    Chunk c;
+    const auto& voxels = content->voxels();
+    // Alternating types in every cell gives one run per cell.
+    for (int i = 0; i < CHUNK_VOLUME; ++i) c.Set(i, MakeCell(voxels[i % voxels.size()].id, i & 3));
+    for (int i = 0; i < CHUNK_VOLUME && c.extras().size() < MAX_VOXEL_EXTRAS; ++i) c.SetTint(i, 0x01020304u);
+    std::vector<std::uint8_t> bytes = Encode(c);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), RAW_CHUNK_MAX_SIZE);
+    Chunk back;
+    EXPECT_TRUE(RawChunkCodec::Decode(bytes.data(), bytes.size(), *content, back));
+    EXPECT_TRUE(back.SameContent(c));
+}
+
+TEST_F(Codec, RejectsEveryTruncationAndLeavesTheChunkUntouched) {
+    std::vector<std::uint8_t> bytes = Encode(Fixture());
+    Chunk target({0, 0, 0});
+    target.Fill(MakeCell(Id("Dirt")));
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ASSERT_FALSE(RawChunkCodec::Decode(bytes.data(), n, *content, target)) << "length " << n;
+        ASSERT_EQ(target.Get(17), MakeCell(Id("Dirt")));
+        ASSERT_TRUE(target.IsUniform());
+    }
+}
+
+TEST_F(Codec, RejectsInconsistentData) {
+    const std::vector<std::uint8_t> good = Encode(Fixture());
+    // Offsets into the fixture: magic 0-3, version 4, palette count 5, then "Stone" (6: len, 7-11),
+    // "Sand" (12: len, 13-16), "" (17), "Water" (18: len, 19-23), run count 24-25, runs from 26.
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"bad magic", [](auto& b) { b[0] = 'X'; }, "not raw chunk data"},
+        {"future version", [](auto& b) { b[4] = 2; }, "unknown version"},
+        {"no palette", [](auto& b) { b[5] = 0; }, "bad palette size"},
+        {"unknown type name", [](auto& b) { b[7] = 'Z'; }, "unknown voxel type in palette"},
+        {"repeated palette entry", [](auto& b) { b[13] = 'S', b[14] = 't', b[15] = 'o', b[16] = 'n'; b.insert(b.begin() + 17, 'e'); b[12] = 5; },
+         "repeated palette entry"},
+        {"palette index out of range", [](auto& b) { b[26] = 9; }, "bad run value"},
+        {"runs short of the chunk", [](auto& b) { b[31] = 0; }, "runs do not fill the chunk"},
+        {"trailing bytes", [](auto& b) { b.push_back(0); }, "trailing bytes"},
+        {"oversized", [](auto& b) { b.resize(RAW_CHUNK_MAX_SIZE + 1); }, "larger than the format allows"},
+        {"damage beyond resistance", [](auto& b) { b[b.size() - 14] = 0xFF; }, "damage beyond resistance"},
+        {"extras out of order", [](auto& b) { b[b.size() - 8] = 0; }, "extras out of order"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::uint8_t> b = good;
+        k.spoil(b);
+        Chunk target;
+        std::string error;
+        EXPECT_FALSE(RawChunkCodec::Decode(b.data(), b.size(), *content, target, &error)) << k.what;
+        EXPECT_EQ(error, k.error) << k.what;
+        EXPECT_TRUE(target.IsEmpty()) << k.what;
+    }
+}
+
+}  // namespace
+}  // namespace qs::voxel
