@@ -98,7 +98,8 @@ void ScrollRect::ApplyLayout() {
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     RectTransform* v = View();
     if (e.button != PointerButton::Left || !v || !content) return;
-    _pointerStart = v->ScreenToLocal(e.position);
+    // From the press point, so the content stays under the finger across the drag threshold.
+    _pointerStart = v->ScreenToLocal(e.pressPosition);
     _contentStart = content->anchoredPosition();
     _dragging = true;
 }
