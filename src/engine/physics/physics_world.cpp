@@ -113,7 +113,7 @@ void PhysicsWorld::RefreshAttachments() {
 }
 
 void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
-    auto key = std::minmax(&a, &b);
+    std::pair<const Collider*, const Collider*> key{std::min(&a, &b), std::max(&a, &b)};
     if (ignore)
         _ignored.insert(key);
     else
@@ -121,7 +121,7 @@ void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ig
 }
 
 bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const {
-    return !_ignored.empty() && _ignored.count(std::minmax(&a, &b)) != 0;
+    return !_ignored.empty() && _ignored.count({std::min(&a, &b), std::max(&a, &b)}) != 0;
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -413,66 +413,126 @@ void PhysicsWorld::Integrate(Rigidbody& body, float dt) {
     if (speed > settings.maxSpeed) body.velocity *= settings.maxSpeed / speed;
 
     glm::vec3 delta = body.velocity * dt;
-    if (body.collisionDetectionMode != CollisionDetectionMode::Discrete) {
-        // Sweep the body's core along its step; stop at the first thing in the way.
-        auto it = _bodyEntries.find(&body);
-        if (it != _bodyEntries.end()) {
-            float inner = std::numeric_limits<float>::max();
-            glm::vec3 centre(0.0f);
-            Entry* first = nullptr;
-            for (int i : it->second)
-                if (!_entries[i].collider->isTrigger) {
-                    inner = std::min(inner, _entries[i].shape.InnerRadius());
-                    if (!first) {
-                        first = &_entries[i];
-                        centre = first->shape.Centre();
-                    }
-                }
-            float dist = glm::length(delta);
-            if (first && dist > inner * 0.5f) {
-                glm::vec3 dir = delta / dist;
-                float r = inner * 0.9f;
-                std::optional<RaycastHit> best;
-                if (auto v = CastVoxels(centre, dir, r, dist)) best = v;
-                Aabb sweep{glm::min(centre, centre + delta) - glm::vec3(r), glm::max(centre, centre + delta) + glm::vec3(r)};
-                ForEachNear(sweep, [&](int j) {
-                    Entry& o = _entries[j];
-                    if (o.collider->isTrigger || o.body == &body || !CollidesWith(*first->collider, *o.collider)) return;
-                    auto t = Cast(o.shape, centre, dir, r, best ? best->distance : dist);
-                    if (!t) return;
-                    RaycastHit h;
-                    h.distance = *t;
-                    glm::vec3 c = centre + dir * *t;
-                    h.normal = o.shape.NormalAt(c);
-                    h.point = c - h.normal * r;
-                    h.collider = o.collider;
-                    best = h;
-                });
-                if (best) {
-                    delta = dir * std::max(0.0f, best->distance - 0.01f);
-                    glm::vec3 rel = body.velocity;
-                    float vn = glm::dot(body.velocity, best->normal);
-                    if (vn < 0) body.velocity -= (1.0f + body.bounciness) * vn * best->normal;
-                    PairKey key{first->collider, best->collider};
-                    Touch& touch = _touches[key];  // picked up by the contact bookkeeping below
-                    touch.lifeA = first->collider->LifeCell();
-                    touch.lifeB = best->collider ? best->collider->LifeCell() : nullptr;
-                    touch.seenByA.collider = best->collider;
-                    touch.seenByA.rigidbody = best->collider ? _attached[best->collider] : nullptr;
-                    touch.seenByA.voxel = best->voxel;
-                    touch.seenByA.cell = best->cell;
-                    touch.seenByA.relativeVelocity = rel;
-                    touch.seenByA.impulse = -vn * best->normal * body.mass;
-                    touch.seenByA.contacts = {ContactPoint{best->point, best->normal, 0}};
-                    touch.trigger = false;
-                }
-            }
-        }
-    }
+    if (body.collisionDetectionMode != CollisionDetectionMode::Discrete) delta = Sweep(body, delta);
     Transform& t = body.transform();
     t.SetPosition(t.position() + delta);
     float w = glm::length(body.angularVelocity);
     if (w > 1e-6f) t.SetRotation(glm::angleAxis(w * dt, body.angularVelocity / w) * t.rotation());
+}
+
+// Moves the body's shapes along `delta` in pieces shorter than half their thinnest part and
+// stops at the first piece that overlaps something it did not already touch; the moment of
+// contact is then narrowed down by halving. Works for every shape, since each piece is the same
+// overlap test as a resting contact.
+glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
+    auto it = _bodyEntries.find(&body);
+    if (it == _bodyEntries.end()) return delta;
+    std::vector<int> solid;
+    float inner = std::numeric_limits<float>::max();
+    for (int i : it->second)
+        if (!_entries[i].collider->isTrigger) {
+            solid.push_back(i);
+            inner = std::min(inner, _entries[i].shape.InnerRadius());
+        }
+    float dist = glm::length(delta);
+    if (solid.empty() || !(dist > inner * 0.5f)) return delta;
+    auto moved = [](WorldShape s, const glm::vec3& d) {
+        s.a += d;
+        s.b += d;
+        s.center += d;
+        return s;
+    };
+    struct Candidate {
+        int self;
+        int other;  // entry index, or -1 for voxels
+    };
+    std::vector<Candidate> candidates;
+    std::set<std::uint64_t> startCells;
+    for (int i : solid) {
+        const Entry& e = _entries[i];
+        Aabb sweep{glm::min(e.box.min, e.box.min + delta), glm::max(e.box.max, e.box.max + delta)};
+        ForEachNear(sweep, [&](int j) {
+            const Entry& o = _entries[j];
+            if (o.collider->isTrigger || o.body == &body || !CollidesWith(*e.collider, *o.collider)) return;
+            auto c = Contact(e.shape, o.shape);
+            if (c && c->depth > SKIN * 4) return;  // already inside it: the contact solver deals with it
+            candidates.push_back({i, j});
+        });
+        if (_voxels) {
+            candidates.push_back({i, -1});
+            glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int z = lo.z; z <= hi.z; ++z)
+                    for (int x = lo.x; x <= hi.x; ++x)
+                        if (_voxels->IsSolid(x, y, z) && VoxelContact(e.shape, {x, y, z})) startCells.insert(GridKey(x, y, z));
+        }
+    }
+    struct Found {
+        Candidate what;
+        glm::ivec3 cell;
+        ShapeContact contact;
+    };
+    auto overlap = [&](float t) -> std::optional<Found> {
+        glm::vec3 d = delta * t;
+        for (const Candidate& c : candidates) {
+            WorldShape s = moved(_entries[c.self].shape, d);
+            if (c.other >= 0) {
+                if (auto k = Contact(s, _entries[c.other].shape); k && k->depth > SKIN) return Found{c, {}, *k};
+                continue;
+            }
+            Aabb b = s.Bounds();
+            glm::ivec3 lo = CellOf(b.min), hi = CellOf(b.max);
+            for (int y = lo.y; y <= hi.y; ++y)
+                for (int z = lo.z; z <= hi.z; ++z)
+                    for (int x = lo.x; x <= hi.x; ++x) {
+                        if (!_voxels->IsSolid(x, y, z) || startCells.count(GridKey(x, y, z))) continue;
+                        if (auto k = VoxelContact(s, {x, y, z}); k && k->depth > SKIN) return Found{c, {x, y, z}, *k};
+                    }
+        }
+        return std::nullopt;
+    };
+    int pieces = std::min(512, static_cast<int>(std::ceil(dist / (inner * 0.5f))));
+    float lo = 0;
+    std::optional<Found> hit;
+    for (int p = 1; p <= pieces && !hit; ++p) {
+        float t = static_cast<float>(p) / static_cast<float>(pieces);
+        hit = overlap(t);
+        if (!hit) lo = t;
+        else {
+            float hi = t;
+            for (int i = 0; i < 10; ++i) {
+                float mid = (lo + hi) * 0.5f;
+                if (auto h = overlap(mid)) {
+                    hi = mid;
+                    hit = h;
+                } else {
+                    lo = mid;
+                }
+            }
+        }
+    }
+    if (!hit) return delta;
+    const Entry& self = _entries[hit->what.self];
+    Collider* other = hit->what.other >= 0 ? _entries[hit->what.other].collider : nullptr;
+    glm::vec3 n = hit->contact.normal;
+    glm::vec3 rel = body.velocity;
+    float vn = glm::dot(body.velocity, n);
+    if (vn < 0) body.velocity -= (1.0f + body.bounciness) * vn * n;
+    PairKey key = other ? PairKey{std::min<const Collider*>(self.collider, other), std::max<const Collider*>(self.collider, other)}
+                        : PairKey{self.collider, nullptr};
+    bool flipped = other && key.a != self.collider;
+    Touch& touch = _touches[key];
+    touch.lifeA = key.a->LifeCell();
+    touch.lifeB = key.b ? key.b->LifeCell() : nullptr;
+    touch.seenByA.collider = flipped ? self.collider : other;
+    touch.seenByA.voxel = !other;
+    touch.seenByA.cell = hit->cell;
+    touch.seenByA.relativeVelocity = flipped ? -rel : rel;
+    glm::vec3 impulse = vn < 0 ? -vn * n * body.mass : glm::vec3(0.0f);
+    touch.seenByA.impulse = flipped ? -impulse : impulse;
+    touch.seenByA.contacts = {ContactPoint{hit->contact.point, flipped ? -n : n, 0}};
+    touch.trigger = false;
+    return delta * lo;
 }
 
 void PhysicsWorld::BuildEntries() {

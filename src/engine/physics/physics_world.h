@@ -118,6 +118,7 @@ private:
     void Attach(Runtime& runtime);
     void RefreshAttachments();
     void Integrate(Rigidbody& body, float dt);
+    glm::vec3 Sweep(Rigidbody& body, glm::vec3 delta);
     void BuildEntries();
     void BuildGrid();
     template <class F>
