@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qs {
 class Log;
@@ -28,6 +29,11 @@ public:
         _entries.erase(M::ID);
     }
     bool Has(MessageId id) const { return _entries.count(id) != 0; }
+    std::vector<MessageId> Ids() const {
+        std::vector<MessageId> ids;
+        for (const auto& [id, e] : _entries) ids.push_back(id);
+        return ids;
+    }
     void Clear() { _entries.clear(); }
 
     // Runs the handlers of every message in `packet`. `resolver` turns object references into

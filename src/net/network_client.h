@@ -56,6 +56,7 @@ public:
     void UnregisterHandler() {
         _handlers.Unregister<M>();
     }
+    const MessageHandlers& handlers() const { return _handlers; }
     template <NetworkMessage M>
     void Send(const M& message, Channel channel = Channel::Reliable) {
         if (_connection) _connection->Send(message, channel);

@@ -64,6 +64,14 @@ public:
             batch.buffer() = std::move(tail);
         }
     }
+    // One framed message from an id and a ready body (tools and tests that craft raw bytes).
+    void SendFramed(MessageId id, std::span<const std::uint8_t> body, Channel channel = Channel::Reliable) {
+        if (_closing) return;
+        NetworkWriter& batch = _batches[static_cast<int>(channel)];
+        batch.WriteNumber<MessageId>(id);
+        batch.WriteNumber<std::uint32_t>(static_cast<std::uint32_t>(body.size()));
+        batch.WriteRaw(body);
+    }
     // Hands the batched messages to the transport.
     void Flush();
     // Flushes, then asks the transport to close.

@@ -45,6 +45,7 @@ public:
     void UnregisterHandler() {
         _handlers.Unregister<M>();
     }
+    const MessageHandlers& handlers() const { return _handlers; }
 
     // Connections.
     NetworkConnection* FindConnection(ConnectionId id);

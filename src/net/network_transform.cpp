@@ -66,8 +66,11 @@ void NetworkTransform::LateUpdate() {
     const double now = runtime().clock().realtimeSinceStartup();
     if (now - _lastSend < sendInterval) return;
     if (HasOwnerAuthorityHere()) {
-        const std::uint8_t flags = ChangedSinceSent();
-        if (!flags) return;
+        std::uint8_t flags = ChangedSinceSent();
+        if (!flags && now - _lastSend < keyframeInterval) return;
+        if (!flags)
+            flags = static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
+                                              (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0));
         _lastSend = now;
         TransformUpdateMessage m = MakeUpdate(flags);
         Remember();

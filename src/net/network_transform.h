@@ -24,6 +24,8 @@ public:
     float sendInterval = 0.05f;        // seconds between two updates of a moving transform
     float positionThreshold = 0.001f;  // metres of movement that count as a change
     float rotationThreshold = 0.01f;   // degrees of turn that count as a change
+    float keyframeInterval = 1.0f;     // seconds after which an unchanged pose is sent again, so a
+                                       // lost last update cannot leave a copy behind for good
 
     Transform& synced() { return target ? *target : transform(); }
 
