@@ -1,0 +1,104 @@
+// Application information: version, system language mapping, reachability from an interface
+// list, and link opening without a shell.
+#include "engine/app_info.h"
+#include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qs {
+namespace {
+
+TEST(AppInfo, VersionAndPlatform) {
+    EXPECT_EQ(AppInfo::Version(), QS_VERSION);
+    EXPECT_EQ(AppInfo::Platform(), "Linux");
+}
+
+TEST(AppInfo, LanguageFromLocale) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ru_RU.UTF-8", "Russian"}, {"en_US", "English"},      {"en", "English"},      {"be_BY.UTF-8", "Belarusian"},
+        {"de_DE@euro", "German"},   {"pt_BR.utf8", "Portuguese"}, {"uk_UA", "Ukrainian"}, {"FR_fr", "French"},
+        {"nb_NO", "Norwegian"},     {"C", "Unknown"},          {"POSIX", "Unknown"},   {"C.UTF-8", "Unknown"},
+        {"xx_YY", "Unknown"},       {"", "Unknown"},
+    };
+    for (const auto& [locale, name] : cases) EXPECT_EQ(AppInfo::LanguageFromLocale(locale), name) << locale;
+}
+
+TEST(AppInfo, SystemLanguageReadsLcAllThenLcMessagesThenLang) {
+    // Each test case runs in its own process, so changing the environment here is contained.
+    setenv("LANG", "en_US.UTF-8", 1);
+    setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    EXPECT_EQ(AppInfo::SystemLanguage(), "Russian");
+    setenv("LC_ALL", "", 1);
+    EXPECT_EQ(AppInfo::SystemLanguage(), "German");
+    unsetenv("LC_MESSAGES");
+    EXPECT_EQ(AppInfo::SystemLanguage(), "English");
+    unsetenv("LANG");
+    EXPECT_EQ(AppInfo::SystemLanguage(), "Unknown");
+}
+
+TEST(AppInfo, ReachabilityNeedsAnInterfaceBeyondLoopback) {
+    sockaddr_in loop{}, lan{};
+    loop.sin_family = lan.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &loop.sin_addr);
+    inet_pton(AF_INET, "192.168.1.20", &lan.sin_addr);
+    sockaddr_in6 linkLocal{};
+    linkLocal.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, "fe80::1", &linkLocal.sin6_addr);
+
+    ifaddrs lo{}, eth{}, wlan{};
+    lo.ifa_flags = IFF_UP | IFF_LOOPBACK;
+    lo.ifa_addr = reinterpret_cast<sockaddr*>(&loop);
+    eth.ifa_flags = IFF_UP;
+    eth.ifa_addr = reinterpret_cast<sockaddr*>(&linkLocal);
+    wlan.ifa_flags = 0;  // down
+    wlan.ifa_addr = reinterpret_cast<sockaddr*>(&lan);
+    lo.ifa_next = &eth;
+    eth.ifa_next = &wlan;
+    EXPECT_EQ(AppInfo::ReachabilityOf(&lo), NetworkReachability::NotReachable);
+    wlan.ifa_flags = IFF_UP;
+    EXPECT_EQ(AppInfo::ReachabilityOf(&lo), NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_EQ(AppInfo::ReachabilityOf(nullptr), NetworkReachability::NotReachable);
+}
+
+TEST(AppInfo, OnlyWebLinksAreOpenedAndTheOpenerGetsThemAsOneArgument) {
+    for (const char* bad : {"market://details?id=com.quarrystead", "file:///etc/passwd", "javascript:alert(1)",
+                            "http://", "https:///path", "http://a b", "-http://x", "http://x\n", "",
+                            "https://x.org;rm -rf ~"})
+        EXPECT_FALSE(AppInfo::IsWebUrl(bad)) << bad;
+    for (const char* good : {"https://play.google.com/store/apps/details?id=com.quarrystead", "HTTP://example.org"})
+        EXPECT_TRUE(AppInfo::IsWebUrl(good)) << good;
+
+    test::TempDir dir;
+    auto opener = dir.path() / "opener.sh";
+    auto out = dir.path() / "args.txt";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out.string() << "'\n";
+    chmod(opener.c_str(), 0755);
+    test::TestRuntime rt;
+    LinkOpenerSettings settings{opener.string(), true};
+    const std::string url = "https://example.org/a?b=1&c=$(id)'\"`;";
+    EXPECT_TRUE(AppInfo::OpenUrl(url, rt->log(), settings));
+    std::stringstream args;
+    args << std::ifstream(out).rdbuf();
+    EXPECT_EQ(args.str(), "1|" + url + "|") << "no shell between us and the opener";
+
+    EXPECT_FALSE(AppInfo::OpenUrl("market://details?id=com.quarrystead", rt->log(), settings));
+    EXPECT_TRUE(rt.log.Contains("refused 'market://details?id=com.quarrystead'"));
+    settings.program = (dir.path() / "missing-opener").string();
+    EXPECT_FALSE(AppInfo::OpenUrl("https://example.org", rt->log(), settings));
+    EXPECT_TRUE(rt.log.Contains("cannot start"));
+}
+
+}  // namespace
+}  // namespace qs
