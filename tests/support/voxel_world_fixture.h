@@ -33,3 +33,30 @@ struct VoxelWorldRig {
 };
 
 }  // namespace qs::test
+
+namespace qs::test {
+
+// A level world for exact tests: grass at y 19, dirt 16..18, stone below, sea level 10 (under the
+// ground), chunk layers 0..2, no trees or plants.
+inline voxel::WorldDefinition FlatWorld() {
+    voxel::WorldDefinition w;
+    w.name = "Flat";
+    w.seed = 7;
+    w.waterLevel = 10;
+    w.minChunkY = 0;
+    w.maxChunkY = 2;
+    w.terrain = {{voxel::TerrainOperation::Constant, {20}}};
+    voxel::BiomeRule grass;
+    grass.biome = "Grassland";
+    w.biomes = {grass};
+    return w;
+}
+
+// Resolves rule biomes the way the catalogue does for content worlds.
+inline voxel::WorldDefinition Resolved(voxel::WorldDefinition w, const voxel::ContentCatalogue& c) {
+    for (auto& r : w.biomes)
+        if (const voxel::BiomeDefinition* b = c.Biome(r.biome)) r.biomeIndex = b->index;
+    return w;
+}
+
+}  // namespace qs::test

@@ -1,0 +1,413 @@
+#include "support/voxel_world_fixture.h"
+#include "voxel/voxel_player.h"
+#include "voxel/voxel_world_object.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::voxel {
+namespace {
+
+using test::FlatWorld;
+using test::Resolved;
+
+struct FlatRig : test::VoxelWorldRig {
+    explicit FlatRig(const std::function<void(VoxelWorld&)>& more = {})
+        : test::VoxelWorldRig([&](VoxelWorld& w) {
+              w.SetWorld(Resolved(FlatWorld(), w.content()));
+              if (more) more(w);
+          }) {
+        EXPECT_TRUE(StepUntilInitialized());
+    }
+    const VoxelDefinition* V(const char* name) { return world->content().Voxel(name); }
+    void Place(double x, double y, double z, const char* name, PlaceOptions o = {}) {
+        ASSERT_TRUE(world->PlaceVoxel({x, y, z}, name ? V(name) : nullptr, o));
+    }
+};
+
+TEST(VoxelWorld, InitialisesOnceWhenTheStartChunksAreReady) {
+    int raised = 0;
+    test::VoxelWorldRig rig([&](VoxelWorld& w) {
+        w.SetWorld(Resolved(FlatWorld(), w.content()));
+        w.initialized.Subscribe([&] { ++raised; });
+    });
+    ASSERT_TRUE(rig.StepUntilInitialized());
+    rig.rt.Step(30);
+    EXPECT_EQ(raised, 1);
+    Chunk* start = rig.world->GetChunk({0, 1, 0});
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->generated);
+    EXPECT_TRUE(start->rendered) << "with no mesher a chunk is ready once committed";
+    EXPECT_TRUE(start->navigable) << "its neighbours are generated";
+    EXPECT_FALSE(start->modified);
+    EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 19.5, 0.5})->name, "Grass");
+    EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 17.5, 0.5})->name, "Dirt");
+    EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 10.5, 0.5})->name, "Stone");
+    EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 20.5, 0.5}), nullptr);
+    EXPECT_TRUE(rig.world->IsSolid(0, 19, 0));
+    EXPECT_FALSE(rig.world->IsSolid(0, 20, 0));
+}
+
+TEST(VoxelWorld, ChunksNotGeneratedAreNotNavigableAndCreatingOneQueuesIt) {
+    FlatRig rig;
+    const std::size_t before = rig.world->chunks().size();
+    EXPECT_EQ(rig.world->GetChunkAt({900, 20, 900}), nullptr);
+    Chunk* far = rig.world->GetChunkAt({900, 20, 900}, true);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(rig.world->chunks().size(), before + 1);
+    EXPECT_FALSE(far->rendered);
+    ASSERT_TRUE(rig.rt.StepUntil([&] { return far->rendered; }, 300));
+    EXPECT_TRUE(far->generated);
+    EXPECT_FALSE(far->navigable) << "its neighbours were never asked for";
+}
+
+TEST(VoxelWorld, RayCastPassesWaterAndVoxelsBelowTheMinimumOpacity) {
+    FlatRig rig;
+    rig.Place(3.5, 21.5, 0.5, "Water");
+    rig.Place(5.5, 21.5, 0.5, "Leaves");  // opacity 3
+    rig.Place(8.5, 21.5, 0.5, "Stone");
+    const glm::dvec3 origin(0.5, 21.5, 0.5);
+    VoxelHitInfo hit;
+    ASSERT_TRUE(rig.world->RayCast(origin, {1, 0, 0}, 20, hit));
+    EXPECT_EQ(hit.voxel->name, "Leaves");
+    EXPECT_DOUBLE_EQ(hit.distance, 4.5);
+    EXPECT_EQ(hit.normal, glm::vec3(-1, 0, 0));
+    EXPECT_EQ(hit.voxelCenter, glm::dvec3(5.5, 21.5, 0.5));
+
+    RayCastOptions firearm;
+    firearm.minOpacity = 5;
+    ASSERT_TRUE(rig.world->RayCast(origin, {1, 0, 0}, 20, hit, firearm));
+    EXPECT_EQ(hit.voxel->name, "Stone");
+    EXPECT_DOUBLE_EQ(hit.distance, 7.5);
+    EXPECT_FALSE(rig.world->RayCast(origin, {1, 0, 0}, 7, hit, firearm)) << "beyond reach";
+
+    ASSERT_TRUE(rig.world->RayCast(origin, {0, -1, 0}, 5, hit));
+    EXPECT_EQ(hit.voxel->name, "Grass");
+    EXPECT_EQ(hit.normal, glm::vec3(0, 1, 0));
+
+    const std::size_t chunks = rig.world->chunks().size();
+    EXPECT_FALSE(rig.world->RayCast({500.5, 21.5, 0.5}, {1, 0, 0}, 100, hit)) << "unloaded chunks let the ray through";
+    EXPECT_EQ(rig.world->chunks().size(), chunks) << "and are not created";
+}
+
+TEST(VoxelWorld, RayCastTakesAColliderNearerThanTheVoxelUnlessIgnored) {
+    FlatRig rig;
+    rig.Place(8.5, 21.5, 0.5, "Stone");
+    GameObject& target = rig.rt->scenes().Active().CreateObject("Target");
+    rig.world->SetColliderRayCaster([&](const glm::dvec3& o, const glm::vec3& d, double reach, const RayCastOptions& opt,
+                                        VoxelHitInfo& out) {
+        if (opt.colliderMode == ColliderMode::IgnoreObject && opt.ignore == &target) return false;
+        if (reach < 3) return false;
+        out.hit = true;
+        out.distance = 3;
+        out.point = o + glm::dvec3(d) * 3.0;
+        out.collider = &target;
+        return true;
+    });
+    VoxelHitInfo hit;
+    RayCastOptions all;
+    all.colliderMode = ColliderMode::All;
+    ASSERT_TRUE(rig.world->RayCast({0.5, 21.5, 0.5}, {1, 0, 0}, 20, hit, all));
+    EXPECT_EQ(hit.voxelIndex, -1);
+    EXPECT_EQ(hit.collider.Get(), &target);
+    RayCastOptions ignore = all;
+    ignore.colliderMode = ColliderMode::IgnoreObject;
+    ignore.ignore = &target;
+    ASSERT_TRUE(rig.world->RayCast({0.5, 21.5, 0.5}, {1, 0, 0}, 20, hit, ignore));
+    EXPECT_EQ(hit.voxel->name, "Stone");
+    ASSERT_TRUE(rig.world->RayCast({0.5, 21.5, 0.5}, {1, 0, 0}, 20, hit));
+    EXPECT_GE(hit.voxelIndex, 0) << "voxels only by default";
+}
+
+TEST(VoxelWorld, DamageBreaksAVoxelExactlyWhenItsResistanceIsUsedUp) {
+    FlatRig rig;
+    rig.Place(2.5, 21.5, 2.5, "Stone");  // 60 resistance points
+    int damagedEvents = 0, changedEvents = 0, drops = 0;
+    rig.world->voxelDamaged.Subscribe([&](Chunk&, int) { ++damagedEvents; });
+    rig.world->chunkChanged.Subscribe([&](Chunk&) { ++changedEvents; });
+    rig.world->collectableDropped.Subscribe([&](const VoxelDefinition& d, const glm::dvec3& at) {
+        EXPECT_EQ(d.name, "Stone");
+        EXPECT_EQ(at, glm::dvec3(2.5, 21.5, 2.5));
+        ++drops;
+    });
+    VoxelHitInfo hit;
+    ASSERT_TRUE(rig.world->RayCast({2.5, 25.5, 2.5}, {0, -1, 0}, 10, hit));
+    struct Step {
+        int damage;
+        int leftAfter;
+        bool broken;
+    };
+    const Step steps[] = {{20, 40, false}, {20, 20, false}, {19, 1, false}, {1, 0, true}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(rig.world->DamageVoxel(hit, s.damage), s.broken) << s.damage;
+        if (!s.broken) {
+            EXPECT_EQ(rig.world->GetResistancePointsLeft(*hit.chunk, hit.voxelIndex), s.leftAfter);
+        }
+    }
+    EXPECT_EQ(rig.world->GetVoxelDefinition({2.5, 21.5, 2.5}), nullptr);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(damagedEvents, 4);
+    EXPECT_EQ(changedEvents, 4);
+    EXPECT_FALSE(rig.world->DamageVoxel(hit, 50)) << "an empty voxel takes no damage";
+    EXPECT_EQ(rig.world->lastHit.voxel->name, "Stone");
+
+    // With event capture off and the type not collectable, a break is silent.
+    rig.Place(3.5, 21.5, 2.5, "Stone");
+    ASSERT_TRUE(rig.world->RayCast({3.5, 25.5, 2.5}, {0, -1, 0}, 10, hit));
+    rig.world->captureEvents = false;
+    rig.world->content().MutableVoxel("Stone")->collectable = false;
+    EXPECT_TRUE(rig.world->DamageVoxel(hit, 60, false, false));
+    rig.world->content().MutableVoxel("Stone")->collectable = true;
+    rig.world->captureEvents = true;
+    EXPECT_EQ(damagedEvents, 4);
+    EXPECT_EQ(drops, 1);
+}
+
+TEST(VoxelWorld, ModifiedOnlyFilterListsExactlyTheEditedChunks) {
+    FlatRig rig;
+    std::vector<Chunk*> modified;
+    rig.world->GetChunks(ChunkFilter::Modified, modified);
+    EXPECT_TRUE(modified.empty());
+    rig.Place(1.5, 20.5, 1.5, "Planks");
+    rig.Place(-3.5, 20.5, 1.5, "Planks");
+    rig.Place(2.5, 20.5, 1.5, "Planks");  // same chunk as the first
+    rig.world->GetChunks(ChunkFilter::Modified, modified);
+    ASSERT_EQ(modified.size(), 2u);
+    EXPECT_EQ(modified[0]->coord(), (ChunkCoord{-1, 1, 0}));
+    EXPECT_EQ(modified[1]->coord(), (ChunkCoord{0, 1, 0}));
+    std::vector<Chunk*> all;
+    rig.world->GetChunks(ChunkFilter::All, all);
+    EXPECT_GT(all.size(), 2u);
+}
+
+TEST(VoxelWorld, PlaceKeepsRotationAmountAndTintAndStaysInTheVerticalRange) {
+    FlatRig rig;
+    PlaceOptions o;
+    o.textureRotation = 3;
+    o.amount = 0.5f;
+    o.tint = 0xFF0000FFu;
+    std::vector<std::string> sounds;
+    rig.world->soundRequested.Subscribe([&](const SoundRequest& s) { sounds.push_back(s.clip); });
+    rig.Place(4.2, 20.9, 4.7, "Wood", o);
+    Chunk* chunk = nullptr;
+    int index = -1;
+    Cell c = rig.world->GetVoxel({4.5, 20.5, 4.5}, &chunk, &index);
+    EXPECT_EQ(CellRotation(c), 3);
+    EXPECT_FLOAT_EQ(CellAmount(c), 0.5f);
+    EXPECT_EQ(chunk->TintAt(index), 0xFF0000FFu);
+    EXPECT_EQ(sounds, std::vector<std::string>{"build_wood"});
+    EXPECT_FALSE(rig.world->PlaceVoxel({0, 48.5, 0}, rig.V("Stone"))) << "above the top chunk layer";
+    EXPECT_FALSE(rig.world->PlaceVoxel({0, -0.5, 0}, rig.V("Stone")));
+    EXPECT_EQ(VoxelWorld::SnapToCell({-0.2, 3.9, 7.0}), glm::dvec3(-0.5, 3.5, 7.5));
+}
+
+TEST(VoxelWorld, RawDataCarriesAChunkToAnotherWorldAndBadDataChangesNothing) {
+    FlatRig server, client;
+    server.Place(1.5, 20.5, 1.5, "Brick");
+    server.Place(1.5, 21.5, 1.5, "Glass");
+    Chunk* source = server.world->GetChunkAt({1.5, 20.5, 1.5});
+    std::size_t n = server.world->GetChunkRawData(*source, server.world->rawBuffer());
+    ASSERT_GT(n, 0u);
+    Chunk* copy = client.world->GetChunkAt(source->position(), true);
+    ASSERT_TRUE(client.world->SetChunkRawData(*copy, server.world->rawBuffer().data(), n));
+    EXPECT_TRUE(copy->SameContent(*source));
+    EXPECT_TRUE(copy->modified);
+
+    // A chunk the client never generated is created and filled the same way.
+    server.Place(300.5, 20.5, 0.5, "Brick");
+    Chunk* farSource = server.world->GetChunkAt({300.5, 20.5, 0.5});
+    n = server.world->GetChunkRawData(*farSource, server.world->rawBuffer());
+    Chunk* farCopy = client.world->GetChunkAt(farSource->position(), true);
+    ASSERT_TRUE(client.world->SetChunkRawData(*farCopy, server.world->rawBuffer().data(), n));
+    client.rt.Step(60);  // the queued generation must not overwrite the applied data
+    EXPECT_TRUE(farCopy->SameContent(*farSource));
+
+    std::vector<std::uint8_t> spoiled(server.world->rawBuffer().begin(), server.world->rawBuffer().begin() + static_cast<long>(n));
+    spoiled.resize(n - 3);
+    Chunk* other = client.world->GetChunkAt({-8.5, 20.5, -8.5});
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(client.world->SetChunkRawData(*other, spoiled.data(), spoiled.size()));
+    EXPECT_FALSE(other->modified);
+    EXPECT_EQ(client.world->GetVoxelDefinition({-8.5, 19.5, -8.5})->name, "Grass");
+    EXPECT_TRUE(client.rt.log.Contains("Raw data for chunk (-1, 1, -1) rejected: truncated"));
+}
+
+TEST(VoxelWorld, TerrainHeightWaterAndDepth) {
+    FlatRig rig;
+    for (int x = 3; x <= 5; ++x)
+        for (int z = 3; z <= 5; ++z) {
+            rig.Place(x + 0.5, 19.5, z + 0.5, nullptr);
+            rig.Place(x + 0.5, 18.5, z + 0.5, nullptr);
+            rig.Place(x + 0.5, 18.5, z + 0.5, "Water");
+            rig.Place(x + 0.5, 19.5, z + 0.5, "Water");
+        }
+    const glm::dvec3 pool(4.5, 30, 4.5), land(0.5, 30, 0.5);
+    EXPECT_DOUBLE_EQ(rig.world->GetTerrainHeight(land), 20);
+    EXPECT_DOUBLE_EQ(rig.world->GetTerrainHeight(pool), 18);
+    EXPECT_DOUBLE_EQ(rig.world->GetTerrainHeight(pool, true), 20);
+    EXPECT_DOUBLE_EQ(rig.world->GetWaterDepth(pool), 2);
+    EXPECT_DOUBLE_EQ(rig.world->GetWaterDepth(land), 0);
+    EXPECT_TRUE(rig.world->IsWaterAt({4.5, 19.2, 4.5}));
+    EXPECT_FALSE(rig.world->IsWaterAt({4.5, 20.2, 4.5}));
+    EXPECT_TRUE(rig.world->IsWater(4, 18, 4));
+    EXPECT_FALSE(rig.world->IsSolid(4, 18, 4));
+    EXPECT_DOUBLE_EQ(rig.world->GetTerrainHeight({5000, 0, 5000}), 20) << "unloaded columns come from the generator";
+    EXPECT_EQ(rig.world->GetBiome(land)->name, "Grassland");
+    EXPECT_EQ(rig.world->waterLevel(), 10);
+    EXPECT_EQ(rig.world->GetLightLevel({0.5, 25.5, 0.5}), 15);
+    EXPECT_EQ(rig.world->GetLightLevel({0.5, 18.5, 0.5}), 0);
+}
+
+TEST(VoxelWorld, AreaDamageBreaksNearVoxelsAndSparesFarOnes) {
+    FlatRig rig;
+    std::vector<Chunk*> changed;
+    rig.world->chunkChanged.Subscribe([&](Chunk& c) { changed.push_back(&c); });
+    int broken = rig.world->DamageBlocksInRadius({0, 20, 0}, 100, 3);
+    EXPECT_GT(broken, 10);
+    EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 19.5, 0.5}), nullptr);
+    EXPECT_NE(rig.world->GetVoxelDefinition({4.5, 19.5, 0.5}), nullptr) << "outside the radius";
+    // Four chunks meet at the origin: each is reported once.
+    EXPECT_EQ(changed.size(), 4u);
+    EXPECT_EQ(rig.world->DamageBlocksInRadius({0, 20, 0}, 0, 3), 0);
+}
+
+TEST(VoxelWorld, APlacedVoxelOverlapsObjectsOnTheVoxelLayerOnly) {
+    FlatRig rig;
+    GameObject& body = rig.rt->scenes().Active().CreateObject("Body");
+    body.transform().SetPosition({2.5f, 20.0f, 2.5f});
+    body.AddComponent<VoxelWorldObject>();
+    EXPECT_TRUE(rig.world->VoxelOverlapsObjects({2.5, 20.5, 2.5}, rig.V("Stone"), 0));
+    EXPECT_TRUE(rig.world->VoxelOverlapsObjects({2.5, 21.5, 2.5}, rig.V("Stone"), 1));
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({2.5, 22.5, 2.5}, rig.V("Stone"), 0)) << "above the head";
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({3.5, 20.5, 2.5}, rig.V("Stone"), 0)) << "beside the body";
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({2.5, 20.5, 2.5}, rig.V("Water"), 0)) << "water never blocks";
+    body.GetComponent<VoxelWorldObject>()->onVoxelLayer = false;
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({2.5, 20.5, 2.5}, rig.V("Stone"), 0));
+}
+
+TEST(VoxelWorld, FarUnmodifiedChunksAreUnloadedAroundAMovingPlayer) {
+    FlatRig rig([](VoxelWorld& w) {
+        w.settings.visibleChunkDistance = 1;
+        w.settings.unloadMargin = 1;
+    });
+    GameObject& p = rig.rt->scenes().Active().CreateObject("Player");
+    p.AddComponent<VoxelPlayer>().MakeCurrent();
+    p.transform().SetPosition({160.5f, 20, 0.5f});
+    ASSERT_TRUE(rig.rt.StepUntil([&] {
+        Chunk* c = rig.world->GetChunk({10, 1, 0});
+        return c && c->generated;
+    }));
+    EXPECT_EQ(rig.world->currentChunk(), rig.world->GetChunk({10, 1, 0}));
+    rig.Place(160.5, 20.5, 16.5, "Planks");  // chunk (10, 1, 1) is now modified
+    p.transform().SetPosition({-160.5f, 20, 0.5f});
+    ASSERT_TRUE(rig.rt.StepUntil([&] { return rig.world->GetChunk({10, 1, 0}) == nullptr; }, 200));
+    EXPECT_NE(rig.world->GetChunk({10, 1, 1}), nullptr) << "modified chunks stay";
+    EXPECT_NE(rig.world->GetChunk({0, 1, 0}), nullptr) << "the start stays";
+}
+
+TEST(VoxelWorld, TrackedObjectsKeepTheirChunkExtentsLoaded) {
+    FlatRig rig([](VoxelWorld& w) { w.settings.serverMode = true; });
+    GameObject& creature = rig.rt->scenes().Active().CreateObject("Creature");
+    creature.transform().SetPosition({-200.5f, 20, 40.5f});
+    creature.AddComponent<VoxelWorldObject>().chunkExtents = {1, 1, 1};
+    ASSERT_TRUE(rig.rt.StepUntil([&] {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                Chunk* c = rig.world->GetChunk({-13 + dx, 1, 2 + dz});
+                if (!c || !c->rendered) return false;
+            }
+        return rig.world->GetChunk({-13, 1, 2})->navigable;
+    }));
+    EXPECT_FALSE(rig.world->GetChunk({-14, 1, 2})->navigable) << "its outer neighbour was never asked for";
+}
+
+struct RecordingDetails : IDetailGenerator {
+    VoxelWorld* initWorld = nullptr;
+    int inits = 0;
+    std::vector<ChunkCoord> chunks;
+    void Init(VoxelWorld& w) override {
+        initWorld = &w;
+        ++inits;
+    }
+    void AddDetail(Chunk& c) override { chunks.push_back(c.coord()); }
+};
+
+TEST(VoxelWorld, DetailGeneratorsRunAtCommitOnlyWhileSwitchedOn) {
+    RecordingDetails a, b;
+    FlatRig rig([&](VoxelWorld& w) {
+        w.AddDetailGenerator(a);
+        w.AddDetailGenerator(b);
+    });
+    EXPECT_EQ(a.detailGeneratorIndex, 0);
+    EXPECT_EQ(b.detailGeneratorIndex, 1);
+    EXPECT_EQ(a.inits, 1);
+    EXPECT_EQ(a.initWorld, rig.world);
+    EXPECT_TRUE(a.chunks.empty()) << "detail generation starts switched off";
+    rig.world->detailGeneration = true;
+    Chunk* c = rig.world->GetChunkAt({0.5, 20, 480.5}, true);
+    ASSERT_TRUE(rig.rt.StepUntil([&] { return c->generated; }));
+    EXPECT_EQ(a.chunks, std::vector<ChunkCoord>{c->coord()});
+    EXPECT_EQ(b.chunks, std::vector<ChunkCoord>{c->coord()});
+    rig.world->RemoveDetailGenerator(a);
+    rig.world->RemoveDetailGenerator(b);
+}
+
+TEST(VoxelWorld, RandomValuesArePositionSeededAndTheSequenceIsSeeded) {
+    FlatRig one, two;
+    EXPECT_EQ(one.world->GetRandomValue({10.25, 3, -7.5}), two.world->GetRandomValue({10.25, 3, -7.5}));
+    EXPECT_NE(one.world->GetRandomValue({10.25, 3, -7.5}), one.world->GetRandomValue({11.25, 3, -7.5}));
+    one.world->SetRandomSeed(42);
+    two.world->SetRandomSeed(42);
+    int low = 100, high = -1;
+    for (int i = 0; i < 200; ++i) {
+        int a = one.world->RandomRange(2, 12);
+        EXPECT_EQ(a, two.world->RandomRange(2, 12));
+        low = std::min(low, a);
+        high = std::max(high, a);
+        float f = one.world->RandomFloat();
+        two.world->RandomFloat();
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LT(f, 1.0f);
+    }
+    EXPECT_EQ(low, 2);
+    EXPECT_EQ(high, 11);
+    EXPECT_EQ(one.world->RandomInt(0), 0);
+}
+
+struct FakeHud : IVoxelUI {
+    int inits = 0;
+    std::vector<std::string> messages;
+    std::vector<float> progress;
+    void InitUI() override { ++inits; }
+    void AddMessage(const std::string& t, float, bool, bool) override { messages.push_back(t); }
+    void AddPlayerMessage(const std::string& n, TextType type, float, bool, bool) override {
+        messages.push_back(n + "#" + std::to_string(static_cast<int>(type)));
+    }
+    void ToggleInitializationPanel(bool visible, const std::string&, float p) override { progress.push_back(visible ? p : -1); }
+};
+
+TEST(VoxelWorld, MessagesReachTheHudOrTheLogWhenThereIsNone) {
+    FlatRig rig;
+    rig.world->ShowMessage("<color=yellow>Ann joined</color>");
+    rig.world->ShowPlayerMessage("Bob", TextType::PlayerLeft);
+    EXPECT_EQ(rig.rt.log.Count(LogLevel::Info, "<color=yellow>Ann joined</color>"), 1);
+    EXPECT_EQ(rig.rt.log.Count(LogLevel::Info, "Bob left the game"), 1);
+
+    FakeHud hud;
+    test::VoxelWorldRig withHud([&](VoxelWorld& w) {
+        w.SetWorld(Resolved(FlatWorld(), w.content()));
+        w.SetUI(&hud);
+    });
+    EXPECT_EQ(hud.inits, 0) << "the HUD is set up when the world starts";
+    ASSERT_TRUE(withHud.StepUntilInitialized());
+    EXPECT_EQ(hud.inits, 1);
+    ASSERT_FALSE(hud.progress.empty());
+    EXPECT_EQ(hud.progress.back(), -1) << "the loading panel closes at initialisation";
+    withHud.world->ShowMessage("hello");
+    withHud.world->ShowPlayerMessage("Bob", TextType::PlayerJoined);
+    EXPECT_EQ(hud.messages, (std::vector<std::string>{"hello", "Bob#3"}));
+    EXPECT_EQ(withHud.rt.log.Count("hello"), 0);
+    withHud.world->SetUI(nullptr);
+}
+
+}  // namespace
+}  // namespace qs::voxel
