@@ -2,12 +2,28 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 
 namespace qs::app {
+namespace {
+
+// "1280x720" -> 1280, 720; sizes from 64 to 16384 pixels.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, game::ProgramOptions& options) {
     const bool server = kind == ProgramKind::DedicatedServer;
+    std::string size;
     CLI::App cli(server ? "Quarrystead dedicated server (headless, no display libraries)"
                         : "Quarrystead: survival and battle on a voxel island");
     cli.set_version_flag("--version", std::string("Quarrystead ") + QS_VERSION);
@@ -20,6 +36,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     if (!server) {
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");
         cli.add_flag("--headless", options.headless, "Never open a window");
+        cli.add_flag("--view-world", options.viewWorld, "Walk the island alone, without a network (content viewer)");
+        cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window after --after-frames frames, then quit");
+        cli.add_option("--after-frames", options.afterFrames, "Frames rendered before --screenshot")->check(CLI::Range(1, 1000000));
+        cli.add_option("--size", size, "Window size in pixels, WIDTHxHEIGHT")->check([](const std::string& v) {
+            int w = 0, h = 0;
+            return ParseSize(v, w, h) ? std::string() : std::string("expected WIDTHxHEIGHT, e.g. 1280x720");
+        });
+        cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
+        cli.add_option("--fps-cap", options.fpsCap, "Frames per second at most (0: vsync only)")->check(CLI::Range(0.0, 1000.0));
+        cli.add_flag("--no-vsync", options.noVsync, "Do not wait for the display's refresh");
+        cli.add_option("--bench-frames", options.benchFrames, "Render this many frames, print frame times, draw calls and triangles, then quit")
+            ->check(CLI::Range(1, 1000000));
+        cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks")->check(CLI::Range(1, 32));
     }
     try {
         cli.parse(argc, argv);
@@ -27,6 +56,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         return cli.exit(e);
     }
     if (server) options.dedicated = true;
+    if (!size.empty()) ParseSize(size, options.width, options.height);
     return std::nullopt;
 }
 

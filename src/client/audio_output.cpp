@@ -1,0 +1,217 @@
+#include "client/audio_output.h"
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace qs::client {
+namespace {
+
+// The engine is left-handed (+z forward), OpenAL right-handed (-z forward): mirror z.
+void ToAl(const glm::vec3& v, float out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput(Log& log, AudioSettings settings) : _log(log), _settings(std::move(settings)) {
+    if (_settings.soundsFolder.empty()) _settings.soundsFolder = "assets/sounds";
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        _log.Warning("No sound device; the game stays silent");
+        return;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        _log.Warning("Sound device could not be used; the game stays silent");
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return;
+    }
+    _device = device;
+    _context = context;
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alListenerf(AL_GAIN, std::clamp(_settings.masterVolume, 0.0f, 1.0f));
+    _log.Info("Sound output on {}", alcGetString(device, ALC_DEVICE_SPECIFIER));
+}
+
+AudioOutput::~AudioOutput() {
+    if (!_context) return;
+    for (auto& [owner, v] : _voices) alDeleteSources(1, &v.source);
+    for (unsigned s : _oneShots) alDeleteSources(1, &s);
+    for (auto& [name, b] : _buffers)
+        if (b) alDeleteBuffers(1, &b);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(_context));
+    alcCloseDevice(static_cast<ALCdevice*>(_device));
+}
+
+unsigned AudioOutput::Buffer(const std::string& clip) {
+    if (!_context || clip.empty()) return 0;
+    if (auto it = _buffers.find(clip); it != _buffers.end()) return it->second;
+    unsigned& buffer = _buffers[clip];
+    // Clip names come from content; anything that could leave the sounds folder is refused.
+    if (clip.find('/') != std::string::npos || clip.find('\\') != std::string::npos || clip.find("..") != std::string::npos) {
+        _log.Warning("Sound clip name \"{}\" is not allowed", clip);
+        return 0;
+    }
+    const std::string path = _settings.soundsFolder + "/" + clip + ".wav";
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+        _log.Warning("Sound clip \"{}\" could not be loaded: {}", clip, SDL_GetError());
+        return 0;
+    }
+    ALenum format = 0;
+    if (spec.format == AUDIO_S16LSB) format = spec.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    else if (spec.format == AUDIO_U8) format = spec.channels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+    if (!format || spec.channels > 2) {
+        _log.Warning("Sound clip \"{}\" has a sample format that is not played (16-bit or 8-bit PCM only)", clip);
+        SDL_FreeWAV(data);
+        return 0;
+    }
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, format, data, static_cast<ALsizei>(length), spec.freq);
+    SDL_FreeWAV(data);
+    return buffer;
+}
+
+unsigned AudioOutput::SpareSource() {
+    for (unsigned s : _oneShots) {
+        ALint state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) return s;
+    }
+    if (static_cast<int>(_oneShots.size()) >= _settings.oneShotVoices) return 0;  // all busy: this one is dropped
+    unsigned s = 0;
+    alGenSources(1, &s);
+    _oneShots.push_back(s);
+    return s;
+}
+
+void AudioOutput::PlayAt(const std::string& clip, const glm::vec3& position, float volume) {
+    unsigned buffer = Buffer(clip);
+    if (!buffer) return;
+    unsigned s = SpareSource();
+    if (!s) return;
+    float p[3];
+    ToAl(position, p);
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcefv(s, AL_POSITION, p);
+    alSourcef(s, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+    alSourcef(s, AL_REFERENCE_DISTANCE, 2.0f);
+    alSourcei(s, AL_LOOPING, AL_FALSE);
+    alSourcePlay(s);
+}
+
+void AudioOutput::Apply(Voice& v, AudioSource& s) {
+    const bool spatial = s.spatialBlend >= 0.5f;
+    float p[3] = {0, 0, 0};
+    if (spatial) ToAl(s.transform().position(), p);
+    alSourcei(v.source, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
+    alSourcefv(v.source, AL_POSITION, p);
+    alSourcef(v.source, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f));
+    alSourcef(v.source, AL_PITCH, std::clamp(s.pitch, 0.05f, 4.0f));
+    alSourcef(v.source, AL_REFERENCE_DISTANCE, std::max(0.1f, s.minDistance));
+    alSourcef(v.source, AL_MAX_DISTANCE, std::max(s.minDistance, s.maxDistance));
+    alSourcei(v.source, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
+}
+
+void AudioOutput::Update(Runtime& runtime, const glm::vec3& earPosition, const glm::quat& earRotation) {
+    if (!_context) return;
+    glm::vec3 ear = earPosition;
+    glm::quat rot = earRotation;
+    if (auto* listener = runtime.scenes().FindObjectOfType<AudioListener>()) {
+        ear = listener->transform().position();
+        rot = listener->transform().rotation();
+    }
+    float pos[3], orient[6];
+    ToAl(ear, pos);
+    ToAl(rot * glm::vec3(0, 0, 1), orient);
+    ToAl(rot * glm::vec3(0, 1, 0), orient + 3);
+    alListenerfv(AL_POSITION, pos);
+    alListenerfv(AL_ORIENTATION, orient);
+
+    // Voices of sources that are gone are freed first.
+    for (auto it = _voices.begin(); it != _voices.end();) {
+        if (!it->second.owner) {
+            alSourceStop(it->second.source);
+            alDeleteSources(1, &it->second.source);
+            it = _voices.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (AudioSource* s : runtime.scenes().FindObjectsOfType<AudioSource>()) {
+        auto [it, added] = _voices.try_emplace(s);
+        Voice& v = it->second;
+        if (added) {
+            alGenSources(1, &v.source);
+            v.owner = s;
+        }
+        Apply(v, *s);
+        ALint state = 0;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        const std::string clip = s->clip ? s->clip->name : "";
+        if (s->isPlaying()) {
+            if (v.serial != s->playSerial() || v.clip != clip) {
+                alSourceStop(v.source);
+                v.serial = s->playSerial();
+                v.clip = clip;
+                if (unsigned buffer = Buffer(clip)) {
+                    alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
+                    alSourcePlay(v.source);
+                } else {
+                    s->MarkFinished();  // nothing to play: report it finished rather than stuck
+                }
+            } else if (state == AL_STOPPED) {
+                s->MarkFinished();
+            } else {
+                float offset = 0;
+                alGetSourcef(v.source, AL_SEC_OFFSET, &offset);
+                s->SetPlayedTime(offset);
+            }
+        } else if (state == AL_PLAYING) {
+            alSourceStop(v.source);
+        }
+        for (auto& [shot, volume] : s->TakeOneShots()) {
+            if (!shot) continue;
+            if (s->spatialBlend >= 0.5f) PlayAt(shot->name, s->transform().position(), s->volume * volume);
+            else if (unsigned buffer = Buffer(shot->name); buffer)
+                if (unsigned src = SpareSource()) {
+                    alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
+                    alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+                    const float zero[3] = {0, 0, 0};
+                    alSourcefv(src, AL_POSITION, zero);
+                    alSourcef(src, AL_GAIN, std::clamp(s->volume * volume, 0.0f, 1.0f));
+                    alSourcei(src, AL_LOOPING, AL_FALSE);
+                    alSourcePlay(src);
+                }
+        }
+    }
+}
+
+int AudioOutput::activeVoices() const {
+    if (!_context) return 0;
+    int n = 0;
+    auto count = [&](unsigned s) {
+        ALint state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        n += state == AL_PLAYING;
+    };
+    for (const auto& [o, v] : _voices) count(v.source);
+    for (unsigned s : _oneShots) count(s);
+    return n;
+}
+
+}  // namespace qs::client

@@ -1,0 +1,161 @@
+#include "client/client_app.h"
+
+#include "client/client_view.h"
+#include "engine/input/input_state.h"
+#include "engine/runtime.h"
+#include "engine/ui/screen.h"
+#include "voxel/keyboard_mouse_input.h"
+#include "voxel/voxel_world.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qs::client {
+
+ClientApp::ClientApp(Runtime& runtime, ClientSettings settings) : _runtime(runtime), _settings(std::move(settings)) {
+    if (_settings.audio.soundsFolder.empty()) _settings.audio.soundsFolder = runtime.assetsDir() + "/sounds";
+}
+
+ClientApp::~ClientApp() {
+    if (_drawHook) _runtime.RemoveHook(_drawHook);
+    DropTerrain();
+    _ui.reset();
+    _audio.reset();
+    _window.reset();
+}
+
+bool ClientApp::Open() {
+    _window = Window::Open(_settings.window, _runtime.log());
+    if (!_window) return false;
+    _ui = std::make_unique<UiRenderer>(_runtime.log(), _settings.ui, _runtime.assetsDir());
+    if (!_ui->Init(_window->sdl(), _window->glContext())) return false;
+    _audio = std::make_unique<AudioOutput>(_runtime.log(), _settings.audio);
+    auto& screen = _runtime.Static<ui::Screen>();
+    screen.width = _window->width();
+    screen.height = _window->height();
+    _drawHook = _runtime.AddHook(FrameStage::Draw, [this] { Render(); });
+    return true;
+}
+
+void ClientApp::DropTerrain() {
+    if (auto* world = dynamic_cast<voxel::VoxelWorld*>(_world.Get())) {
+        world->chunkRedrawRequested.Unsubscribe(_redrawSubscription);
+        world->soundRequested.Unsubscribe(_soundSubscription);
+    }
+    _terrain.reset();
+    _worldTerrain.reset();
+    _world.Reset();
+}
+
+void ClientApp::FollowWorld() {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    if (world == _world.Get() && (world == nullptr || _terrain)) return;
+    DropTerrain();
+    if (!world) return;
+    _worldTerrain = std::make_unique<WorldTerrain>(*world);
+    _terrain = std::make_unique<TerrainRenderer>(*_worldTerrain, _settings.terrain, _runtime.log(), _runtime.assetsDir());
+    if (!_terrain->Init()) {
+        _runtime.log().Error("Terrain cannot be drawn");
+        _terrain.reset();
+    }
+    _world = world;
+    // The world asks for every redraw (an edit, a chunk from the server); neighbours come as
+    // their own requests.
+    _redrawSubscription = world->chunkRedrawRequested.Subscribe([this](voxel::Chunk& c) {
+        if (_terrain) _terrain->MarkChanged(c.coord(), false);
+    });
+    _soundSubscription = world->soundRequested.Subscribe([this](const voxel::SoundRequest& s) {
+        if (_audio) _audio->PlayAt(s.clip, glm::vec3(s.position), 1);
+    });
+}
+
+void ClientApp::Render() {
+    if (!_window) return;
+    const int w = _window->width(), h = _window->height();
+    glViewport(0, 0, w, h);
+    glClearColor(0.45f, 0.65f, 0.9f, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    _stats.Clear();
+
+    ViewCamera camera;
+    auto& view = _runtime.Static<ClientView>();
+    if (GameObject* eye = view.eye.Get()) {
+        camera.position = eye->transform().position();
+        camera.rotation = eye->transform().rotation();
+    }
+    camera.fieldOfView = view.fieldOfView;
+    camera.farClip = view.farClip;
+    camera.aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+
+    FollowWorld();
+    if (_terrain) {
+        _terrain->Update(camera.position);
+        _terrain->Draw(camera, _stats);
+    }
+    if (_audio) _audio->Update(_runtime, camera.position, camera.rotation);
+    if (_ui) _ui->Draw(_runtime, w, h, &_stats.drawCalls);
+}
+
+Image ClientApp::Capture() {
+    glReadBuffer(GL_BACK);
+    return Image::ReadFramebuffer(_window->width(), _window->height());
+}
+
+bool ClientApp::Frame(double realDelta) {
+    auto& input = _runtime.Static<InputState>();
+    _input.BeginFrame(input);
+    bool toggleFullscreen = false;
+    _window->PollEvents([&](const SDL_Event& e) {
+        _input.Handle(e, input, _window->width(), _window->height());
+        if (_ui) _ui->HandleEvent(e, _runtime, _window->height(), !_window->pointerLocked());
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            (e.key.keysym.scancode == SDL_SCANCODE_F11 ||
+             (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+            toggleFullscreen = true;
+    });
+    if (_window->closeRequested()) return false;
+    if (toggleFullscreen) _window->ToggleFullscreen();
+    auto& screen = _runtime.Static<ui::Screen>();
+    screen.width = _window->width();
+    screen.height = _window->height();
+    // The game asks for the pointer (mouse look) or gives it to the UI; focus loss always frees it.
+    _window->SetPointerLocked(input.cursorLocked && input.focused);
+    const bool wantText = UiRenderer::WantsText(_runtime);
+    if (wantText != _textInput) {
+        _textInput = wantText;
+        if (wantText) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+    if (auto* world = voxel::VoxelWorld::Instance(_runtime))
+        if (auto* km = dynamic_cast<voxel::KeyboardMouseInput*>(world->input())) SdlInput::WriteDevices(input, km->devices);
+
+    _runtime.Step(_settings.fixedTimestep ? 1.0 / 60.0 : realDelta);
+
+    _last.drawCalls = _stats.drawCalls;
+    _last.triangles = _stats.triangles;
+    return true;
+}
+
+void ClientApp::Run(const std::atomic<bool>& stop, double exitAfter) {
+    using clock = std::chrono::steady_clock;
+    auto previous = clock::now();
+    const auto start = previous;
+    while (!stop.load()) {
+        const auto frameStart = clock::now();
+        const double delta = std::chrono::duration<double>(frameStart - previous).count();
+        previous = frameStart;
+        if (!Frame(delta)) break;
+        _window->SwapBuffers();
+        _last.seconds = std::chrono::duration<double>(clock::now() - frameStart).count();
+        if (exitAfter > 0 && std::chrono::duration<double>(clock::now() - start).count() >= exitAfter) break;
+        if (_settings.fpsCap > 0) {
+            const auto due = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / _settings.fpsCap));
+            std::this_thread::sleep_until(due);
+        }
+    }
+}
+
+}  // namespace qs::client

@@ -1,0 +1,83 @@
+// One windowed client process: the runtime with its window, terrain, UI, sound and input, and
+// the loop that steps and draws them. Screenshots and frame benchmarks run through it too.
+#pragma once
+
+#include "client/audio_output.h"
+#include "client/image.h"
+#include "client/sdl_input.h"
+#include "client/terrain_renderer.h"
+#include "client/ui_renderer.h"
+#include "client/window.h"
+#include "client/world_terrain.h"
+#include "engine/object.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs {
+class Runtime;
+}
+namespace qs::voxel {
+class VoxelWorld;
+}
+
+namespace qs::client {
+
+struct ClientSettings {
+    WindowSettings window;
+    TerrainSettings terrain;
+    UiSettings ui;
+    AudioSettings audio;
+    double fpsCap = 0;         // frames per second at most; 0: none beyond vsync
+    bool fixedTimestep = false;  // step game time by exactly 1/60 s per frame (screenshots, benchmarks)
+};
+
+struct FrameFigures {
+    double seconds = 0;  // whole frame: events, step, drawing, swap
+    int drawCalls = 0;
+    std::uint64_t triangles = 0;
+};
+
+class ClientApp {
+public:
+    ClientApp(Runtime& runtime, ClientSettings settings);
+    ~ClientApp();
+
+    // Window and GL; false (logged) when no context can be made.
+    bool Open();
+    // One frame: events, Step, drawing, swap. False once the window was closed.
+    bool Frame(double realDelta);
+    // Runs frames until `stop`, a closed window, or `exitAfter` seconds (0: never).
+    void Run(const std::atomic<bool>& stop, double exitAfter);
+
+    Window& window() { return *_window; }
+    Runtime& runtime() { return _runtime; }
+    const FrameFigures& lastFrame() const { return _last; }
+    TerrainRenderer* terrain() { return _terrain.get(); }
+    // The last drawn picture, read back before it was shown.
+    Image Capture();
+
+private:
+    void Render();
+    void FollowWorld();
+    void DropTerrain();
+
+    Runtime& _runtime;
+    ClientSettings _settings;
+    std::unique_ptr<Window> _window;
+    std::unique_ptr<UiRenderer> _ui;
+    std::unique_ptr<AudioOutput> _audio;
+    SdlInput _input;
+    std::unique_ptr<WorldTerrain> _worldTerrain;
+    std::unique_ptr<TerrainRenderer> _terrain;
+    Handle<Component> _world;  // the voxel world the terrain belongs to
+    std::uint64_t _redrawSubscription = 0, _soundSubscription = 0;
+    std::uint64_t _drawHook = 0;
+    bool _textInput = false;
+    RenderStats _stats;
+    FrameFigures _last;
+};
+
+}  // namespace qs::client

@@ -1,0 +1,102 @@
+// Draws the voxel terrain: meshes chunks on worker threads, uploads them, marks them rendered,
+// re-meshes changed chunks and their neighbours before the next picture, and draws the sky, the
+// opaque terrain front to back and then the translucent water back to front, sun-shaded and fogged.
+#pragma once
+
+#include "client/chunk_mesher.h"
+#include "client/daylight.h"
+#include "client/gl_program.h"
+#include "client/terrain_source.h"
+#include "client/texture_atlas.h"
+#include "client/view_camera.h"
+#include "client/worker_pool.h"
+
+#include <condition_variable>
+#include <memory>
+#include <string>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qs {
+class Log;
+}
+
+namespace qs::client {
+
+struct TerrainSettings {
+    int viewDistance = 8;        // chunks around the eye, horizontally
+    int workerThreads = 0;       // meshing threads; 0: all cores but one
+    int maxJobsInFlight = 48;    // chunks queued or being meshed at once
+    std::string texturesFolder;  // block tiles; empty: <assets>/textures/blocks
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    std::uint64_t triangles = 0;
+    int chunksDrawn = 0;
+    void Clear() { *this = {}; }
+};
+
+class TerrainRenderer {
+public:
+    TerrainRenderer(ITerrainSource& source, TerrainSettings settings, Log& log, const std::string& assetsDir);
+    ~TerrainRenderer();
+
+    // GL objects, shaders and textures; needs the window's context. False when a shader fails.
+    bool Init();
+    // The chunk's voxels changed: it (and its six neighbours, when asked) is meshed again at the
+    // next Update.
+    void MarkChanged(voxel::ChunkCoord coord, bool withNeighbours = true);
+    // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
+    // queues new ones nearest first, and lets go of chunks that left the view.
+    void Update(const glm::vec3& eye);
+    void Draw(const ViewCamera& camera, RenderStats& stats);
+
+    // Blocks until no mesh job is queued or running (tools and tests that want a full view).
+    void WaitForJobs();
+    int jobsInFlight() const;
+    std::size_t meshCount() const { return _meshes.size(); }
+    const TerrainSettings& settings() const { return _settings; }
+    void SetViewDistance(int chunks) { _settings.viewDistance = std::max(1, chunks); }
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0;
+        int opaqueQuads = 0, waterQuads = 0;
+        std::uint32_t version = 0;  // of the mesh on the GPU
+    };
+    struct Finished {
+        voxel::ChunkCoord coord;
+        std::uint32_t version;
+        std::unique_ptr<ChunkMesh> mesh;
+    };
+    bool NeighboursReady(const voxel::ChunkCoord& c);
+    void Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, std::uint32_t version);
+    void Release(GpuMesh& m);
+    void DrawSky(const ViewCamera& camera, const Daylight& light, RenderStats& stats);
+    std::function<const voxel::Chunk*(voxel::ChunkCoord)> Finder();
+
+    ITerrainSource& _source;
+    TerrainSettings _settings;
+    Log& _log;
+    std::string _assetsDir;
+    TextureAtlas _atlas;
+    BlockLookTable _looks;
+    std::unique_ptr<ChunkMesher> _mesher;
+    std::unique_ptr<WorkerPool> _workers;
+    GlProgram _terrainShader, _skyShader;
+    unsigned _quadIndices = 0, _skyVao = 0;
+
+    std::unordered_map<voxel::ChunkCoord, GpuMesh, voxel::ChunkCoordHash> _meshes;
+    std::unordered_map<voxel::ChunkCoord, std::uint32_t, voxel::ChunkCoordHash> _versions;  // latest wanted
+    std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> _inFlight, _changed;
+    mutable std::mutex _finishedMutex;
+    std::condition_variable _finishedSignal;
+    std::vector<Finished> _finished;
+    int _running = 0;  // jobs submitted and not yet finished (guarded by _finishedMutex)
+    bool _ready = false;
+};
+
+}  // namespace qs::client

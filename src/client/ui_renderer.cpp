@@ -1,0 +1,297 @@
+#include "client/ui_renderer.h"
+
+#include "client/image.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic_collector.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/text.h"
+#include "engine/ui/utf8.h"
+
+#include <GL/glew.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <filesystem>
+
+namespace qs::client {
+namespace {
+
+ImU32 ToImColor(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
+
+bool SafeName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsDir)
+    : _log(log), _settings(std::move(settings)) {
+    if (_settings.iconsFolder.empty()) _settings.iconsFolder = assetsDir + "/textures/icons";
+}
+
+UiRenderer::~UiRenderer() {
+    for (auto& [name, t] : _textures)
+        if (t) glDeleteTextures(1, &t);
+    if (_ready) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+}
+
+bool UiRenderer::Init(SDL_Window* window, void* glContext) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini next to the player's working directory
+    io.LogFilename = nullptr;
+    std::error_code ec;
+    if (!_settings.fontFile.empty() && std::filesystem::exists(_settings.fontFile, ec)) {
+        // Latin and Cyrillic: the game ships English and Russian texts.
+        _font = io.Fonts->AddFontFromFileTTF(_settings.fontFile.c_str(), _settings.fontPixels, nullptr,
+                                             io.Fonts->GetGlyphRangesCyrillic());
+    }
+    if (!_font) {
+        _log.Warning("UI font {} not found; using the built-in font", _settings.fontFile);
+        _font = io.Fonts->AddFontDefault();
+    }
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        _log.Error("UI drawing could not start");
+        ImGui::DestroyContext();
+        return false;
+    }
+    _ready = true;
+    return true;
+}
+
+std::uint64_t UiRenderer::TextureOf(const std::string& name) {
+    if (!SafeName(name)) return 0;
+    if (auto it = _textures.find(name); it != _textures.end()) return it->second;
+    unsigned& tex = _textures[name];
+    std::string error;
+    Image img = Image::Load(_settings.iconsFolder + "/" + name + ".png", &error);
+    if (img.empty()) {
+        _log.Warning("UI texture \"{}\" not found: {}", name, error);
+        return 0;
+    }
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // pixel-art icons stay crisp
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return tex;
+}
+
+bool UiRenderer::WantsText(Runtime& runtime) {
+    auto* es = ui::EventSystem::Current(runtime);
+    return es && es->WantsTextInput();
+}
+
+void UiRenderer::HandleEvent(const SDL_Event& e, Runtime& runtime, int windowHeight, bool pointerFree) {
+    if (_ready) ImGui_ImplSDL2_ProcessEvent(&e);
+    auto* es = ui::EventSystem::Current(runtime);
+    if (!es) return;
+    const float h = static_cast<float>(windowHeight);
+    const int mouse = ui::PointerEventData::MOUSE;
+    auto button = [](Uint8 b) {
+        return b == SDL_BUTTON_RIGHT ? ui::PointerButton::Right : b == SDL_BUTTON_MIDDLE ? ui::PointerButton::Middle
+                                                                                          : ui::PointerButton::Left;
+    };
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            if (pointerFree) es->PointerMove(mouse, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (!pointerFree || e.button.which == SDL_TOUCH_MOUSEID) break;
+            const glm::vec2 p{static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)};
+            if (e.type == SDL_MOUSEBUTTONDOWN) es->PointerDown(mouse, p, button(e.button.button));
+            else es->PointerUp(mouse, p, button(e.button.button));
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            if (pointerFree) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                es->Scroll(mouse, {static_cast<float>(x), h - static_cast<float>(y)},
+                           {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int w = 0;
+            SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID);
+            if (win) SDL_GetWindowSize(win, &w, nullptr);
+            const glm::vec2 p{e.tfinger.x * static_cast<float>(w), h - e.tfinger.y * h};
+            const int id = static_cast<int>(e.tfinger.fingerId & 0x7FFFFFFF);
+            if (e.type == SDL_FINGERDOWN) es->PointerDown(id, p);
+            else if (e.type == SDL_FINGERMOTION) es->PointerMove(id, p);
+            else es->PointerUp(id, p);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) es->PointerLeave(mouse);
+            break;
+        case SDL_TEXTINPUT: es->TextInput(e.text.text); break;
+        case SDL_KEYDOWN: {
+            ui::KeyModifiers mods;
+            mods.shift = e.key.keysym.mod & KMOD_SHIFT;
+            mods.control = e.key.keysym.mod & KMOD_CTRL;
+            mods.alt = e.key.keysym.mod & KMOD_ALT;
+            switch (e.key.keysym.scancode) {
+                case SDL_SCANCODE_BACKSPACE: es->KeyDown(ui::UiKey::Backspace, mods); break;
+                case SDL_SCANCODE_DELETE: es->KeyDown(ui::UiKey::Delete, mods); break;
+                case SDL_SCANCODE_LEFT: es->KeyDown(ui::UiKey::Left, mods); break;
+                case SDL_SCANCODE_RIGHT: es->KeyDown(ui::UiKey::Right, mods); break;
+                case SDL_SCANCODE_UP: es->KeyDown(ui::UiKey::Up, mods); break;
+                case SDL_SCANCODE_DOWN: es->KeyDown(ui::UiKey::Down, mods); break;
+                case SDL_SCANCODE_HOME: es->KeyDown(ui::UiKey::Home, mods); break;
+                case SDL_SCANCODE_END: es->KeyDown(ui::UiKey::End, mods); break;
+                case SDL_SCANCODE_RETURN: es->KeyDown(ui::UiKey::Enter, mods); break;
+                case SDL_SCANCODE_KP_ENTER: es->KeyDown(ui::UiKey::KeypadEnter, mods); break;
+                case SDL_SCANCODE_ESCAPE: es->KeyDown(ui::UiKey::Escape, mods); break;
+                case SDL_SCANCODE_TAB: es->KeyDown(ui::UiKey::Tab, mods); break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight) {
+    auto* text = static_cast<ui::Text*>(item.graphic);
+    const auto runs = text->Runs();
+    const float scale = text->canvas() ? text->canvas()->rootCanvas()->scaleFactor() : 1.0f;
+    float size = text->fontSize * scale;
+    const float left = item.rect.min.x, top = screenHeight - item.rect.max.y;
+    const float width = item.rect.width(), height = item.rect.height();
+
+    // Lines of runs, measured for alignment.
+    struct Piece {
+        std::string text;
+        ImU32 color;
+        float size;
+    };
+    std::vector<std::vector<Piece>> lines(1);
+    for (const auto& run : runs) {
+        glm::vec4 c = run.color;
+        c.a *= item.color.a;  // canvas-group fading applies to marked-up colours too
+        const float s = (run.fontSize > 0 ? run.fontSize * scale : size);
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t nl = run.text.find('\n', start);
+            lines.back().push_back({run.text.substr(start, nl == std::string::npos ? nl : nl - start), ToImColor(c), s});
+            if (nl == std::string::npos) break;
+            lines.emplace_back();
+            start = nl + 1;
+        }
+    }
+    float totalHeight = 0;
+    std::vector<float> lineWidth, lineHeight;
+    for (const auto& line : lines) {
+        float w = 0, h = size;
+        for (const auto& p : line) {
+            w += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+            h = std::max(h, p.size);
+        }
+        lineWidth.push_back(w);
+        lineHeight.push_back(h * text->lineSpacing);
+        totalHeight += h * text->lineSpacing;
+    }
+    const int a = static_cast<int>(text->alignment);
+    const int column = a % 3, row = a / 3;  // upper/middle/lower x left/center/right
+    float y = top + (row == 0 ? 0 : row == 1 ? (height - totalHeight) * 0.5f : height - totalHeight);
+    if (item.clipped) list.PushClipRect({item.clip.min.x, screenHeight - item.clip.max.y}, {item.clip.max.x, screenHeight - item.clip.min.y}, true);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        float x = left + (column == 0 ? 0 : column == 1 ? (width - lineWidth[i]) * 0.5f : width - lineWidth[i]);
+        for (const auto& p : lines[i]) {
+            list.AddText(_font, p.size, {x, y}, p.color, p.text.c_str());
+            x += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+        }
+        y += lineHeight[i];
+    }
+    // The caret of a focused input field sits after its character count in the shown text.
+    if (auto* field = text->gameObject().GetComponentInParent<ui::InputField>();
+        field && field->isFocused() && field->textComponent.Get() == text) {
+        const std::string shown = field->displayText();
+        const std::size_t at = ui::utf8::Offset(shown, static_cast<std::size_t>(field->caretPosition()));
+        const float caretX = left + (column == 0 ? 0 : column == 1 ? (width - lineWidth[0]) * 0.5f : width - lineWidth[0]) +
+                             _font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str(), shown.c_str() + at).x;
+        const float caretTop = top + (row == 0 ? 0 : row == 1 ? (height - size) * 0.5f : height - size);
+        const bool blinkOn = static_cast<int>(ImGui::GetTime() * 2.0) % 2 == 0;
+        if (blinkOn) list.AddLine({caretX, caretTop}, {caretX, caretTop + size}, ToImColor(item.color), 1.5f);
+    }
+    if (item.clipped) list.PopClipRect();
+}
+
+void UiRenderer::DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight) {
+    if (item.color.a <= 0.001f) return;
+    if (dynamic_cast<ui::Text*>(item.graphic)) return DrawText(list, item, screenHeight);
+    const ImVec2 lo{item.rect.min.x, screenHeight - item.rect.max.y}, hi{item.rect.max.x, screenHeight - item.rect.min.y};
+    if (item.clipped) list.PushClipRect({item.clip.min.x, screenHeight - item.clip.max.y}, {item.clip.max.x, screenHeight - item.clip.min.y}, true);
+    const ImU32 color = ToImColor(item.color);
+    if (auto* img = dynamic_cast<ui::Image*>(item.graphic)) {
+        ImVec2 end = hi;
+        ImVec2 uvMax{1, 1};
+        ImVec2 start = lo;
+        ImVec2 uvMin{0, 0};
+        if (img->type == ui::Image::Type::Filled) {
+            const float f = img->fillAmount();
+            if (img->fillMethod == ui::Image::FillMethod::Horizontal) {
+                end.x = lo.x + (hi.x - lo.x) * f;
+                uvMax.x = f;
+            } else {  // fills upward from the bottom edge
+                start.y = hi.y - (hi.y - lo.y) * f;
+                uvMin.y = 1 - f;
+            }
+        }
+        if (std::uint64_t tex = img->sprite.empty() ? 0 : TextureOf(img->sprite))
+            list.AddImage(reinterpret_cast<ImTextureID>(tex), start, end, uvMin, uvMax, color);
+        else
+            list.AddRectFilled(start, end, color);
+    } else if (auto* raw = dynamic_cast<ui::RawImage*>(item.graphic)) {
+        if (std::uint64_t tex = raw->texture.empty() ? 0 : TextureOf(raw->texture))
+            list.AddImage(reinterpret_cast<ImTextureID>(tex), lo, hi, {raw->uvRect.min.x, 1 - raw->uvRect.max.y},
+                          {raw->uvRect.max.x, 1 - raw->uvRect.min.y}, color);
+        else
+            list.AddRectFilled(lo, hi, color);
+    }
+    if (item.clipped) list.PopClipRect();
+}
+
+void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
+    if (!_ready) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetForegroundDrawList();
+    for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));
+    if (_settings.crosshair) {
+        const ImVec2 c{width * 0.5f, height * 0.5f};
+        const float s = _settings.crosshairSize;
+        const ImU32 shadow = IM_COL32(0, 0, 0, 140), col = ToImColor(_settings.crosshairColor);
+        for (float o : {1.0f, 0.0f}) {
+            list.AddLine({c.x - s + o, c.y + o}, {c.x + s + o, c.y + o}, o ? shadow : col, 2.0f);
+            list.AddLine({c.x + o, c.y - s + o}, {c.x + o, c.y + s + o}, o ? shadow : col, 2.0f);
+        }
+    }
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    if (drawCalls)
+        for (int i = 0; i < data->CmdListsCount; ++i) *drawCalls += data->CmdLists[i]->CmdBuffer.Size;
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+}
+
+}  // namespace qs::client

@@ -1,0 +1,63 @@
+// Draws the engine's UI through Dear ImGui: every graphic the canvases list, at its laid-out
+// rectangle, back to front — texts with their colour markup, images and raw images with colour
+// and texture, the caret of a focused input field, clipping by masks, opacity of canvas groups —
+// plus the crosshair. Also hands pointer, wheel, key and text events to the current event system.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <glm/vec4.hpp>
+
+#include <string>
+#include <unordered_map>
+
+struct ImFont;
+struct ImDrawList;
+
+namespace qs {
+class Log;
+class Runtime;
+}
+namespace qs::ui {
+struct DrawItem;
+}
+
+namespace qs::client {
+
+struct UiSettings {
+    std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // missing: ImGui's own font
+    float fontPixels = 18;     // size the font is rasterised at
+    std::string iconsFolder;   // sprites and raw-image textures by name; empty: <assets>/textures/icons
+    bool crosshair = true;
+    float crosshairSize = 9;   // pixels from the centre
+    glm::vec4 crosshairColor{1, 1, 1, 0.85f};
+};
+
+class UiRenderer {
+public:
+    UiRenderer(Log& log, UiSettings settings, const std::string& assetsDir);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    bool Init(SDL_Window* window, void* glContext);
+    // Pointer and keyboard events for the runtime's event system; `pointerFree` is false while
+    // the pointer is locked for mouse look (the UI then sees no pointer).
+    void HandleEvent(const SDL_Event& e, Runtime& runtime, int windowHeight, bool pointerFree);
+    // Whether the selected UI element takes typed text now (the client switches text input on).
+    static bool WantsText(Runtime& runtime);
+    // Draws one frame of UI over whatever is on screen.
+    void Draw(Runtime& runtime, int width, int height, int* drawCalls = nullptr);
+    std::uint64_t TextureOf(const std::string& name);  // GL texture of an icon; 0 when missing
+
+private:
+    void DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
+    void DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
+
+    Log& _log;
+    UiSettings _settings;
+    ImFont* _font = nullptr;
+    bool _ready = false;
+    std::unordered_map<std::string, unsigned> _textures;  // 0 remembers a missing one
+};
+
+}  // namespace qs::client

@@ -1,0 +1,116 @@
+#include "client/window.h"
+
+#include "engine/log.h"
+
+#include <GL/glew.h>
+
+namespace qs::client {
+
+std::string Window::ProbeVideoDriver() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};
+    const char* d = SDL_GetCurrentVideoDriver();
+    std::string driver = d ? d : "";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return driver;
+}
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, Log& log) {
+    if (settings.width <= 0 || settings.height <= 0) {
+        log.Error("Window size {}x{} is not valid", settings.width, settings.height);
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log.Error("Video could not start: {}", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->_log = &log;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    w->_driver = driver ? driver : "";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  settings.width, settings.height, flags);
+    if (!w->_window) {
+        log.Error("Window could not open: {}", SDL_GetError());
+        return nullptr;
+    }
+    w->_context = SDL_GL_CreateContext(w->_window);
+    if (!w->_context) {
+        log.Error("OpenGL 3.3 core context could not be made: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->_window, w->_context);
+    glewExperimental = GL_TRUE;
+    GLenum glew = glewInit();
+    // Under EGL (the offscreen driver) GLEW reports "no GLX display" although every core entry
+    // point is loaded; what counts is that the functions we call exist.
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
+        log.Error("OpenGL functions could not be loaded (GLEW error {})", static_cast<int>(glew));
+        return nullptr;
+    }
+    if (!glGenVertexArrays || !glCreateShader) {
+        log.Error("OpenGL 3.3 functions are missing");
+        return nullptr;
+    }
+    while (glGetError() != GL_NO_ERROR) {}  // glewInit may leave GL_INVALID_ENUM on core profiles
+    if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync)
+        log.Warning("Vsync is not available: {}", SDL_GetError());
+    w->_fullscreen = settings.fullscreen;
+    w->RefreshSize();
+    log.Info("Window {}x{} on {} ({}, {})", w->_width, w->_height, w->_driver,
+             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return w;
+}
+
+Window::~Window() {
+    if (_window) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (_context) SDL_GL_DeleteContext(_context);
+    if (_window) SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::RefreshSize() { SDL_GL_GetDrawableSize(_window, &_width, &_height); }
+
+void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) _closeRequested = true;
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+            // A window that loses focus must give the pointer back to the desktop.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && _pointerLocked) SDL_SetRelativeMouseMode(SDL_FALSE);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && _pointerLocked) SDL_SetRelativeMouseMode(SDL_TRUE);
+        }
+        if (handler) handler(e);
+    }
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(_window); }
+
+void Window::SetFullscreen(bool on) {
+    if (on == _fullscreen) return;
+    if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        _log->Warning("Full screen could not be {}: {}", on ? "entered" : "left", SDL_GetError());
+        return;
+    }
+    _fullscreen = on;
+    RefreshSize();
+}
+
+void Window::SetPointerLocked(bool locked) {
+    if (locked == _pointerLocked) return;
+    _pointerLocked = locked;
+    // Relative mode may be refused (offscreen driver); the lock state still follows the game.
+    SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+}
+
+}  // namespace qs::client

@@ -1,0 +1,71 @@
+// The desktop window and its OpenGL 3.3 core context (SDL2 + GLEW): resizing, vsync, full
+// screen, pointer lock, and the event pump. One per client process.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qs {
+class Log;
+}
+
+namespace qs::client {
+
+struct WindowSettings {
+    std::string title = "Quarrystead";
+    int width = 1280;         // pixels
+    int height = 720;         // pixels
+    bool fullscreen = false;  // desktop full screen
+    bool vsync = true;
+    bool hidden = false;      // never shown (screenshots, tests, benchmarks)
+};
+
+class Window {
+public:
+    // SDL's video driver as it would be picked now, without opening anything: "x11", "wayland",
+    // or "offscreen" when there is no display (SDL falls back to it silently).
+    static std::string ProbeVideoDriver();
+    static bool IsDisplayDriver(const std::string& driver) { return !driver.empty() && driver != "offscreen" && driver != "dummy"; }
+
+    // Opens the window with a GL 3.3 core context; nothing (with a log line) when that fails.
+    static std::unique_ptr<Window> Open(const WindowSettings& settings, Log& log);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Hands every pending event to `handler`; a close request or SDL_QUIT sets closeRequested().
+    void PollEvents(const std::function<void(const SDL_Event&)>& handler);
+    void SwapBuffers();
+
+    bool closeRequested() const { return _closeRequested; }
+    void RequestClose() { _closeRequested = true; }
+    int width() const { return _width; }  // drawable pixels
+    int height() const { return _height; }
+    bool fullscreen() const { return _fullscreen; }
+    void SetFullscreen(bool on);
+    void ToggleFullscreen() { SetFullscreen(!_fullscreen); }
+    // Relative mouse mode: hidden cursor, unbounded motion for mouse look.
+    void SetPointerLocked(bool locked);
+    bool pointerLocked() const { return _pointerLocked; }
+    const std::string& videoDriver() const { return _driver; }
+    SDL_Window* sdl() const { return _window; }
+    SDL_GLContext glContext() const { return _context; }
+
+private:
+    Window() = default;
+    void RefreshSize();
+
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+    Log* _log = nullptr;
+    std::string _driver;
+    int _width = 0, _height = 0;
+    bool _fullscreen = false;
+    bool _pointerLocked = false;
+    bool _closeRequested = false;
+};
+
+}  // namespace qs::client

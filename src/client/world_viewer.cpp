@@ -1,0 +1,54 @@
+#include "client/world_viewer.h"
+
+#include "client/client_view.h"
+#include "client/viewer_walker.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/character_controller.h"
+#include "engine/runtime.h"
+#include "voxel/voxel_player.h"
+#include "voxel/voxel_world.h"
+
+#include <cmath>
+
+namespace qs::client {
+
+void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) {
+    runtime.scenes().RegisterScene(VIEW_WORLD_SCENE, [settings](Scene& scene) {
+        Runtime& r = scene.runtime();
+        GameObject& worldObject = scene.CreateObject("VoxelWorld");
+        worldObject.BeginBuild();
+        auto& world = worldObject.AddComponent<voxel::VoxelWorld>();
+        worldObject.EndBuild();
+        world.settings.visibleChunkDistance = settings.viewDistance;
+        world.settings.initialChunkDistance = 3;
+        world.timeOfDay = settings.timeOfDay;
+        const auto& content = world.content();
+        const voxel::WorldDefinition* def = settings.world.empty() ? nullptr : content.World(settings.world);
+        if (!settings.world.empty() && !def) r.log().Warning("No world named \"{}\"; showing the first one", settings.world);
+        if (!def && !content.worlds().empty()) def = &content.worlds().front();
+        if (def) {
+            voxel::WorldDefinition chosen = *def;
+            if (settings.seed >= 0) chosen.seed = settings.seed;
+            world.SetWorld(chosen);
+        }
+
+        // Stand at the south shore, looking north across the island.
+        const glm::dvec3 spot(6, 0, -30);
+        const double ground = std::max(world.GetTerrainHeight(spot, true), static_cast<double>(world.waterLevel()));
+        GameObject& player = scene.CreateObject("Viewer");
+        player.transform().SetPosition(glm::vec3(spot.x, ground + 0.05, spot.z));
+        player.BeginBuild();
+        player.AddComponent<CharacterController>();
+        auto& walker = player.AddComponent<ViewerWalker>();
+        walker.pitch = 8;
+        player.AddComponent<voxel::VoxelPlayer>().MakeCurrent();
+        GameObject& eye = scene.CreateObject("Eye", &player.transform());
+        eye.transform().SetLocalPosition({0, walker.eyeHeight, 0});
+        eye.AddComponent<AudioListener>();
+        player.EndBuild();
+        world.settings.startPosition = glm::dvec3(player.transform().position());
+        r.Static<ClientView>().eye = &eye;
+    });
+}
+
+}  // namespace qs::client
