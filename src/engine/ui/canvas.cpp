@@ -42,14 +42,14 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-Canvas* Canvas::rootCanvas() {
-    Canvas* root = this;
+Canvas* Canvas::rootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
     for (Transform* t = transform().parent(); t; t = t->parent())
         if (auto* c = t->gameObject().GetComponent<Canvas>()) root = c;
     return root;
 }
 
-int Canvas::EffectiveSortingOrder() {
+int Canvas::EffectiveSortingOrder() const {
     if (overrideSorting || isRootCanvas()) return sortingOrder;
     for (Transform* t = transform().parent(); t; t = t->parent())
         if (auto* c = t->gameObject().GetComponent<Canvas>()) return c->EffectiveSortingOrder();
@@ -57,7 +57,7 @@ int Canvas::EffectiveSortingOrder() {
 }
 
 float Canvas::scaleFactor() const {
-    if (!const_cast<Canvas*>(this)->isRootCanvas()) return const_cast<Canvas*>(this)->rootCanvas()->scaleFactor();
+    if (!isRootCanvas()) return rootCanvas()->scaleFactor();
     if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled())
         return scaler->ScaleFor(runtime().Static<Screen>());
     return _scaleFactor;

@@ -23,9 +23,9 @@ public:
     void LateUpdate() override;
 
     bool isRootCanvas() const;
-    Canvas* rootCanvas();
+    Canvas* rootCanvas() const;
     // The order this canvas's graphics are sorted by.
-    int EffectiveSortingOrder();
+    int EffectiveSortingOrder() const;
     // Canvas units per screen pixel divide by this; a CanvasScaler decides it when present.
     float scaleFactor() const;
     void SetScaleFactor(float factor);

@@ -18,11 +18,42 @@ GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
 
 int Index(PointerButton b) { return static_cast<int>(b); }
 
+// Raycast targets under `position`, topmost first (only the topmost with `topOnly`).
+std::vector<RaycastResult> HitsAt(const std::vector<DrawItem>& items, glm::vec2 position, bool topOnly) {
+    std::vector<RaycastResult> hits;
+    for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+        const DrawItem& it = items[static_cast<std::size_t>(i)];
+        if (!it.raycastable || !it.rect.Contains(position) || (it.clipped && !it.clip.Contains(position))) continue;
+        hits.push_back({Handle<GameObject>(&it.graphic->gameObject()), position, it.sortingOrder, i});
+        if (topOnly) break;
+    }
+    return hits;
+}
+
 }  // namespace
 
 void EventSystem::OnEnable() { runtime().Static<EventSystemRegistry>().systems.push_back(this); }
 
 void EventSystem::OnDisable() { std::erase(runtime().Static<EventSystemRegistry>().systems, this); }
+
+void EventSystem::Update() {
+    if (_pointers.empty()) return;
+    auto items = GraphicCollector::Collect(runtime());
+    std::vector<int> ids;
+    for (const auto& [id, p] : _pointers) ids.push_back(id);
+    for (int id : ids) {
+        auto it = _pointers.find(id);  // an exit handler may have ended another pointer
+        if (it == _pointers.end()) continue;
+        Pointer& p = it->second;
+        auto hits = HitsAt(items, p.buttons[0].position, true);
+        RaycastResult top = hits.empty() ? RaycastResult{{}, p.buttons[0].position} : hits.front();
+        for (auto& data : p.buttons) {
+            data.delta = {0, 0};
+            data.pointerCurrentRaycast = top;
+        }
+        HandleEnterExit(p.buttons[0], top.gameObject.Get());
+    }
+}
 
 EventSystem* EventSystem::Current(Runtime& runtime) {
     auto& systems = runtime.Static<EventSystemRegistry>().systems;
@@ -30,14 +61,7 @@ EventSystem* EventSystem::Current(Runtime& runtime) {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(glm::vec2 position) {
-    std::vector<RaycastResult> hits;
-    auto items = GraphicCollector::Collect(runtime());
-    for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
-        const DrawItem& it = items[static_cast<std::size_t>(i)];
-        if (!it.raycastable || !it.rect.Contains(position) || (it.clipped && !it.clip.Contains(position))) continue;
-        hits.push_back({Handle<GameObject>(&it.graphic->gameObject()), position, it.sortingOrder, i});
-    }
-    return hits;
+    return HitsAt(GraphicCollector::Collect(runtime()), position, false);
 }
 
 EventSystem::Pointer& EventSystem::Track(int pointerId) {
@@ -51,7 +75,7 @@ EventSystem::Pointer& EventSystem::Track(int pointerId) {
 }
 
 void EventSystem::Move(Pointer& p, glm::vec2 position) {
-    auto hits = RaycastAll(position);
+    auto hits = HitsAt(GraphicCollector::Collect(runtime()), position, true);
     RaycastResult top = hits.empty() ? RaycastResult{{}, position} : hits.front();
     for (auto& data : p.buttons) {
         data.delta = position - data.position;

@@ -23,6 +23,9 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // Re-tests what each pointer is over, so hover follows panels that open, close or move under
+    // a pointer that stands still.
+    void Update() override;
     // The most recently enabled event system of the runtime, or null.
     static EventSystem* Current(Runtime& runtime);
 

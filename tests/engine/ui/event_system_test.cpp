@@ -241,6 +241,25 @@ TEST(EventSystem, FingersAreTrackedApartAndStopHoveringWhenLifted) {
     EXPECT_EQ(j, (Journal{"left.enter", "left.down", "left.potentialDrag", "left.up", "left.exit"}));
 }
 
+TEST(EventSystem, HoverFollowsAPanelClosingUnderAStillPointer) {
+    // The pause menu closes while the mouse rests on it: the pointer is over nothing any more,
+    // so the next click in the world is not taken for a UI click.
+    UiScene ui;
+    Journal j;
+    auto& menu = ui.ImageBox("menu", {0, 0}, {100, 100});
+    menu.AddComponent<Recorder>(j);
+    ui.events->PointerMove(MOUSE, {50, 50});
+    EXPECT_TRUE(ui.events->IsPointerOverGameObject());
+    menu.SetActive(false);
+    ui.rt.Step();
+    EXPECT_FALSE(ui.events->IsPointerOverGameObject());
+    menu.SetActive(true);
+    ui.rt.Step();
+    EXPECT_TRUE(ui.events->IsPointerOverGameObject());
+    // An inactive object hears nothing, its exit included; it is entered afresh when it returns.
+    EXPECT_EQ(j, (Journal{"menu.enter", "menu.enter"}));
+}
+
 class Thrower : public Component, public IPointerClickHandler {
 public:
     void OnPointerClick(PointerEventData&) override { throw std::runtime_error("boom"); }
