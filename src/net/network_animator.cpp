@@ -1,5 +1,6 @@
 #include "net/network_animator.h"
 
+#include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "net/network_server.h"
 #include "net/replicated_object.h"
@@ -37,6 +38,29 @@ const RemoteCallTable* NetworkAnimator::RemoteCalls() const {
     return &table;
 }
 
+void NetworkAnimator::Awake() {
+    if (!animator) animator = gameObject().GetComponentInChildren<Animator>(true);
+}
+
+void NetworkAnimator::ParameterChanged(const std::string& name) {
+    if (Animator* a = animator.Get()) {
+        auto it = _parameters->values.find(name);
+        if (it != _parameters->values.end())
+            std::visit([&](auto v) {
+                using T = decltype(v);
+                if constexpr (std::is_same_v<T, float>) a->SetFloat(name, v);
+                else if constexpr (std::is_same_v<T, bool>) a->SetBool(name, v);
+                else a->SetInteger(name, v);
+            }, it->second);
+    }
+    parameterChanged(name);
+}
+
+void NetworkAnimator::Fire(const std::string& name) {
+    if (Animator* a = animator.Get()) a->SetTrigger(name);
+    triggered(name);
+}
+
 float NetworkAnimator::GetFloat(const std::string& name) const { return Get<float>(name); }
 std::int32_t NetworkAnimator::GetInteger(const std::string& name) const { return Get<std::int32_t>(name); }
 bool NetworkAnimator::GetBool(const std::string& name) const { return Get<bool>(name); }
@@ -46,24 +70,24 @@ void NetworkAnimator::Set(const std::string& name, AnimatorValue value) {
         if (p.values.size() < MAX_PARAMETERS || p.values.count(name)) p.values[name] = value;
     });
     // A client's own write and a dedicated server's have no hook; the local animator still needs it.
-    if (!(isServer() && isClient())) parameterChanged(name);
+    if (!(isServer() && isClient())) ParameterChanged(name);
 }
 
 void NetworkAnimator::OnParametersChanged(const AnimatorParameters& previous, const AnimatorParameters& current) {
     for (const auto& [name, value] : current.values) {
         auto it = previous.values.find(name);
-        if (it == previous.values.end() || it->second != value) parameterChanged(name);
+        if (it == previous.values.end() || it->second != value) ParameterChanged(name);
     }
 }
 
 void NetworkAnimator::SetTrigger(const std::string& name) {
     if (isServer()) {
-        triggered(name);
+        Fire(name);
         SendRpc(&NetworkAnimator::RpcSetTrigger, name);
         return;
     }
     if (isClient() && isOwned() && clientAuthority) {
-        triggered(name);
+        Fire(name);
         SendCommand(&NetworkAnimator::CmdSetTrigger, name);
         return;
     }
@@ -76,7 +100,7 @@ void NetworkAnimator::CmdSetTrigger(std::string name) {
         runtime().log().Warning("CmdSetTrigger {} refused: {} gives clients no trigger authority", name, gameObject().name());
         return;
     }
-    triggered(name);
+    Fire(name);
     // The owner has played it already, and so has this server copy.
     SendRpcToOthers(NetworkServer::For(runtime()).commandSender(), &NetworkAnimator::RpcSetTrigger, name);
 }
@@ -84,7 +108,7 @@ void NetworkAnimator::CmdSetTrigger(std::string name) {
 void NetworkAnimator::RpcSetTrigger(std::string name) {
     // On a host the server side has played it already.
     if (isServer()) return;
-    triggered(name);
+    Fire(name);
 }
 
 }  // namespace qs::net

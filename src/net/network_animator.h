@@ -2,10 +2,13 @@
 // parameters; they reach clients as a synchronised field. A trigger fired on the server plays on
 // every copy; the owner of an object with `clientAuthority` (a player) may fire triggers too:
 // it plays them at once, the server plays them and passes them to all other copies.
-// The local animation system listens to `parameterChanged` and `triggered`.
+// The object's Animator (found in its children at wake-up, or set) receives both; other local
+// listeners can use `parameterChanged` and `triggered`.
 #pragma once
 
+#include "engine/animation/animator.h"
 #include "engine/event.h"
+#include "engine/object.h"
 #include "net/networked_component.h"
 
 #include <map>
@@ -27,6 +30,7 @@ class NetworkAnimator : public NetworkedComponent {
 public:
     static constexpr std::size_t MAX_PARAMETERS = 256;
     bool clientAuthority = false;  // the owner may fire triggers
+    Handle<Animator> animator;     // driven by the replicated parameters and triggers
 
     NetworkAnimator() { syncInterval = 0.05f; }
 
@@ -43,12 +47,15 @@ public:
     Event<const std::string&> parameterChanged;
     Event<const std::string&> triggered;
 
+    void Awake() override;
     const RemoteCallTable* RemoteCalls() const override;
     void CmdSetTrigger(std::string name);
     void RpcSetTrigger(std::string name);
 
 private:
     void Set(const std::string& name, AnimatorValue value);
+    void ParameterChanged(const std::string& name);
+    void Fire(const std::string& name);
     void OnParametersChanged(const AnimatorParameters& previous, const AnimatorParameters& current);
     template <class T>
     T Get(const std::string& name) const {
