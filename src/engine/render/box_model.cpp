@@ -1,0 +1,73 @@
+#include "engine/render/box_model.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qs {
+namespace {
+
+glm::vec3 Vec3(const nlohmann::json& j, const char* key, glm::vec3 fallback) {
+    if (!j.contains(key)) return fallback;
+    const auto& a = j.at(key);
+    if (!a.is_array() || a.size() != 3) throw std::runtime_error(std::string("\"") + key + "\" needs three numbers");
+    glm::vec3 v(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        throw std::runtime_error(std::string("\"") + key + "\" is not finite");
+    return v;
+}
+
+glm::vec4 Vec4(const nlohmann::json& j, const char* key, glm::vec4 fallback) {
+    if (!j.contains(key)) return fallback;
+    const auto& a = j.at(key);
+    if (!a.is_array() || a.size() != 4) throw std::runtime_error(std::string("\"") + key + "\" needs four numbers");
+    return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
+}
+
+}  // namespace
+
+int BoxModel::FindBone(const std::string& boneName) const {
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == boneName) return static_cast<int>(i);
+    return -1;
+}
+
+std::shared_ptr<const BoxModel> BoxModel::FromJson(const nlohmann::json& j, std::string& error) {
+    try {
+        auto m = std::make_shared<BoxModel>();
+        m->name = j.value("name", std::string());
+        for (const auto& b : j.value("bones", nlohmann::json::array())) {
+            ModelBone bone;
+            bone.name = b.at("name").get<std::string>();
+            if (m->FindBone(bone.name) >= 0) throw std::runtime_error("bone \"" + bone.name + "\" is declared twice");
+            std::string parent = b.value("parent", std::string());
+            bone.parent = parent.empty() ? -1 : m->FindBone(parent);
+            if (!parent.empty() && bone.parent < 0)
+                throw std::runtime_error("bone \"" + bone.name + "\" names parent \"" + parent + "\" before it is declared");
+            bone.position = Vec3(b, "position", glm::vec3(0.0f));
+            bone.rotation = Vec3(b, "rotation", glm::vec3(0.0f));
+            m->bones.push_back(std::move(bone));
+        }
+        for (const auto& b : j.value("boxes", nlohmann::json::array())) {
+            ModelBox box;
+            std::string bone = b.value("bone", std::string());
+            box.bone = bone.empty() ? -1 : m->FindBone(bone);
+            if (!bone.empty() && box.bone < 0) throw std::runtime_error("box on unknown bone \"" + bone + "\"");
+            box.center = Vec3(b, "center", glm::vec3(0.0f));
+            box.size = Vec3(b, "size", glm::vec3(1.0f));
+            box.uv = Vec4(b, "uv", {0, 0, 1, 1});
+            box.color = Vec4(b, "color", {1, 1, 1, 1});
+            box.material = b.value("material", 0);
+            if (box.material < 0) throw std::runtime_error("box material index below 0");
+            m->boxes.push_back(box);
+        }
+        error.clear();
+        return m;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace qs
