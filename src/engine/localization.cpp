@@ -110,6 +110,13 @@ bool Localization::HasKey(const std::string& key) const {
     return lang != _texts.end() && lang->second.count(key) != 0;
 }
 
+std::vector<std::string> Localization::Keys(const std::string& language) const {
+    std::vector<std::string> keys;
+    if (auto it = _texts.find(language); it != _texts.end())
+        for (const auto& [key, text] : it->second) keys.push_back(key);
+    return keys;
+}
+
 std::string Localization::Get(const std::string& key) const {
     auto lang = _texts.find(_current);
     if (lang != _texts.end())

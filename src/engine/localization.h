@@ -46,6 +46,8 @@ public:
     Event<> languageChanged;
 
     bool HasKey(const std::string& key) const;
+    // Every key of one language, sorted (to check that translations are complete).
+    std::vector<std::string> Keys(const std::string& language) const;
     // The text of `key` in the current language; the key itself (and one warning) when missing.
     std::string Get(const std::string& key) const;
     // Get, then `{0}`, `{1}` … replaced by the arguments (numbers in their shortest form).

@@ -39,7 +39,8 @@ TEST(Localization, ShippedTablesHaveEnglishAndRussianWithTheGamesKeys) {
                                 "get", "free_respawn", "rate_description"})
             EXPECT_TRUE(table.HasKey(key)) << lang << " " << key;
     }
-    EXPECT_EQ(rt.log.Count(LogLevel::Warning, "Localization: no text for key 'x' in Russian"), 0);
+    EXPECT_EQ(table.Keys("Russian"), table.Keys("English")) << "every text is translated";
+    EXPECT_FALSE(rt.log.Contains("Localization:")) << "the shipped files load cleanly";
 }
 
 TEST(Localization, MissingKeyAnswersTheKeyAndWarnsOnce) {
