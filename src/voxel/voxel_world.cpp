@@ -90,7 +90,7 @@ void VoxelWorld::Start() {
 void VoxelWorld::OnDestroy() {
     if (_hasInputHook) runtime().RemoveHook(_inputHook);
     _hasInputHook = false;
-    if (_saver) _saver->WaitWritten();
+    FinishSave();
     _streamer.reset();  // joins the workers before the store goes away
     auto& slot = runtime().Static<WorldSlot>();
     if (slot.world.Get() == this) slot.world.Reset();
@@ -123,15 +123,7 @@ void VoxelWorld::Update() {
     }
     _streamer->Commit(*this, settings.maxCommitsPerFrame, settings.commitBudget);
     if (settings.unloadFarChunks && runtime().clock().frameCount() % 30 == 0) UnloadFar();
-    if (_saver->busy()) {
-        bool ok = false;
-        std::string error;
-        if (_saver->Step(*this, settings.saveBudget, ok, error)) {
-            if (ok) runtime().log().Info("World saved");
-            else runtime().log().Error("World save failed: {}", error);
-            saveFinished.Invoke(ok);
-        }
-    }
+    if (_saver->busy()) StepSave(settings.saveBudget);
     CheckInitialized();
 }
 
@@ -412,6 +404,23 @@ std::string VoxelWorld::SavePath(const std::string& name) const {
 }
 
 bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }
+
+bool VoxelWorld::StepSave(double budget) {
+    bool ok = false;
+    std::string error;
+    if (!_saver->Step(*this, budget, ok, error)) return false;
+    if (ok) runtime().log().Info("World saved");
+    else runtime().log().Error("World save failed: {}", error);
+    saveFinished.Invoke(ok);
+    return true;
+}
+
+void VoxelWorld::FinishSave() {
+    while (_saver && _saver->busy()) {
+        if (StepSave(1e9)) return;
+        _saver->WaitWritten();
+    }
+}
 
 bool VoxelWorld::SaveGame(const std::string& requested) {
     std::string name = requested.empty() ? settings.saveName : requested;

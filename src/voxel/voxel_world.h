@@ -205,6 +205,8 @@ public:
     // or the name is not allowed.
     bool SaveGame(const std::string& name = "");
     bool isSaving() const;
+    // Blocks until a running save is copied and written, then reports it (quitting, tools, tests).
+    void FinishSave();
     qs::Event<bool> saveFinished;  // true: written
     // Replaces the modified chunks with the saved ones. False when there is no readable save.
     bool LoadGame(bool firstLoad = false, bool preservePlayerPosition = false, const std::string& name = "");
@@ -227,6 +229,7 @@ private:
     void UnloadFar();
     void CheckInitialized();
     bool GenerateNow(Chunk& chunk);
+    bool StepSave(double budget);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
 
     ContentCatalogue* _content = nullptr;

@@ -1,0 +1,83 @@
+// The local player's first-person body: walks, runs, jumps and falls with a CharacterController
+// on the same object, swims where the world holds water, turns with mouse look (yaw on this
+// object, pitch on the camera pivot) while the pointer is locked, plays step, jump and landing
+// sounds unless they are cancelled, and keeps the world's crosshair hit up to date.
+// Input comes from the voxel world's input controller, or from `inputSource` when set.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+#include "engine/component.h"
+#include "engine/render/material.h"
+
+#include <glm/vec3.hpp>
+
+namespace qs {
+class CharacterController;
+}
+
+namespace qs::voxel {
+
+class InputController;
+
+class FirstPersonController : public qs::Component {
+public:
+    // Movement (units, seconds).
+    float walkSpeed = 5.0f;
+    float runSpeed = 9.0f;
+    float swimSpeed = 3.5f;
+    float jumpSpeed = 7.0f;       // upward speed at take-off
+    float gravity = 20.0f;        // units per second² in the air
+    float waterGravity = 3.0f;    // sinking pull while swimming
+    float swimUpSpeed = 3.0f;     // rise while jump is held in water
+    float maxFallSpeed = 50.0f;
+    float eyeHeight = 1.6f;       // camera pivot above the feet, for the under-water test
+    float waistHeight = 0.9f;     // feet to the point that decides swimming
+    // Look.
+    float mouseSensitivity = 2.0f;  // degrees per unit of look delta
+    float minPitch = -89.0f, maxPitch = 89.0f;  // degrees; negative looks up
+    qs::Transform* cameraPivot = nullptr;  // pitched; the child named "Camera" when unset
+    bool mouseLook = true;
+    bool lockCursor = true;  // capture the pointer while this controller is on
+    // Sounds.
+    qs::AudioClipRef footstepSound, jumpSound, landSound, waterSound;
+    float stepLength = 2.2f;  // units walked between footsteps
+    bool cancelSound = false;  // silences steps, jumps and landings (menus, respawn)
+    // Crosshair.
+    bool showCrosshair = true;
+    qs::Color crosshairColor{1, 1, 1, 0.8f};
+    float crosshairSize = 0.03f;   // share of the screen height
+    float crosshairRange = 30.0f;  // units the crosshair ray reaches
+
+    InputController* inputSource = nullptr;
+
+    bool isGrounded() const { return _grounded; }
+    bool isRunning() const { return _running; }
+    bool isSwimming() const { return _swimming; }
+    bool isUnderWater() const { return _underWater; }
+    bool isJumping() const { return _jumping; }
+    const glm::vec3& velocity() const { return _velocity; }
+    float pitch() const { return _pitch; }
+    float yaw() const { return _yaw; }
+
+    bool cursorLocked() const;
+    void SetCursorLocked(bool locked);
+    bool crosshairVisible() const { return showCrosshair && isActiveAndEnabled() && cursorLocked(); }
+
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    InputController* Input() const;
+    void Look(float dx, float dy);
+    void Sound(const qs::AudioClipRef& clip);
+
+    qs::CharacterController* _cc = nullptr;
+    bool _grounded = false, _running = false, _swimming = false, _underWater = false, _jumping = false;
+    glm::vec3 _velocity{0.0f};
+    float _pitch = 0, _yaw = 0;
+    float _stepDistance = 0;
+};
+
+}  // namespace qs::voxel
