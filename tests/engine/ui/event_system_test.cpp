@@ -196,6 +196,10 @@ TEST(EventSystem, MaskedOutPartsAreNotHit) {
     ui.Click({50, 125});
     EXPECT_EQ(std::count(j.begin(), j.end(), "row.click"), 1);
     EXPECT_TRUE(ui.events->RaycastAll({50, 125}).empty());
+    auto draw = GraphicCollector::Collect(*ui.rt);
+    ASSERT_EQ(draw.size(), 1u);
+    EXPECT_TRUE(draw[0].clipped);
+    EXPECT_EQ(draw[0].clip, (Rect{{0, 0}, {100, 100}})) << "drawn clipped to the viewport";
 }
 
 TEST(EventSystem, PressingSelectsAndPressingElsewhereDeselects) {

@@ -101,6 +101,9 @@ TEST(RectTransform, MovingTheTransformMovesTheRectangle) {
     r.SetAnchoredPosition({-48, -48});
     parent.GetComponent<RectTransform>()->sizeDelta = {300, 100};
     ExpectRect(r.ScreenRect(), {{352, 152}, {400, 200}}, "parent resized");
+    // A progress bar scaled on x shrinks towards its pivot.
+    item.transform().SetLocalScale({0.25f, 1, 1});
+    ExpectRect(r.ScreenRect(), {{352, 152}, {364, 200}}, "scaled");
 }
 
 TEST(CanvasScaler, ScaleWithScreenSize) {
