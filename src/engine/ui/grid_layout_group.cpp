@@ -46,6 +46,18 @@ glm::ivec2 GridLayoutGroup::CellCounts() {
     return {cx, cy};
 }
 
+glm::vec2 GridLayoutGroup::PreferredSize() {
+    int n = static_cast<int>(LaidOutChildren(gameObject()).size());
+    glm::ivec2 cells = CellCounts();
+    int columns = n == 0 ? 0 : std::min(cells.x, n);
+    if (constraint == Constraint::FixedRowCount) columns = cells.x;
+    int rows = columns == 0 ? 0 : CeilDiv(n, columns);
+    if (constraint == Constraint::FixedRowCount) rows = cells.y;
+    auto extent = [](int count, float cell, float gap) { return count <= 0 ? 0.0f : count * cell + (count - 1) * gap; };
+    return {padding.left + padding.right + extent(columns, cellSize.x, spacing.x),
+            padding.top + padding.bottom + extent(rows, cellSize.y, spacing.y)};
+}
+
 void GridLayoutGroup::ApplyLayout() {
     auto* own = GetComponent<RectTransform>();
     if (!own) return;

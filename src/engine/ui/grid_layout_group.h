@@ -33,6 +33,8 @@ public:
     void ApplyLayout() override;
     // Columns and rows the current children occupy.
     glm::ivec2 CellCounts();
+    // The size that holds every child with the padding (fitted content).
+    glm::vec2 PreferredSize();
 };
 
 }  // namespace qs::ui

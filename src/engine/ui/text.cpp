@@ -1,5 +1,8 @@
 #include "engine/ui/text.h"
 
+#include "engine/runtime.h"
+#include "engine/ui/text_metrics.h"
+
 namespace qs::ui {
 
 std::vector<TextRun> Text::Runs() const {
@@ -9,5 +12,7 @@ std::vector<TextRun> Text::Runs() const {
     }
     return RichText::Parse(text, color);
 }
+
+glm::vec2 Text::PreferredSize(float wrapWidth) { return runtime().Static<TextMetrics>().Measure(*this, wrapWidth); }
 
 }  // namespace qs::ui

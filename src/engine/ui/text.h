@@ -24,6 +24,8 @@ public:
 
     // What to draw: the markup parsed, or the whole text in `color` with rich text off.
     std::vector<TextRun> Runs() const;
+    // Size of the shown text wrapped at `wrapWidth` (0: no wrap), by the runtime's text metrics.
+    glm::vec2 PreferredSize(float wrapWidth);
 };
 
 }  // namespace qs::ui

@@ -1,7 +1,12 @@
 // Rectangle layout: anchors, pivots and offsets against the parent, canvas scaling, the transform
 // as the source of position, and grid layouts.
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/content_size_fitter.h"
 #include "engine/ui/grid_layout_group.h"
+#include "engine/ui/rect_mask_2d.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_metrics.h"
 #include "support/ui_scene.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +178,60 @@ TEST(GridLayoutGroup, PlacesActiveChildrenInCells) {
     ui.canvas->UpdateLayout();
     ExpectRect(rectOf(slots[0]), {{411, 3}, {459, 51}}, "from the right");
     ExpectRect(rectOf(slots[2]), {{360, 3}, {408, 51}}, "second from the right");
+}
+
+TEST(ContentSizeFitter, AGrowingLogStaysScrollableToItsNewestLine) {
+    UiScene ui;
+    // The client's font: 20 units per line, 8 per character.
+    std::string measured;
+    ui.rt->Static<TextMetrics>().measure = [&measured](const Text&, std::string_view text, float) {
+        measured = text;
+        float lines = 1 + static_cast<float>(std::count(text.begin(), text.end(), '\n'));
+        return glm::vec2(8.0f * static_cast<float>(text.size()), 20.0f * lines);
+    };
+    auto& view = ui.ImageBox("Scroll View", {100, 100}, {200, 100});
+    view.AddComponent<RectMask2D>();
+    auto& scroll = view.AddComponent<ScrollRect>();
+    auto& log = ui.Box("ConsoleText", {0, 0}, {0, 0}, &view);
+    auto& r = *log.GetComponent<RectTransform>();
+    r.anchorMin = {0, 1};
+    r.anchorMax = {1, 1};
+    r.pivot = {0.5f, 1};
+    r.sizeDelta = {0, 0};
+    r.SetAnchoredPosition({0, 0});
+    auto& text = log.AddComponent<Text>();
+    log.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    scroll.content = &r;
+    text.text = "<color=yellow>one</color>";
+    ui.canvas->UpdateLayout();
+    ExpectRect(r.ScreenRect(), {{100, 180}, {300, 200}}, "one line");
+    EXPECT_EQ(measured, "one") << "the markup is not measured";
+    for (int i = 0; i < 9; ++i) text.text += "\nline";
+    ui.canvas->UpdateLayout();
+    EXPECT_FLOAT_EQ(r.rect().height(), 200);
+    scroll.SetVerticalNormalizedPosition(0);
+    ExpectRect(r.ScreenRect(), {{100, 100}, {300, 300}}, "scrolled to the newest line");
+
+    // Without a client font the estimate still grows with the lines.
+    ui.rt->Static<TextMetrics>().measure = nullptr;
+    text.fontSize = 10;
+    ui.canvas->UpdateLayout();
+    EXPECT_NEAR(r.rect().height(), 10 * 11.5f, 1e-3);
+}
+
+TEST(ContentSizeFitter, GridOfEntriesTakesItsPreferredHeight) {
+    UiScene ui;
+    auto& list = ui.Box("ServerList", {0, 0}, {300, 10});
+    auto& grid = list.AddComponent<GridLayoutGroup>();
+    grid.cellSize = {300, 40};
+    grid.spacing = {0, 5};
+    grid.padding = {0, 0, 10, 10};
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 1;
+    list.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    for (int i = 0; i < 3; ++i) ui.Box("entry", {0, 0}, {1, 1}, &list);
+    ui.canvas->UpdateLayout();
+    EXPECT_FLOAT_EQ(list.GetComponent<RectTransform>()->rect().height(), 10 + 3 * 40 + 2 * 5 + 10);
 }
 
 }  // namespace
