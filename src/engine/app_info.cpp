@@ -125,7 +125,13 @@ bool AppInfo::OpenUrl(const std::string& url, Log& log, const LinkOpenerSettings
     std::string program = settings.program;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    // The opener (and the browser it may start) must not inherit our sockets and save files: a
+    // browser holding the game port would keep the next game from binding it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         log.Error("OpenUrl: cannot start {}: {}", program, std::strerror(rc));
         return false;

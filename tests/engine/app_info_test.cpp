@@ -10,7 +10,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -83,15 +85,24 @@ TEST(AppInfo, OnlyWebLinksAreOpenedAndTheOpenerGetsThemAsOneArgument) {
     test::TempDir dir;
     auto opener = dir.path() / "opener.sh";
     auto out = dir.path() / "args.txt";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out.string() << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out.string() << "'\n"
+                          << "ls /proc/$$/fd > '" << out.string() << ".fds'\n";
     chmod(opener.c_str(), 0755);
     test::TestRuntime rt;
+    // A descriptor the game holds open without close-on-exec, as a socket would be.
+    int held = open("/dev/null", O_RDONLY);
+    ASSERT_GE(held, 3);
     LinkOpenerSettings settings{opener.string(), true};
     const std::string url = "https://example.org/a?b=1&c=$(id)'\"`;";
     EXPECT_TRUE(AppInfo::OpenUrl(url, rt->log(), settings));
     std::stringstream args;
     args << std::ifstream(out).rdbuf();
     EXPECT_EQ(args.str(), "1|" + url + "|") << "no shell between us and the opener";
+    std::ifstream fds(out.string() + ".fds");
+    int listed = 0;
+    for (std::string fd; fds >> fd; ++listed) EXPECT_NE(std::stoi(fd), held) << "the opener inherited our descriptor";
+    EXPECT_GE(listed, 3) << "the opener's own descriptors were listed";
+    close(held);
 
     EXPECT_FALSE(AppInfo::OpenUrl("market://details?id=com.quarrystead", rt->log(), settings));
     EXPECT_TRUE(rt.log.Contains("refused 'market://details?id=com.quarrystead'"));
