@@ -1,5 +1,7 @@
 #include "app/cli_options.h"
 
+#include "game/hosting/headless_session.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -33,7 +35,21 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--fps", options.fps, "Frames per second of the headless frame loop")
         ->check(CLI::Range(1.0, 1000.0));
+    // Network settings of both programs; environment variables give deployments their defaults.
+    cli.add_option("--port", options.port, "UDP game port to serve or join (0 when serving: any free port)")
+        ->envname("QS_PORT")->capture_default_str();
+    cli.add_option("--password", options.password, "Password the server requires or the client presents")
+        ->envname("QS_PASSWORD");
+    cli.add_option("--discovery-port", options.discoveryPort, "UDP port of LAN discovery")
+        ->envname("QS_DISCOVERY_PORT")->check(CLI::Range(1, 65535))->capture_default_str();
+    cli.add_option("--discovery-address", options.discoveryAddress, "Broadcast address of LAN discovery requests")
+        ->envname("QS_DISCOVERY_ADDRESS")->capture_default_str();
     if (!server) {
+        cli.add_option("--connect", options.connect, "Join the server at HOST[:PORT] headless and report what happens")
+            ->check([](const std::string& v) {
+                return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected HOST or HOST:PORT");
+            });
+        cli.add_flag("--discover", options.discover, "List the servers found on the local network, then end");
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");
         cli.add_flag("--headless", options.headless, "Never open a window");
         cli.add_flag("--view-world", options.viewWorld, "Walk the island alone, without a network (content viewer)");

@@ -4,6 +4,7 @@
 #include "engine/frame_loop.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
+#include "game/hosting/headless_session.h"
 #include "game/scenes/scene_keyword.h"
 
 #include <filesystem>
@@ -25,14 +26,18 @@ int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop) {
     Runtime& r = *runtime;
     r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
     r.scenes().LoadScene(SceneKeyword::LOBBY);
+    r.Step(0);  // the lobby is loaded before a network mode starts
+    HeadlessSession session(r, options);
+    const bool started = session.Start();
     FrameLoopSettings loop;
     loop.framesPerSecond = options.fps;
-    loop.exitAfter = options.exitAfter;
-    RunFrameLoop(r, loop, stop);
+    loop.exitAfter = options.exitAfter > 0 ? options.exitAfter : session.DefaultExitAfter();
+    if (started) RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing(); });
+    const int status = session.Finish();
     r.log().Info("Quarrystead stopping");
     r.prefs().Save();
     r.log().Flush();
-    return 0;
+    return status;
 }
 
 }  // namespace qs::game

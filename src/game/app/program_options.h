@@ -2,6 +2,7 @@
 // option parser) and handed to the game's program code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qs::game {
@@ -12,6 +13,15 @@ struct ProgramOptions {
     bool headless = false;   // no window even where there is a display
     double exitAfter = 0;    // seconds; 0 runs until SIGINT or SIGTERM
     double fps = 60;         // frames per second of the headless loop
+
+    // The network (both programs). Defaults also come from QS_PORT, QS_PASSWORD,
+    // QS_DISCOVERY_PORT and QS_DISCOVERY_ADDRESS.
+    std::uint16_t port = 7777;                     // UDP game port served or joined; 0: any free port (serving)
+    std::string password;                          // required (serving) or presented (joining)
+    std::uint16_t discoveryPort = 47777;           // UDP port of LAN discovery
+    std::string discoveryAddress = "255.255.255.255";  // where discovery requests are broadcast
+    std::string connect;                           // HOST[:PORT] to join headless
+    bool discover = false;                         // list the servers on the LAN, then end
 
     // The window (quarrystead only).
     bool viewWorld = false;  // the island with a first-person walker, no network

@@ -1,0 +1,171 @@
+#include "game/hosting/headless_session.h"
+
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+#include "game/hosting/headless_player.h"
+#include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/simple_password_authenticator.h"
+#include "game/scenes/scene_keyword.h"
+#include "net/enet_transport.h"
+#include "net/network_client.h"
+#include "net/network_discovery.h"
+#include "net/network_manager.h"
+#include "net/network_server.h"
+#include "net/replicated_object.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace qs::game {
+
+std::optional<HostAndPort> ParseHostAndPort(const std::string& text, std::uint16_t defaultPort) {
+    HostAndPort out{text, defaultPort};
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        out.host = text.substr(0, colon);
+        unsigned port = 0;
+        const char* first = text.data() + colon + 1;
+        const char* last = text.data() + text.size();
+        auto [end, ec] = std::from_chars(first, last, port);
+        if (ec != std::errc() || end != last || port == 0 || port > 65535) return std::nullopt;
+        out.port = static_cast<std::uint16_t>(port);
+    }
+    if (out.host.empty() || out.host.find_first_of(" \t/") != std::string::npos) return std::nullopt;
+    return out;
+}
+
+HeadlessSession::~HeadlessSession() {
+    // The client outlives this session inside the runtime; leave no handler pointing here.
+    net::NetworkClient& client = net::NetworkClient::For(_runtime);
+    if (_subs.size() == 2) {
+        client.onConnected.Unsubscribe(_subs[0]);
+        client.onDisconnected.Unsubscribe(_subs[1]);
+    }
+}
+
+GameObject& HeadlessSession::MakeManagerObject() {
+    Runtime& r = _runtime;
+    if (!r.scenes().HasScene(SceneKeyword::GAME)) r.scenes().RegisterScene(SceneKeyword::GAME, [](Scene&) {});
+    HeadlessPlayer::RegisterTemplate(r);
+    GameObject& go = r.scenes().Active().CreateObject("NetworkManager");
+    go.BeginBuild();
+    auto& manager = go.AddComponent<net::NetworkManager>();
+    manager.offlineScene = SceneKeyword::LOBBY;
+    manager.onlineScene = SceneKeyword::GAME;
+    manager.playerTemplate = HeadlessPlayer::TEMPLATE;
+    manager.networkPort = _options.port;
+    manager.transport = std::make_shared<net::EnetTransportProvider>();
+    auto& auth = go.AddComponent<SimplePasswordAuthenticator>();
+    auth.password = _options.password;
+    manager.authenticator = &auth;
+    auto& discovery = go.AddComponent<net::NetworkDiscovery>();
+    discovery.settings.port = _options.discoveryPort;
+    discovery.settings.broadcastAddress = _options.discoveryAddress;
+    go.AddComponent<ServerDiscoveryMenu>();
+    go.EndBuild();
+    return go;
+}
+
+bool HeadlessSession::Start() {
+    if (_options.dedicated) return StartServing();
+    if (!_options.connect.empty()) return StartJoining();
+    if (_options.discover) return StartDiscovering();
+    return true;
+}
+
+bool HeadlessSession::StartServing() {
+    _mode = Mode::Serve;
+    GameObject& go = MakeManagerObject();
+    if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
+        _failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessSession::StartJoining() {
+    _mode = Mode::Join;
+    auto target = ParseHostAndPort(_options.connect, _options.port);
+    if (!target) {
+        _runtime.log().Error("Cannot join {}: expected HOST or HOST:PORT", _options.connect);
+        _failed = true;
+        return false;
+    }
+    GameObject& go = MakeManagerObject();
+    auto* manager = go.GetComponent<net::NetworkManager>();
+    manager->networkAddress = target->host;
+    manager->networkPort = target->port;
+    Log& log = _runtime.log();
+    net::NetworkClient& client = net::NetworkClient::For(_runtime);
+    _subs.push_back(client.onConnected.Subscribe([this](net::NetworkConnection&) { _connected = true; }));
+    _subs.push_back(client.onDisconnected.Subscribe([this] { _clientEnded = true; }));
+    client.onSpawned.Subscribe([&log](net::ReplicatedObject& o) {
+        log.Info("Spawned {} (net id {}){}", o.gameObject().name(), o.netId(), o.isLocalPlayer() ? ", the local player" : "");
+    });
+    client.onUnspawned.Subscribe([&log](net::ReplicatedObject& o) { log.Info("Removed {} (net id {})", o.gameObject().name(), o.netId()); });
+    auto* auth = go.GetComponent<SimplePasswordAuthenticator>();
+    auth->answerReceived.Subscribe([this, &log](const AuthResponseMessage& m) {
+        if (m.code == AuthResponseMessage::ACCEPTED) {
+            _authenticated = true;
+            log.Info("Authentication accepted: {}", m.message);
+            log.Info("Message: PASSWORD ACCEPTED");
+        } else {
+            _refused = true;
+            log.Info("Authentication refused: {}", m.message);
+            log.Info("Message: WRONG PASSWORD!");
+        }
+    });
+    if (!manager->StartClient()) {
+        _failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessSession::StartDiscovering() {
+    _mode = Mode::Discover;
+    GameObject& go = _runtime.scenes().Active().CreateObject("LanDiscovery");
+    auto& discovery = go.AddComponent<net::NetworkDiscovery>();
+    discovery.settings.port = _options.discoveryPort;
+    discovery.settings.broadcastAddress = _options.discoveryAddress;
+    discovery.onServerFound.Subscribe([this](const net::ServerResponse& r) {
+        if (!_found.emplace(r.serverId, r.uri).second) return;
+        std::printf("%s %lld\n", r.uri.c_str(), static_cast<long long>(r.serverId));
+        std::fflush(stdout);
+        _runtime.log().Info("Found server {} (id {})", r.uri, r.serverId);
+    });
+    if (!discovery.StartDiscovery()) {
+        _failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool HeadlessSession::KeepGoing() const {
+    if (_failed) return false;
+    if (_mode == Mode::Join) return !_refused && !_clientEnded;
+    if (_mode == Mode::Serve) return net::NetworkServer::For(_runtime).active();
+    return true;
+}
+
+double HeadlessSession::DefaultExitAfter() const { return _mode == Mode::Discover ? DEFAULT_DISCOVERY_SECONDS : 0; }
+
+int HeadlessSession::Finish() {
+    if (auto* manager = net::NetworkManager::Of(_runtime)) {
+        manager->StopHost();
+        // A few frames so the goodbye reaches the peer and the lobby is back.
+        for (int i = 0; i < 3; ++i) _runtime.Step(1.0 / 60);
+    }
+    switch (_mode) {
+    case Mode::Join:
+        if (_refused) return REFUSED;
+        return _connected && _authenticated ? JOINED : NEVER_CONNECTED;
+    case Mode::Serve:
+    case Mode::Discover:
+        return _failed ? 1 : 0;
+    case Mode::Idle:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace qs::game
