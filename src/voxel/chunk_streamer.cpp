@@ -11,14 +11,20 @@ ChunkStreamer::ChunkStreamer(int threads) : _pool(threads) {}
 
 ChunkStreamer::~ChunkStreamer() = default;
 
-void ChunkStreamer::Request(ChunkCoord coord, std::shared_ptr<const TerrainGenerator> generator, bool urgent) {
-    _inFlight.fetch_add(1);
+void ChunkStreamer::Request(std::vector<ChunkCoord> coords, std::shared_ptr<const TerrainGenerator> generator,
+                            bool urgent) {
+    if (coords.empty()) return;
+    _inFlight.fetch_add(static_cast<int>(coords.size()));
     _pool.Submit(
-        [this, coord, generator = std::move(generator)] {
-            auto chunk = std::make_unique<Chunk>(coord);
-            generator->Generate(*chunk);
+        [this, coords = std::move(coords), generator = std::move(generator)] {
+            std::vector<std::unique_ptr<Chunk>> made;
+            made.reserve(coords.size());
+            for (ChunkCoord c : coords) {
+                made.push_back(std::make_unique<Chunk>(c));
+                generator->Generate(*made.back());
+            }
             std::lock_guard lock(_mutex);
-            _done.push_back(std::move(chunk));
+            for (auto& m : made) _done.push_back(std::move(m));
         },
         urgent);
 }

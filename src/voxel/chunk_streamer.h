@@ -20,7 +20,8 @@ public:
     explicit ChunkStreamer(int threads);
     ~ChunkStreamer();
 
-    void Request(ChunkCoord coord, std::shared_ptr<const TerrainGenerator> generator, bool urgent);
+    // One job for the chunks given (best: one chunk column, which shares its column samples).
+    void Request(std::vector<ChunkCoord> coords, std::shared_ptr<const TerrainGenerator> generator, bool urgent);
     int inFlight() const { return _inFlight.load(); }
     int threadCount() const { return _pool.threadCount(); }
     // Commits finished chunks until `maxCount` or `budget` seconds are used; answers the count.

@@ -4,6 +4,7 @@
 #include "voxel/noise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace qs::voxel {
@@ -15,8 +16,12 @@ constexpr std::uint32_t PLANT_SALT = 0x63D83595u;
 constexpr int LEAF_RADIUS = 2;
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> nextGeneratorId{0};
+}
+
 TerrainGenerator::TerrainGenerator(const WorldDefinition& world, const ContentCatalogue& content)
-    : _world(world), _seed(static_cast<std::uint32_t>(world.seed)) {
+    : _id(nextGeneratorId.fetch_add(1) + 1), _world(world), _seed(static_cast<std::uint32_t>(world.seed)) {
     for (const auto& b : content.biomes()) _biomes.push_back(b);
     const VoxelDefinition* water = content.Voxel(world.waterVoxel);
     const VoxelDefinition* deep = content.Voxel(world.deepVoxel);
@@ -104,27 +109,50 @@ void TerrainGenerator::CollectTrees(int x0, int z0, std::vector<Tree>& out) cons
         }
 }
 
+const TerrainGenerator::Column& TerrainGenerator::ColumnOf(int cx, int cz, bool withTrees) const {
+    // A memo, not shared state: the answer is the same pure function of (definition, column),
+    // only not computed again for the next chunk of the same column on this thread.
+    static thread_local Column memo;
+    if (memo.generator != _id || memo.cx != cx || memo.cz != cz) {
+        memo.generator = _id;
+        memo.cx = cx;
+        memo.cz = cz;
+        memo.treesKnown = false;
+        memo.trees.clear();
+        memo.minH = 1 << 30;
+        memo.maxH = -(1 << 30);
+        memo.maxDepth = 0;
+        const int x0 = cx * CHUNK_SIZE, z0 = cz * CHUNK_SIZE;
+        for (int z = 0; z < CHUNK_SIZE; ++z)
+            for (int x = 0; x < CHUNK_SIZE; ++x) {
+                ColumnSample& c = memo.cols[z * CHUNK_SIZE + x];
+                c = Sample(x0 + x, z0 + z);
+                memo.minH = std::min(memo.minH, c.height);
+                memo.maxH = std::max(memo.maxH, c.height);
+                if (const BiomeDefinition* b = Biome(c.biome)) memo.maxDepth = std::max(memo.maxDepth, b->subsurfaceDepth);
+            }
+    }
+    if (withTrees && !memo.treesKnown) {
+        CollectTrees(cx * CHUNK_SIZE, cz * CHUNK_SIZE, memo.trees);
+        memo.treesKnown = true;
+    }
+    return memo;
+}
+
 void TerrainGenerator::Generate(Chunk& out) const {
     const ChunkCoord cc = out.coord();
     const int x0 = cc.x * CHUNK_SIZE, y0 = cc.y * CHUNK_SIZE, z0 = cc.z * CHUNK_SIZE;
     out.ClearExtras();
 
-    ColumnSample cols[CHUNK_SIZE * CHUNK_SIZE];
-    int minH = 1 << 30, maxH = -(1 << 30), maxDepth = 0;
-    for (int z = 0; z < CHUNK_SIZE; ++z)
-        for (int x = 0; x < CHUNK_SIZE; ++x) {
-            ColumnSample& c = cols[z * CHUNK_SIZE + x];
-            c = Sample(x0 + x, z0 + z);
-            minH = std::min(minH, c.height);
-            maxH = std::max(maxH, c.height);
-            if (const BiomeDefinition* b = Biome(c.biome)) maxDepth = std::max(maxDepth, b->subsurfaceDepth);
-        }
-    std::vector<Tree> trees;
+    const Column* column = &ColumnOf(cc.x, cc.z, false);
+    const int minH = column->minH, maxH = column->maxH, maxDepth = column->maxDepth;
     int top = std::max(maxH + 1, _world.waterLevel);  // + 1: plants stand on the surface
     if (y0 + CHUNK_SIZE > minH) {
-        CollectTrees(x0, z0, trees);
-        for (const Tree& t : trees) top = std::max(top, t.base + t.trunk + LEAF_RADIUS);
+        column = &ColumnOf(cc.x, cc.z, true);
+        for (const Tree& t : column->trees) top = std::max(top, t.base + t.trunk + LEAF_RADIUS);
     }
+    const ColumnSample* cols = column->cols;
+    const std::vector<Tree>& trees = column->trees;
     out.aboveTerrain = y0 >= maxH;
     if (y0 >= top) {
         out.Fill(MakeCell(EMPTY_VOXEL));

@@ -40,9 +40,20 @@ private:
         int x, z, base, trunk;
         VoxelTypeId trunkId, leavesId;
     };
+    // What every chunk of one chunk column shares; kept per thread for the column last asked.
+    struct Column {
+        std::uint64_t generator = 0;
+        int cx = 0, cz = 0;
+        ColumnSample cols[CHUNK_SIZE * CHUNK_SIZE];
+        int minH = 0, maxH = 0, maxDepth = 0;
+        bool treesKnown = false;
+        std::vector<Tree> trees;
+    };
     float Height(int x, int z) const;
     void CollectTrees(int x0, int z0, std::vector<Tree>& out) const;
+    const Column& ColumnOf(int cx, int cz, bool withTrees) const;
 
+    std::uint64_t _id;  // tells generators apart in the per-thread column memo
     WorldDefinition _world;
     std::vector<BiomeDefinition> _biomes;
     std::uint32_t _seed;

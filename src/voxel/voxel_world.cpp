@@ -109,17 +109,18 @@ void VoxelWorld::Update() {
         glm::dvec3 pos = glm::dvec3(h->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z);
         ChunkCoord c = ChunkCoord::OfPosition(pos);
         glm::ivec3 e = h->chunkExtents;
-        for (int y = c.y - e.y; y <= c.y + e.y; ++y)
-            for (int z = c.z - e.z; z <= c.z + e.z; ++z)
-                for (int x = c.x - e.x; x <= c.x + e.x; ++x) {
+        for (int z = c.z - e.z; z <= c.z + e.z; ++z)
+            for (int x = c.x - e.x; x <= c.x + e.x; ++x) {
+                std::vector<ChunkCoord> column;
+                for (int y = c.y - e.y; y <= c.y + e.y; ++y) {
                     if (!InVerticalRange(y)) continue;
-                    bool created = false;
-                    Chunk& chunk = _store.GetOrCreate({x, y, z}, &created);
-                    if (!chunk.generated && !chunk.pendingGeneration) {
-                        chunk.pendingGeneration = true;
-                        _streamer->Request(chunk.coord(), _generator, false);
-                    }
+                    Chunk& chunk = _store.GetOrCreate({x, y, z});
+                    if (chunk.generated || chunk.pendingGeneration) continue;
+                    chunk.pendingGeneration = true;
+                    column.push_back(chunk.coord());
                 }
+                _streamer->Request(std::move(column), _generator, false);
+            }
     }
     _streamer->Commit(*this, settings.maxCommitsPerFrame, settings.commitBudget);
     if (settings.unloadFarChunks && runtime().clock().frameCount() % 30 == 0) UnloadFar();
@@ -135,7 +136,7 @@ void VoxelWorld::RequestAround(const glm::dvec3& pos, int radius) {
     if (budget <= 0) return;
     struct Want {
         int d;
-        ChunkCoord c;
+        int x, z;
     };
     std::vector<Want> wants;
     for (int dz = -radius; dz <= radius; ++dz)
@@ -143,18 +144,26 @@ void VoxelWorld::RequestAround(const glm::dvec3& pos, int radius) {
             int d = dx * dx + dz * dz;
             if (d > radius * radius + radius) continue;
             for (int y = _world.minChunkY; y <= _world.maxChunkY; ++y) {
-                ChunkCoord c{centre.x + dx, y, centre.z + dz};
-                Chunk* chunk = _store.Find(c);
-                if (chunk && (chunk->generated || chunk->pendingGeneration)) continue;
-                wants.push_back({d * 64 + std::abs(y - centre.y), c});
+                Chunk* chunk = _store.Find({centre.x + dx, y, centre.z + dz});
+                if (!chunk || (!chunk->generated && !chunk->pendingGeneration)) {
+                    wants.push_back({d, centre.x + dx, centre.z + dz});
+                    break;
+                }
             }
         }
+    // Nearest columns first; a column is one job, its chunks bottom to top.
     std::sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) { return a.d < b.d; });
     for (const Want& w : wants) {
-        if (budget-- <= 0) break;
-        Chunk& chunk = _store.GetOrCreate(w.c);
-        chunk.pendingGeneration = true;
-        _streamer->Request(w.c, _generator, false);
+        if (budget <= 0) break;
+        std::vector<ChunkCoord> column;
+        for (int y = _world.minChunkY; y <= _world.maxChunkY; ++y) {
+            Chunk& chunk = _store.GetOrCreate({w.x, y, w.z});
+            if (chunk.generated || chunk.pendingGeneration) continue;
+            chunk.pendingGeneration = true;
+            column.push_back(chunk.coord());
+        }
+        budget -= static_cast<int>(column.size());
+        _streamer->Request(std::move(column), _generator, false);
     }
 }
 
@@ -255,7 +264,7 @@ Chunk* VoxelWorld::GetChunkAt(const glm::dvec3& pos, bool create) {
     Chunk& chunk = _store.GetOrCreate(c);
     if (!chunk.generated && !chunk.pendingGeneration && _streamer && _generator && InVerticalRange(c.y)) {
         chunk.pendingGeneration = true;
-        _streamer->Request(c, _generator, true);
+        _streamer->Request({c}, _generator, true);
     } else if (!chunk.generated && !InVerticalRange(c.y)) {
         GenerateNow(chunk);  // outside the streamed range nobody else would fill it
     }

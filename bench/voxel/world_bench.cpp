@@ -1,0 +1,165 @@
+// Figures of the running world: voxel ray-cast steps per second, resident memory per loaded
+// chunk, stored bytes per modified chunk in a save, and the longest main-thread frame while a
+// 512 x 128 x 512 region is generated, edited and saved.
+#include "bench_content.h"
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "voxel/voxel_world.h"
+#include "voxel/voxel_world_object.h"
+#include "voxel/world_save.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace qs::voxel::bench {
+namespace {
+
+struct World {
+    explicit World(int extents, std::string dataDir = "", int threads = 0) {
+        RuntimeOptions o;
+        o.name = "bench";
+        o.consoleLog = false;
+        o.dataDir = std::move(dataDir);
+        rt = std::make_unique<Runtime>(o);
+        GameObject& go = rt->scenes().Active().CreateObject("World");
+        world = &go.AddComponent<VoxelWorld>();
+        world->settings.serverMode = true;
+        world->settings.workerThreads = threads;
+        world->settings.unloadFarChunks = false;
+        world->SetWorld(*world->content().World("Island"));
+        GameObject& anchor = rt->scenes().Active().CreateObject("Anchor");
+        anchor.transform().SetPosition({8, 64, 8});
+        // 2 * 16 + 1 chunks across: the 512-voxel square and one more row.
+        anchor.AddComponent<VoxelWorldObject>().chunkExtents = {extents, 4, extents};
+        expected = static_cast<std::size_t>(2 * extents + 1) * (2 * extents + 1) * 8;
+    }
+    double StepTimed() {
+        auto t0 = std::chrono::steady_clock::now();
+        rt->Step(1.0 / 60.0);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    bool Generated() const {
+        std::size_t n = 0;
+        world->chunks().ForEach([&](Chunk& c) { n += c.generated ? 1 : 0; });
+        return n >= expected;
+    }
+    void GenerateAll() {
+        while (!Generated()) StepTimed();
+    }
+    std::unique_ptr<Runtime> rt;
+    VoxelWorld* world = nullptr;
+    std::size_t expected = 0;
+};
+
+std::size_t ResidentBytes() {
+    std::ifstream f("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    f >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_RayCastSteps(benchmark::State& state) {
+    static World w(6);
+    w.GenerateAll();
+    std::uint32_t seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::int64_t steps = 0, hits = 0;
+    RayCastOptions opt;
+    for (auto _ : state) {
+        glm::dvec3 o(rnd() * 160 - 80, 60 + rnd() * 20, rnd() * 160 - 80);
+        glm::vec3 d(rnd() * 2 - 1, -0.05f - rnd() * 0.4f, rnd() * 2 - 1);
+        VoxelHitInfo hit;
+        bool h = w.world->RayCast(o, d, 64, hit, opt);
+        hits += h;
+        glm::dvec3 end = h ? hit.point : o + glm::dvec3(glm::normalize(d)) * 64.0;
+        steps += 1 + std::llabs(static_cast<long long>(std::floor(end.x) - std::floor(o.x))) +
+                 std::llabs(static_cast<long long>(std::floor(end.y) - std::floor(o.y))) +
+                 std::llabs(static_cast<long long>(std::floor(end.z) - std::floor(o.z)));
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["steps_per_ray"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["hit_fraction"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RayCastSteps);
+
+// Resident memory of a loaded 528 x 128 x 528 region divided by its chunks.
+void BM_MemoryPerLoadedChunk(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t before = ResidentBytes();
+        auto w = std::make_unique<World>(16, "", 0);
+        w->GenerateAll();
+        std::size_t after = ResidentBytes();
+        std::size_t chunks = w->world->chunks().size();
+        std::size_t mixed = 0;
+        w->world->chunks().ForEach([&](Chunk& c) { mixed += c.IsUniform() ? 0 : 1; });
+        state.counters["chunks"] = static_cast<double>(chunks);
+        state.counters["mixed_chunks"] = static_cast<double>(mixed);
+        state.counters["rss_bytes_per_chunk"] = static_cast<double>(after - before) / static_cast<double>(chunks);
+        state.counters["heap_bytes_per_chunk"] = static_cast<double>(w->world->chunks().MemoryBytes()) / static_cast<double>(chunks);
+    }
+}
+BENCHMARK(BM_MemoryPerLoadedChunk)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every chunk of the region gets one placed block, then the region is saved and the longest
+// frame of the whole run (generation, edits, save) is the stall figure.
+void BM_GenerateEditSaveRegionStall(benchmark::State& state) {
+    for (auto _ : state) {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qs-bench-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        auto w = std::make_unique<World>(16, dir.string(), 0);
+        double longest = 0, generateLongest = 0;
+        int frames = 0;
+        while (!w->Generated()) {
+            generateLongest = std::max(generateLongest, w->StepTimed());
+            ++frames;
+        }
+        const VoxelDefinition* planks = w->world->content().Voxel("Planks");
+        std::vector<Chunk*> all;
+        w->world->GetChunks(ChunkFilter::All, all);
+        // The edits themselves are the game's work, spread over frames like players would.
+        std::size_t next = 0;
+        while (next < all.size()) {
+            for (int k = 0; k < 256 && next < all.size(); ++k, ++next) {
+                PlaceOptions o;
+                o.playSound = false;
+                w->world->PlaceVoxel(all[next]->position(), planks, o);
+            }
+            longest = std::max(longest, w->StepTimed());
+            ++frames;
+        }
+        bool done = false, ok = false;
+        w->world->saveFinished.Subscribe([&](bool r) { done = true, ok = r; });
+        w->world->SaveGame("bench");
+        double saveLongest = 0;
+        while (!done) {
+            saveLongest = std::max(saveLongest, w->StepTimed());
+            ++frames;
+        }
+        if (!ok) state.SkipWithError("save failed");
+        std::size_t count = 0;
+        std::size_t blobs = WorldSave::StoredChunkBytes(w->world->SavePath("bench"), &count);
+        std::size_t file = std::filesystem::file_size(w->world->SavePath("bench"));
+        state.counters["generate_longest_frame_ms"] = generateLongest * 1000;
+        state.counters["edit_longest_frame_ms"] = longest * 1000;
+        state.counters["save_longest_frame_ms"] = saveLongest * 1000;
+        state.counters["frames"] = frames;
+        state.counters["saved_chunks"] = static_cast<double>(count);
+        state.counters["stored_blob_bytes_per_chunk"] = count ? static_cast<double>(blobs) / static_cast<double>(count) : 0;
+        state.counters["file_bytes_per_chunk"] = count ? static_cast<double>(file) / static_cast<double>(count) : 0;
+        w.reset();
+        std::filesystem::remove_all(dir);
+    }
+}
+BENCHMARK(BM_GenerateEditSaveRegionStall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qs::voxel::bench
