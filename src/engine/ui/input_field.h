@@ -14,7 +14,7 @@ namespace qs::ui {
 class Text;
 class Graphic;
 
-class InputField : public Selectable, public IPointerClickHandler, public IKeyboardHandler {
+class InputField : public Selectable, public IPointerClickHandler, public IKeyboardHandler, public ISubmitHandler {
 public:
     enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Password, Pin };
     enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
@@ -56,6 +56,8 @@ public:
     void OnSelect() override;
     void OnDeselect() override;
     void OnPointerClick(PointerEventData& e) override;
+    // Enter on the selected field after its edit ended starts a new edit.
+    void OnSubmit() override { ActivateInputField(); }
     bool OnKeyDown(UiKey key, KeyModifiers mods) override;
     void OnTextInput(std::string_view utf8) override;
     bool WantsTextInput() const override { return _focused && !readOnly; }

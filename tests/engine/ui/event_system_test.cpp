@@ -264,6 +264,18 @@ TEST(EventSystem, HoverFollowsAPanelClosingUnderAStillPointer) {
     EXPECT_EQ(j, (Journal{"menu.enter", "menu.enter"}));
 }
 
+TEST(EventSystem, EachRuntimeHasItsOwnCanvasesAndEventSystem) {
+    UiScene host, client;
+    Journal j;
+    host.ImageBox("hostButton", {0, 0}, {100, 100}).AddComponent<Recorder>(j);
+    client.ImageBox("clientButton", {0, 0}, {100, 100}).AddComponent<Recorder>(j);
+    EXPECT_EQ(EventSystem::Current(*host.rt), host.events);
+    EXPECT_EQ(EventSystem::Current(*client.rt), client.events);
+    client.Click({50, 50});
+    EXPECT_EQ(j.back(), "clientButton.click");
+    EXPECT_EQ(std::count_if(j.begin(), j.end(), [](const std::string& e) { return e.starts_with("host"); }), 0);
+}
+
 class Thrower : public Component, public IPointerClickHandler {
 public:
     void OnPointerClick(PointerEventData&) override { throw std::runtime_error("boom"); }

@@ -150,6 +150,9 @@ TEST(InputField, CaretEditingKeysAndEvents) {
     EXPECT_EQ(f.ui.events->currentSelectedGameObject(), &f.field->gameObject()) << "still selected";
     f.Type("x");
     EXPECT_EQ(f.field->text(), "aр") << "no typing after the edit ended";
+    f.Key(UiKey::Enter);
+    EXPECT_TRUE(f.field->isFocused()) << "Enter on the selected field edits again";
+    f.Key(UiKey::Escape);
 
     // Escape restores the text from when editing began, and ends the edit.
     f.field->ActivateInputField();
