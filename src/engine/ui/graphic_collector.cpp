@@ -23,6 +23,7 @@ struct WalkState {
 };
 
 void Walk(GameObject& go, WalkState state, std::vector<DrawItem>& out) {
+    if (go.isDestroyed()) return;  // gone at the end of this frame: neither drawn nor hit
     if (auto* canvas = go.GetComponent<Canvas>()) {
         if (!canvas->enabled()) return;  // a switched-off canvas hides its subtree
         state.sortingOrder = canvas->EffectiveSortingOrder();
