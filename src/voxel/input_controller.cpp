@@ -6,6 +6,7 @@ bool InputController::Initialize() {
     _buttons.fill({});
     horizontalAxis = verticalAxis = mouseX = mouseY = mouseScrollWheel = 0;
     isAxisInUse = false;
+    screenPointerPosition = {0, 0, 0};
     return true;
 }
 

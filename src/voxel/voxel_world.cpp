@@ -2,6 +2,8 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "voxel/chunk_streamer.h"
@@ -57,6 +59,35 @@ void VoxelWorld::Awake() {
         if (_input) _input->Update(static_cast<float>(runtime().clock().realtimeSinceStartup()));
     });
     _hasInputHook = true;
+    // Physics and navigation read solid cells from this world; colliders join the world's rays.
+    qs::PhysicsWorld& physics = qs::PhysicsWorld::Of(runtime());
+    physics.SetVoxels(this);
+    _colliderCaster = [this](const glm::dvec3& origin, const glm::vec3& direction, double maxDistance,
+                             const RayCastOptions& options, VoxelHitInfo& hit) {
+        qs::PhysicsWorld& p = qs::PhysicsWorld::Of(runtime());
+        qs::QueryOptions q;
+        q.hitVoxels = false;
+        q.layerMask = static_cast<qs::LayerMask>(options.layerMask);
+        if (options.colliderMode == ColliderMode::IgnoreObject && options.ignore) q.ignoreRoot = &options.ignore->transform();
+        const glm::dvec3 pivot(pivotOffset.x, 0, pivotOffset.z);
+        qs::RaycastHit r;
+        if (!p.Raycast(glm::vec3(origin + pivot), direction, static_cast<float>(maxDistance), r, q) || !r.collider) return false;
+        hit.hit = true;
+        hit.distance = r.distance;
+        hit.point = glm::dvec3(r.point) - pivot;
+        hit.normal = r.normal;
+        hit.collider = &r.collider->gameObject();
+        return true;
+    };
+}
+
+bool VoxelWorld::IsModelShader(const std::string& shader) const {
+    return std::find(settings.modelShaders.begin(), settings.modelShaders.end(), shader) != settings.modelShaders.end();
+}
+
+const std::string& VoxelWorld::modelShader() const {
+    static const std::string none;
+    return settings.modelShaders.empty() ? none : settings.modelShaders.front();
 }
 
 void VoxelWorld::SetWorld(const WorldDefinition& world) {
@@ -91,6 +122,8 @@ void VoxelWorld::OnDestroy() {
     if (_hasInputHook) runtime().RemoveHook(_inputHook);
     _hasInputHook = false;
     FinishSave();
+    qs::PhysicsWorld& physics = qs::PhysicsWorld::Of(runtime());
+    if (physics.voxels() == this) physics.SetVoxels(nullptr);
     _streamer.reset();  // joins the workers before the store goes away
     auto& slot = runtime().Static<WorldSlot>();
     if (slot.world.Get() == this) slot.world.Reset();

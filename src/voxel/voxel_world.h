@@ -44,6 +44,11 @@ struct VoxelWorldSettings {
     glm::dvec3 startPosition{0, 0, 0};  // where the world grows first when no player exists yet
     std::string saveName = "default";   // letters, digits, '_' and '-', at most 64
     std::string saveFolder;             // empty: <data dir>/saves
+    std::string defaultPickupSound = "pickup";  // for items without a pickup sound of their own
+    // Shaders of the world's model materials; the first is the opaque textured one that spawned
+    // creatures are given so they draw in one batch with the world.
+    std::vector<std::string> modelShaders{"voxel/model_textured_opaque", "voxel/model_textured_cutout",
+                                          "voxel/model_colored"};
     // HUD settings, read by the game's HUD.
     bool consoleEnabled = true, debugWindowEnabled = true, inventoryEnabled = true, statusBarEnabled = true;
     bool showFps = false;
@@ -198,6 +203,9 @@ public:
     void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
                            bool openConsole = false);
     void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+
+    bool IsModelShader(const std::string& shader) const;
+    const std::string& modelShader() const;  // the opaque textured model shader
 
     // --- saves
     // Starts saving every modified chunk under `name` (empty: settings.saveName). The chunks are

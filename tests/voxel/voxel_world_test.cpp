@@ -1,4 +1,7 @@
 #include "support/voxel_world_fixture.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world_object.h"
 
@@ -407,6 +410,37 @@ TEST(VoxelWorld, MessagesReachTheHudOrTheLogWhenThereIsNone) {
     EXPECT_EQ(hud.messages, (std::vector<std::string>{"hello", "Bob#3"}));
     EXPECT_EQ(withHud.rt.log.Count("hello"), 0);
     withHud.world->SetUI(nullptr);
+}
+
+}  // namespace
+}  // namespace qs::voxel
+
+namespace qs::voxel {
+namespace {
+
+TEST(VoxelWorldPhysics, RaysHitRealCollidersAndABodyLandsOnTheGeneratedGround) {
+    FlatRig rig;
+    rig.Place(8.5, 21.5, 0.5, "Stone");
+    GameObject& crate = rig.rt->scenes().Active().CreateObject("Crate");
+    crate.transform().SetPosition({4.5f, 21.5f, 0.5f});
+    crate.AddComponent<BoxCollider>();
+    VoxelHitInfo hit;
+    RayCastOptions all;
+    all.colliderMode = ColliderMode::All;
+    ASSERT_TRUE(rig.world->RayCast({0.5, 21.5, 0.5}, {1, 0, 0}, 20, hit, all));
+    EXPECT_EQ(hit.collider.Get(), &crate);
+    EXPECT_NEAR(hit.distance, 3.5, 1e-4);
+    all.colliderMode = ColliderMode::IgnoreObject;
+    all.ignore = &crate;
+    ASSERT_TRUE(rig.world->RayCast({0.5, 21.5, 0.5}, {1, 0, 0}, 20, hit, all));
+    EXPECT_EQ(hit.voxel->name, "Stone");
+
+    GameObject& ball = rig.rt->scenes().Active().CreateObject("Ball");
+    ball.transform().SetPosition({-3.5f, 30.0f, -3.5f});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    ball.AddComponent<Rigidbody>();
+    rig.rt.Step(240);
+    EXPECT_NEAR(ball.transform().position().y, 20.5f, 0.1f) << "resting on the grass top at y 20";
 }
 
 }  // namespace
