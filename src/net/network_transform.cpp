@@ -64,7 +64,7 @@ TransformUpdateMessage NetworkTransform::MakeUpdate(std::uint8_t flags) {
 void NetworkTransform::LateUpdate() {
     if (!netId()) return;
     const double now = runtime().clock().realtimeSinceStartup();
-    if (now - _lastSend < sendInterval) return;
+    if (now - _lastSend + 1e-6 < sendInterval) return;  // tolerate rounding of summed frame times
     if (HasOwnerAuthorityHere()) {
         std::uint8_t flags = ChangedSinceSent();
         if (!flags && now - _lastSend < keyframeInterval) return;

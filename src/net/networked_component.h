@@ -45,7 +45,7 @@ public:
     std::uint64_t dirtyBits() const { return _dirty; }
     void SetDirtyBits(std::uint64_t bits) { _dirty |= bits; }
     void ClearDirtyBits() { _dirty = 0; }
-    bool IsSyncDue(double now) const { return _dirty != 0 && now - _lastSync >= syncInterval; }
+    bool IsSyncDue(double now) const { return _dirty != 0 && now - _lastSync + 1e-6 >= syncInterval; }
     void MarkSynced(double now) {
         _lastSync = now;
         _dirty = 0;

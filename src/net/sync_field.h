@@ -85,11 +85,14 @@ public:
         _staged = std::move(incoming);
     }
     void Commit(bool runHook) override {
-        if (!_staged) return;
-        T incoming = std::move(*_staged);
+        if (!_staged.has_value()) return;
+        if (*_staged == _value) {
+            _staged.reset();
+            return;
+        }
+        T previous = std::move(_value);
+        _value = std::move(*_staged);
         _staged.reset();
-        if (incoming == _value) return;
-        T previous = std::exchange(_value, std::move(incoming));
         if (runHook && _hook) _hook(previous, _value);
     }
     void DropStaged() override { _staged.reset(); }
