@@ -89,16 +89,18 @@ NavigationSystem& NavigationSystem::Of(Runtime& runtime) {
 
 void NavigationSystem::Attach(Runtime& runtime) {
     _runtime = &runtime;
+    _physics = &PhysicsWorld::Of(runtime);
     // Searches run before the frame's updates, so agents move on fresh paths.
     runtime.AddHook(FrameStage::InputUpdate, [this] { RunQueue(); });
 }
 
 const IVoxelSolids* NavigationSystem::voxels() const {
-    return _runtime ? PhysicsWorld::Of(*_runtime).voxels() : nullptr;
+    return _physics ? _physics->voxels() : nullptr;
 }
 
-bool NavigationSystem::IsWalkable(const glm::ivec3& c, int height) const {
-    const IVoxelSolids* v = voxels();
+bool NavigationSystem::IsWalkable(const glm::ivec3& c, int height) const { return Walkable(voxels(), c, height); }
+
+bool NavigationSystem::Walkable(const IVoxelSolids* v, const glm::ivec3& c, int height) {
     if (!v || !v->IsSolid(c.x, c.y - 1, c.z)) return false;
     for (int i = 0; i < std::max(1, height); ++i)
         if (v->IsSolid(c.x, c.y + i, c.z)) return false;
@@ -137,10 +139,11 @@ std::optional<glm::vec3> NavigationSystem::SamplePosition(const glm::vec3& p, fl
 
 NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, int height) const {
     NavPath path;
+    const IVoxelSolids* v = voxels();
+    if (!v) return path;
     auto start = FindFloor(from, height);
     if (!start) return path;
     glm::ivec3 goal = FindFloor(to, height).value_or(PhysicsWorld::CellOf(to));
-    const IVoxelSolids* v = voxels();
     auto open = [&](const glm::ivec3& c) {
         for (int i = 0; i < height; ++i)
             if (v->IsSolid(c.x, c.y + i, c.z)) return false;
@@ -205,10 +208,10 @@ NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, i
             if (d >= 4) {
                 // Diagonals only on the level and only past open corners.
                 if (!open({c.x + dx, c.y, c.z}) || !open({c.x, c.y, c.z + dz})) continue;
-                if (IsWalkable(side, height)) relax(id, side, 1.41421356f);
+                if (Walkable(v, side, height)) relax(id, side, 1.41421356f);
                 continue;
             }
-            if (IsWalkable(side, height)) {
+            if (Walkable(v, side, height)) {
                 relax(id, side, 1.0f);
                 continue;
             }
@@ -216,7 +219,7 @@ NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, i
             for (int up = 1; up <= settings.maxStepUp && headroom; ++up) {
                 glm::ivec3 n = side + glm::ivec3(0, up, 0);
                 if (v->IsSolid(c.x, c.y + height + up - 1, c.z)) break;
-                if (IsWalkable(n, height)) {
+                if (Walkable(v, n, height)) {
                     relax(id, n, 1.0f + 0.5f * static_cast<float>(up));
                     stepped = true;
                     break;
@@ -225,7 +228,7 @@ NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, i
             if (stepped || !open(side)) continue;
             for (int down = 1; down <= settings.maxDrop; ++down) {
                 glm::ivec3 n = side - glm::ivec3(0, down, 0);
-                if (IsWalkable(n, height)) {
+                if (Walkable(v, n, height)) {
                     relax(id, n, 1.0f + 0.2f * static_cast<float>(down));
                     break;
                 }

@@ -18,13 +18,14 @@
 namespace qs {
 
 class NavAgent;
+class PhysicsWorld;
 class Runtime;
 
 struct NavigationSettings {
     int maxDrop = 3;                  // highest ledge (voxels) walked down without a jump
     int maxStepUp = 1;                // highest ledge (voxels) climbed
     int maxNodes = 16000;             // cells one search may expand before it settles for a partial path
-    int nodesPerFrame = 32000;        // budget of expanded cells per frame over all queued searches
+    int nodesPerFrame = 8000;         // budget of expanded cells per frame over all queued searches
     int floorSearch = 3;              // voxels up and down in which a position finds its floor
 };
 
@@ -68,8 +69,10 @@ public:
 private:
     void Attach(Runtime& runtime);
     void RunQueue();
+    static bool Walkable(const IVoxelSolids* v, const glm::ivec3& cell, int height);
 
     Runtime* _runtime = nullptr;
+    const PhysicsWorld* _physics = nullptr;
     std::deque<Handle<NavAgent>> _queue;
 };
 

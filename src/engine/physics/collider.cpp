@@ -33,6 +33,7 @@ glm::vec3 Collider::ClosestPoint(const glm::vec3& p) const {
 
 void Collider::OnEnable() { PhysicsWorld::Of(runtime()).Register(*this); }
 void Collider::OnDisable() { PhysicsWorld::Of(runtime()).Unregister(*this); }
+void Collider::OnDestroy() { PhysicsWorld::Of(runtime()).Forget(*this); }
 
 glm::vec3 Collider::WorldCenter() const {
     const Transform& t = transform();

@@ -26,6 +26,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 protected:
     // Position of `center` in the world and the object's rotation and scale.

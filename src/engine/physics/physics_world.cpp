@@ -84,8 +84,11 @@ void PhysicsWorld::Unregister(Collider& c) {
     _attachDirty = true;
     // Contacts with it end silently, as they do when a collider is switched off.
     std::erase_if(_touches, [&](const auto& t) { return t.first.a == &c || t.first.b == &c; });
-    if (c.isDestroyed())
-        std::erase_if(_ignored, [&](const auto& p) { return p.first == &c || p.second == &c; });
+    if (c.isDestroyed()) Forget(c);
+}
+
+void PhysicsWorld::Forget(const Collider& c) {
+    std::erase_if(_ignored, [&](const auto& p) { return p.first == &c || p.second == &c; });
 }
 
 void PhysicsWorld::Register(Rigidbody& b) {
@@ -156,8 +159,8 @@ bool PhysicsWorld::Filter(const Collider& c, const QueryOptions& o) const {
 // ---- voxels ---------------------------------------------------------------------------------
 
 std::optional<ShapeContact> PhysicsWorld::VoxelContact(const WorldShape& s, const glm::ivec3& cell) const {
-    auto exact = Contact(s, CellShape(cell));
-    if (!exact) return std::nullopt;
+    Aabb box = CellBox(cell);
+    if (!s.OverlapsAabb(box)) return std::nullopt;
     // Leave only through a face that is open: a face shared with another solid cell would snag
     // a body sliding across the seam between two flat cells.
     static const glm::ivec3 FACES[6] = {{0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}};
@@ -175,9 +178,15 @@ std::optional<ShapeContact> PhysicsWorld::VoxelContact(const WorldShape& s, cons
             any = true;
         }
     }
-    if (!any) return ShapeContact{{0, 1, 0}, 1.0f - (s.MinAlong({0, 1, 0}) - static_cast<float>(cell.y)), exact->point};
+    if (!any) {
+        normal = {0, 1, 0};
+        best = static_cast<float>(cell.y + 1) - s.MinAlong(normal);
+    }
     if (best <= 0) return std::nullopt;
-    return ShapeContact{normal, best, exact->point};
+    // The shape's deepest point along the normal, kept on the cell.
+    glm::vec3 centre = s.Centre();
+    glm::vec3 deepest = centre - normal * (glm::dot(centre, normal) - s.MinAlong(normal));
+    return ShapeContact{normal, best, glm::clamp(deepest, box.min, box.max)};
 }
 
 bool PhysicsWorld::OverlapsVoxels(const WorldShape& shape) const {
@@ -187,7 +196,7 @@ bool PhysicsWorld::OverlapsVoxels(const WorldShape& shape) const {
     for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z)
             for (int x = lo.x; x <= hi.x; ++x)
-                if (_voxels->IsSolid(x, y, z) && Contact(shape, CellShape({x, y, z}))) return true;
+                if (_voxels->IsSolid(x, y, z) && shape.OverlapsAabb(CellBox({x, y, z}))) return true;
     return false;
 }
 
@@ -564,7 +573,9 @@ template <class F>
 void PhysicsWorld::ForEachNear(const Aabb& box, F&& f) const {
     float inv = 1.0f / settings.gridCell;
     glm::ivec3 lo = CellOf(box.min * inv), hi = CellOf(box.max * inv);
-    thread_local std::vector<int> seen;
+    // One scratch list per nesting level: `f` may look near something else in turn.
+    if (_nearDepth >= static_cast<int>(_nearScratch.size())) _nearScratch.emplace_back();
+    std::vector<int>& seen = _nearScratch[_nearDepth];
     seen.clear();
     for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z)
@@ -574,10 +585,13 @@ void PhysicsWorld::ForEachNear(const Aabb& box, F&& f) const {
                 for (int i : it->second)
                     if (_entries[i].box.Overlaps(box)) seen.push_back(i);
             }
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    std::vector<int> copy = seen;  // `f` may query again
-    for (int i : copy) f(i);
+    if (lo != hi) {
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    }
+    ++_nearDepth;
+    for (std::size_t k = 0; k < seen.size(); ++k) f(_nearScratch[_nearDepth - 1][k]);
+    --_nearDepth;
 }
 
 void PhysicsWorld::MoveBody(Rigidbody& body, const glm::vec3& delta) {

@@ -87,6 +87,7 @@ public:
     // Registration, called by the components themselves.
     void Register(Collider& c);
     void Unregister(Collider& c);
+    void Forget(const Collider& c);  // a destroyed collider: drops its ignored pairs
     void Register(Rigidbody& b);
     void Unregister(Rigidbody& b);
     std::size_t colliderCount() const { return _colliders.size(); }
@@ -144,6 +145,8 @@ private:
     std::unordered_map<const Collider*, Rigidbody*> _attached;
     std::vector<Entry> _entries;
     std::unordered_map<std::uint64_t, std::vector<int>> _grid;
+    mutable std::vector<std::vector<int>> _nearScratch;
+    mutable int _nearDepth = 0;
     std::unordered_map<const Rigidbody*, std::vector<int>> _bodyEntries;
     std::set<std::pair<const Collider*, const Collider*>> _ignored;
     std::uint32_t _layerIgnore[32] = {};

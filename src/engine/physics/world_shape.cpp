@@ -210,6 +210,28 @@ glm::vec3 WorldShape::NormalAt(const glm::vec3& p) const {
     return glm::normalize(rotation * n);
 }
 
+bool WorldShape::OverlapsAabb(const Aabb& box) const {
+    if (kind == Kind::Round) {
+        glm::vec3 p = (a + b) * 0.5f, q = p;
+        for (int i = 0; i < 4; ++i) {
+            q = glm::clamp(p, box.min, box.max);
+            p = ClosestOnSegment(a, b, q);
+        }
+        q = glm::clamp(p, box.min, box.max);
+        glm::vec3 d = p - q;
+        return glm::dot(d, d) < radius * radius;
+    }
+    Aabb own = Bounds();
+    if (!own.Overlaps(box)) return false;
+    glm::vec3 c = (box.min + box.max) * 0.5f, h = (box.max - box.min) * 0.5f;
+    for (int i = 0; i < 3; ++i) {
+        glm::vec3 axis = Axis(rotation, i);
+        float r = std::abs(axis.x) * h.x + std::abs(axis.y) * h.y + std::abs(axis.z) * h.z;
+        if (std::abs(glm::dot(c - center, axis)) > half[i] + r) return false;
+    }
+    return true;
+}
+
 float WorldShape::InnerRadius() const {
     if (kind == Kind::Round) return radius;
     return std::min(half.x, std::min(half.y, half.z));

@@ -49,6 +49,9 @@ struct WorldShape {
     float Distance(const glm::vec3& p) const;
     // Outward surface direction nearest to `p`.
     glm::vec3 NormalAt(const glm::vec3& p) const;
+    // Overlaps the axis-aligned box; for turned boxes the edge-against-edge axes are left out,
+    // which can report a touch a hair early at a corner (fine for voxel contacts).
+    bool OverlapsAabb(const Aabb& box) const;
     // Radius of the largest sphere about Centre() inside the shape (for sweeps).
     float InnerRadius() const;
 };
