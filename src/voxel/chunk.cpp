@@ -15,9 +15,14 @@ Cell MakeCell(VoxelTypeId type, int rotation, float amount) {
     return static_cast<Cell>((type & 0x3FF) | ((rotation & 3) << 10) | (level << 12));
 }
 
+int FloorToCell(double v) {
+    if (!(v > -CELL_LIMIT)) return static_cast<int>(-CELL_LIMIT);
+    if (!(v < CELL_LIMIT)) return static_cast<int>(CELL_LIMIT);
+    return static_cast<int>(std::floor(v));
+}
+
 ChunkCoord ChunkCoord::OfPosition(const glm::dvec3& p) {
-    return OfCell(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)),
-                  static_cast<int>(std::floor(p.z)));
+    return OfCell(FloorToCell(p.x), FloorToCell(p.y), FloorToCell(p.z));
 }
 
 void Chunk::Set(int index, Cell cell) {

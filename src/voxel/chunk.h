@@ -31,6 +31,11 @@ inline float CellAmount(Cell c) {
 Cell MakeCell(VoxelTypeId type, int rotation = 0, float amount = 1.0f);
 inline int VoxelIndex(int x, int y, int z) { return y * 256 + z * 16 + x; }
 
+// World cell of a coordinate; positions beyond a billion units (or not numbers) are pinned there,
+// so a hostile position can never overflow a cell index.
+constexpr double CELL_LIMIT = 1e9;
+int FloorToCell(double v);
+
 struct ChunkCoord {
     int x = 0, y = 0, z = 0;
     bool operator==(const ChunkCoord&) const = default;

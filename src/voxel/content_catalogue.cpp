@@ -274,8 +274,9 @@ void ContentCatalogue::ParseWorlds(const std::string& text, Log& log) {
         w.moistureScale = std::max(1.0, Num<double>(j, "moistureScale", 96));
         w.waterVoxel = Str(j, "waterVoxel", "Water");
         w.deepVoxel = Str(j, "deepVoxel", "Stone");
-        w.minChunkY = Num<int>(j, "minChunkY", 0);
-        w.maxChunkY = std::max(w.minChunkY, Num<int>(j, "maxChunkY", 7));
+        // The vertical range is walked per column every frame; a few dozen layers at most.
+        w.minChunkY = std::clamp(Num<int>(j, "minChunkY", 0), -32, 32);
+        w.maxChunkY = std::clamp(Num<int>(j, "maxChunkY", 7), w.minChunkY, w.minChunkY + 31);
         bool ok = true;
         if (auto t = j.find("terrain"); t != j.end() && t->is_array())
             for (auto& s : *t) {

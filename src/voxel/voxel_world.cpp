@@ -93,6 +93,12 @@ const std::string& VoxelWorld::modelShader() const {
 void VoxelWorld::SetWorld(const WorldDefinition& world) {
     if (!_content) _content = &ContentCatalogue::Of(runtime());
     _world = world;
+    if (_world.maxChunkY < _world.minChunkY || _world.maxChunkY - _world.minChunkY > 31 || std::abs(_world.minChunkY) > 32) {
+        runtime().log().Warning("World '{}' asks for chunk layers {}..{}; using 0..7", _world.name, _world.minChunkY,
+                                _world.maxChunkY);
+        _world.minChunkY = 0;
+        _world.maxChunkY = 7;
+    }
     _worldChosen = true;
     _generator = std::make_shared<const TerrainGenerator>(_world, *_content);
     SetRandomSeed(static_cast<std::uint32_t>(_world.seed));

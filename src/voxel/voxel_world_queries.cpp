@@ -15,7 +15,7 @@
 namespace qs::voxel {
 
 namespace {
-int FloorToInt(double v) { return static_cast<int>(std::floor(v)); }
+int FloorToInt(double v) { return FloorToCell(v); }
 int LocalIndex(int x, int y, int z) { return VoxelIndex(x & 15, y & 15, z & 15); }
 }  // namespace
 
@@ -42,7 +42,8 @@ const VoxelDefinition* VoxelWorld::GetVoxelDefinition(const glm::dvec3& pos) con
 }
 
 bool VoxelWorld::PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, const PlaceOptions& options) {
-    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) return false;
+    if (!(std::fabs(pos.x) < CELL_LIMIT / 2) || !(std::fabs(pos.y) < CELL_LIMIT / 2) || !(std::fabs(pos.z) < CELL_LIMIT / 2))
+        return false;
     int x = FloorToInt(pos.x), y = FloorToInt(pos.y), z = FloorToInt(pos.z);
     ChunkCoord cc = ChunkCoord::OfCell(x, y, z);
     if (!InVerticalRange(cc.y)) return false;
@@ -106,7 +107,8 @@ bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, bool addPartic
 }
 
 int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius) {
-    if (damage <= 0 || !(radius > 0) || !std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
+    if (damage <= 0 || !(radius > 0) || !(std::fabs(center.x) < CELL_LIMIT / 2) || !(std::fabs(center.y) < CELL_LIMIT / 2) ||
+        !(std::fabs(center.z) < CELL_LIMIT / 2))
         return 0;
     radius = std::min(radius, 16.0f);  // keeps one explosion to a few thousand cells
     int broken = 0;
@@ -151,8 +153,8 @@ bool VoxelWorld::RayCast(const glm::dvec3& origin, const glm::vec3& direction, d
     hit = {};
     glm::dvec3 dir(direction);
     double len = glm::length(dir);
-    if (!(len > 1e-9) || !(maxDistance > 0) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
-        !std::isfinite(origin.z) || !std::isfinite(len))
+    if (!(len > 1e-9) || !(maxDistance > 0) || !std::isfinite(len) || !(std::fabs(origin.x) < CELL_LIMIT / 2) ||
+        !(std::fabs(origin.y) < CELL_LIMIT / 2) || !(std::fabs(origin.z) < CELL_LIMIT / 2))
         return false;
     dir /= len;
     maxDistance = std::min(maxDistance, 4096.0);

@@ -445,3 +445,28 @@ TEST(VoxelWorldPhysics, RaysHitRealCollidersAndABodyLandsOnTheGeneratedGround) {
 
 }  // namespace
 }  // namespace qs::voxel
+
+namespace qs::voxel {
+namespace {
+
+TEST(VoxelWorld, PositionsFromOutsideThatAreNotNumbersOrHugeAreHarmless) {
+    FlatRig rig;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const glm::dvec3 bad[] = {{nan, 20, 0}, {0, inf, 0}, {1e300, 20, -1e300}, {3e9, 20, 3e9}};
+    VoxelHitInfo hit;
+    for (const glm::dvec3& p : bad) {
+        EXPECT_FALSE(rig.world->PlaceVoxel(p, rig.V("Stone")));
+        EXPECT_FALSE(rig.world->RayCast(p, {1, 0, 0}, 10, hit));
+        EXPECT_EQ(rig.world->DamageBlocksInRadius(p, 100, 3), 0);
+        rig.world->GetTerrainHeight(p);
+        rig.world->IsWaterAt(p);
+        rig.world->GetRandomValue(p);
+        rig.world->GetChunkAt(p, true);
+    }
+    EXPECT_FALSE(rig.world->RayCast({0.5, 21, 0.5}, {static_cast<float>(nan), 0, 0}, 10, hit));
+    EXPECT_FALSE(rig.world->RayCast({0.5, 21, 0.5}, {1, 0, 0}, nan, hit));
+    rig.rt.Step(5);
+}
+
+}  // namespace
+}  // namespace qs::voxel
