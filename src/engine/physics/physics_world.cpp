@@ -190,19 +190,19 @@ std::optional<ShapeContact> PhysicsWorld::VoxelContact(const WorldShape& s, cons
 }
 
 bool PhysicsWorld::OverlapsVoxels(const WorldShape& shape) const {
-    if (!_voxels) return false;
+    if (!voxels()) return false;
     Aabb box = shape.Bounds();
     glm::ivec3 lo = CellOf(box.min), hi = CellOf(box.max);
     for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z)
             for (int x = lo.x; x <= hi.x; ++x)
-                if (_voxels->IsSolid(x, y, z) && shape.OverlapsAabb(CellBox({x, y, z}))) return true;
+                if (voxels()->IsSolid(x, y, z) && shape.OverlapsAabb(CellBox({x, y, z}))) return true;
     return false;
 }
 
 std::optional<RaycastHit> PhysicsWorld::CastVoxels(const glm::vec3& origin, const glm::vec3& dir, float radius,
                                                     float maxDistance) const {
-    if (!_voxels) return std::nullopt;
+    if (!voxels()) return std::nullopt;
     if (radius <= 0) {
         // Grid walk through the cells the ray crosses; the cell it starts in is not reported.
         glm::ivec3 cell = CellOf(origin);
@@ -230,7 +230,7 @@ std::optional<RaycastHit> PhysicsWorld::CastVoxels(const glm::vec3& origin, cons
             if (t > maxDistance) return std::nullopt;
             cell[axis] += step[axis];
             tMax[axis] += tDelta[axis];
-            if (_voxels->IsSolid(cell.x, cell.y, cell.z)) {
+            if (voxels()->IsSolid(cell.x, cell.y, cell.z)) {
                 RaycastHit hit;
                 hit.distance = t;
                 hit.point = origin + dir * t;
@@ -250,7 +250,7 @@ std::optional<RaycastHit> PhysicsWorld::CastVoxels(const glm::vec3& origin, cons
         for (int y = lo.y; y <= hi.y; ++y)
             for (int z = lo.z; z <= hi.z; ++z)
                 for (int x = lo.x; x <= hi.x; ++x) {
-                    if (!_voxels->IsSolid(x, y, z)) continue;
+                    if (!voxels()->IsSolid(x, y, z)) continue;
                     WorldShape cellShape = CellShape({x, y, z});
                     if (cellShape.Distance(c) >= radius) continue;
                     if (cellShape.Distance(origin) < radius) continue;
@@ -377,12 +377,12 @@ bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, const Quer
 }
 
 void PhysicsWorld::CollectBlockers(const Aabb& region, const Collider* self, std::vector<Aabb>& out) const {
-    if (_voxels) {
+    if (voxels()) {
         glm::ivec3 lo = CellOf(region.min), hi = CellOf(region.max);
         for (int y = lo.y; y <= hi.y; ++y)
             for (int z = lo.z; z <= hi.z; ++z)
                 for (int x = lo.x; x <= hi.x; ++x)
-                    if (_voxels->IsSolid(x, y, z)) out.push_back(CellBox({x, y, z}));
+                    if (voxels()->IsSolid(x, y, z)) out.push_back(CellBox({x, y, z}));
     }
     for (Collider* c : _colliders) {
         if (c == self || c->isTrigger) continue;
@@ -467,13 +467,13 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
             if (c && c->depth > SKIN * 4) return;  // already inside it: the contact solver deals with it
             candidates.push_back({i, j});
         });
-        if (_voxels) {
+        if (voxels()) {
             candidates.push_back({i, -1});
             glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
             for (int y = lo.y; y <= hi.y; ++y)
                 for (int z = lo.z; z <= hi.z; ++z)
                     for (int x = lo.x; x <= hi.x; ++x)
-                        if (_voxels->IsSolid(x, y, z) && VoxelContact(e.shape, {x, y, z})) startCells.insert(GridKey(x, y, z));
+                        if (voxels()->IsSolid(x, y, z) && VoxelContact(e.shape, {x, y, z})) startCells.insert(GridKey(x, y, z));
         }
     }
     struct Found {
@@ -494,7 +494,7 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
             for (int y = lo.y; y <= hi.y; ++y)
                 for (int z = lo.z; z <= hi.z; ++z)
                     for (int x = lo.x; x <= hi.x; ++x) {
-                        if (!_voxels->IsSolid(x, y, z) || startCells.count(GridKey(x, y, z))) continue;
+                        if (!voxels()->IsSolid(x, y, z) || startCells.count(GridKey(x, y, z))) continue;
                         if (auto k = VoxelContact(s, {x, y, z}); k && k->depth > SKIN) return Found{c, {x, y, z}, *k};
                     }
         }
@@ -615,7 +615,7 @@ void PhysicsWorld::SolveVoxels(Entry& e, Rigidbody& body, std::map<PairKey, Touc
     for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z)
             for (int x = lo.x; x <= hi.x; ++x) {
-                if (!_voxels->IsSolid(x, y, z)) continue;
+                if (!voxels()->IsSolid(x, y, z)) continue;
                 auto c = VoxelContact(e.shape, {x, y, z});
                 if (!c) continue;
                 glm::vec3 rel = body.velocity;
@@ -713,7 +713,7 @@ void PhysicsWorld::Step(float dt) {
         for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {
             Entry& e = _entries[i];
             if (!e.dynamic || e.collider->isTrigger || e.body->IsSleeping()) continue;
-            if (_voxels) SolveVoxels(e, *e.body, touches);
+            if (voxels()) SolveVoxels(e, *e.body, touches);
             Aabb box = e.box;
             ForEachNear(box, [&](int j) {
                 if (j == i) return;

@@ -47,12 +47,21 @@ public:
 
     PhysicsSettings settings;
 
-    // The world's fixed geometry; null means "no voxels". The owner outlives its use here or
-    // clears it first.
-    void SetVoxels(const IVoxelSolids* voxels) { _voxels = voxels; }
-    const IVoxelSolids* voxels() const { return _voxels; }
-    bool IsSolid(const glm::ivec3& cell) const { return _voxels && _voxels->IsSolid(cell.x, cell.y, cell.z); }
-    bool IsWater(const glm::ivec3& cell) const { return _voxels && _voxels->IsWater(cell.x, cell.y, cell.z); }
+    // The world's fixed geometry; null means "no voxels". When the provider is an engine object,
+    // pass its life cell: the world then reads as empty once the provider is destroyed.
+    void SetVoxels(const IVoxelSolids* voxels, std::shared_ptr<Object*> life = nullptr) {
+        _voxels = voxels;
+        _voxelsLife = std::move(life);
+    }
+    const IVoxelSolids* voxels() const { return _voxelsLife && !*_voxelsLife ? nullptr : _voxels; }
+    bool IsSolid(const glm::ivec3& cell) const {
+        const IVoxelSolids* v = voxels();
+        return v && v->IsSolid(cell.x, cell.y, cell.z);
+    }
+    bool IsWater(const glm::ivec3& cell) const {
+        const IVoxelSolids* v = voxels();
+        return v && v->IsWater(cell.x, cell.y, cell.z);
+    }
     static glm::ivec3 CellOf(const glm::vec3& p);
     // A solid cell overlapping `shape`.
     bool OverlapsVoxels(const WorldShape& shape) const;
@@ -138,6 +147,7 @@ private:
     void Dispatch(const std::map<PairKey, Touch>& previous);
 
     const IVoxelSolids* _voxels = nullptr;
+    std::shared_ptr<Object*> _voxelsLife;
     Runtime* _runtime = nullptr;
     std::vector<Collider*> _colliders;
     std::vector<Rigidbody*> _bodies;

@@ -33,7 +33,7 @@ void FirstPersonController::Start() {
     // The world's solid cells are what the body walks on.
     auto& physics = qs::PhysicsWorld::Of(runtime());
     if (!physics.voxels())
-        if (VoxelWorld* world = VoxelWorld::Instance(runtime())) physics.SetVoxels(world);
+        if (VoxelWorld* world = VoxelWorld::Instance(runtime())) physics.SetVoxels(world, world->LifeCell());
 }
 
 void FirstPersonController::OnEnable() {

@@ -268,6 +268,24 @@ TEST_F(PhysicsWorldTest, RaysAndSphereCastsRespectLayersTriggersAndTheIgnoredBod
     EXPECT_FALSE(world().Raycast({0, 0, 0}, {1, 0, 0}, -1, ray));
 }
 
+TEST_F(PhysicsWorldTest, ADestroyedVoxelProviderLeavesNoGeometryBehind) {
+    struct GridObject : Component, VoxelGrid {};
+    GameObject& holder = Make("world", {0, 0, 0});
+    auto& provider = holder.AddComponent<GridObject>();
+    provider.Floor(1, 4);
+    world().SetVoxels(&provider, provider.LifeCell());
+    EXPECT_TRUE(world().CheckSphere({0.5f, 1.2f, 0.5f}, 0.5f));
+    Destroy(&holder);
+    rt.Step();
+    EXPECT_EQ(world().voxels(), nullptr);
+    EXPECT_FALSE(world().CheckSphere({0.5f, 1.2f, 0.5f}, 0.5f));
+    GameObject& ball = Make("ball", {0, 3, 0});
+    ball.AddComponent<SphereCollider>();
+    ball.AddComponent<Rigidbody>();
+    rt.Step(30);  // falls freely, touching nothing that is gone
+    EXPECT_LT(ball.transform().position().y, 2.0f);
+}
+
 TEST_F(PhysicsWorldTest, RayStartingInsideAColliderOrVoxelDoesNotReportIt) {
     grid.Fill({0, 0, 0}, {0, 0, 0});
     GameObject& body = Make("body", {0.5f, 0.5f, 0.5f});
