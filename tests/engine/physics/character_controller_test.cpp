@@ -5,11 +5,16 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics_listener.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/runtime.h"
 #include "support/runtime_fixture.h"
 #include "support/voxel_grid.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace qs {
 namespace {
@@ -99,6 +104,28 @@ TEST_F(CharacterControllerTest, WalksIntoATriggerOnce) {
     rt.Step(120);
     EXPECT_GT(Feet().x, 6.0f);  // walked through it: a trigger never blocks
     EXPECT_EQ(counter.enters, 1);
+}
+
+TEST_F(CharacterControllerTest, PicksUpAnItemThatFellAndFellAsleep) {
+    struct Pickup : Component, PhysicsListener {
+        std::vector<std::string> touched;
+        void OnTriggerEnter(Collider& other) override { touched.push_back(other.gameObject().name()); }
+    };
+    GameObject& item = rt->scenes().Active().CreateObject("item");
+    item.transform().SetPosition({6.5f, 4, 0.5f});
+    item.AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+    auto& zone = item.AddComponent<SphereCollider>();
+    zone.radius = 0.8f;
+    zone.isTrigger = true;
+    auto& body = item.AddComponent<Rigidbody>();
+    auto& pickup = item.AddComponent<Pickup>();
+    rt.Step(120);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_NEAR(item.transform().position().y, 1.15f, 0.02f);
+    EXPECT_TRUE(pickup.touched.empty());  // the ground is no trigger contact
+    walker->wish = {4, 0, 0};
+    rt.Step(120);
+    EXPECT_EQ(pickup.touched, (std::vector<std::string>{"player"}));
 }
 
 }  // namespace
