@@ -35,6 +35,7 @@ protected:
 private:
     friend class PhysicsWorld;
     int _slot = -1;  // index in the physics world's collider list while registered
+    bool _reportedBroken = false;
 };
 
 }  // namespace qs

@@ -61,7 +61,9 @@ void PhysicsWorld::Attach(Runtime& runtime) {
 }
 
 glm::ivec3 PhysicsWorld::CellOf(const glm::vec3& p) {
-    return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), static_cast<int>(std::floor(p.z))};
+    // Clamped so that a far-off or broken coordinate never overflows the conversion.
+    auto cell = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1e9f, 1e9f))); };
+    return {cell(p.x), cell(p.y), cell(p.z)};
 }
 
 // ---- registration -------------------------------------------------------------------------
@@ -551,6 +553,15 @@ void PhysicsWorld::BuildEntries() {
         Rigidbody* body = _attached[c];
         Entry e{c, c->Shape(), {}, body, body && !body->isKinematic};
         e.box = e.shape.Bounds();
+        if (!Finite(e.box.min) || !Finite(e.box.max)) {
+            // Left out until its object is somewhere real again.
+            if (!c->_reportedBroken)
+                c->runtime().log().Warning("Physics ignores collider on {}: its position or size is not finite",
+                                           c->gameObject().name());
+            c->_reportedBroken = true;
+            continue;
+        }
+        c->_reportedBroken = false;
         if (body) _bodyEntries[body].push_back(static_cast<int>(_entries.size()));
         _entries.push_back(e);
     }

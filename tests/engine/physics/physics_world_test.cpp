@@ -286,6 +286,19 @@ TEST_F(PhysicsWorldTest, ADestroyedVoxelProviderLeavesNoGeometryBehind) {
     EXPECT_LT(ball.transform().position().y, 2.0f);
 }
 
+TEST_F(PhysicsWorldTest, ABodyWithABrokenPositionIsLeftOutWithOneWarning) {
+    grid.Floor(1, 4);
+    GameObject& lost = Make("lost", {std::nanf(""), 3, 0});
+    lost.AddComponent<SphereCollider>();
+    lost.AddComponent<Rigidbody>();
+    GameObject& ball = Make("ball", {0.5f, 3, 0.5f});
+    ball.AddComponent<SphereCollider>();
+    ball.AddComponent<Rigidbody>();
+    rt.Step(90);
+    EXPECT_EQ(rt.log.Count(LogLevel::Warning, "Physics ignores collider on lost: its position or size is not finite"), 1);
+    EXPECT_NEAR(ball.transform().position().y, 1.5f, 0.02f);  // the rest of the world goes on
+}
+
 TEST_F(PhysicsWorldTest, RayStartingInsideAColliderOrVoxelDoesNotReportIt) {
     grid.Fill({0, 0, 0}, {0, 0, 0});
     GameObject& body = Make("body", {0.5f, 0.5f, 0.5f});
