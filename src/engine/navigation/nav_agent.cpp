@@ -71,6 +71,17 @@ void NavAgent::Update() {
     if (dt <= 0) return;
     Transform& t = transform();
     glm::vec3 pos = t.position();
+    if (Blocked(pos)) {
+        // The world changed under the path (a block was placed): find a new way.
+        double now = runtime().clock().time();
+        if (now - _lastRepath >= REPATH_DELAY) {
+            _lastRepath = now;
+            glm::vec3 goal = _destination;
+            ResetPath();
+            SetDestination(goal);
+        }
+        return;
+    }
     float budget = speed * dt;
     glm::vec3 moved(0.0f);
     while (budget > 0 && _next < _path.corners.size()) {
@@ -106,6 +117,24 @@ void NavAgent::Update() {
         float turn = std::clamp(diff, -angularSpeed * dt, angularSpeed * dt);
         t.SetRotation(glm::angleAxis(glm::radians(have + turn), glm::vec3(0, 1, 0)));
     }
+}
+
+bool NavAgent::Blocked(const glm::vec3& pos) const {
+    if (_next >= _path.corners.size()) return false;
+    glm::vec3 to = _path.corners[_next] - pos;
+    to.y = 0;
+    float len = glm::length(to);
+    if (len < 1e-4f) return false;
+    glm::vec3 ahead = pos + to / len * std::min(len, 0.6f);
+    const IVoxelSolids* v = NavigationSystem::Of(runtime()).voxels();
+    if (!v) return false;
+    // Feet and head cells just ahead, at the level of the higher end of the segment.
+    float level = std::max(pos.y, _path.corners[_next].y);
+    glm::ivec3 c(static_cast<int>(std::floor(ahead.x)), static_cast<int>(std::floor(level + 0.1f)),
+                 static_cast<int>(std::floor(ahead.z)));
+    for (int i = 0; i < height; ++i)
+        if (v->IsSolid(c.x, c.y + i, c.z)) return true;
+    return false;
 }
 
 void NavAgent::OnDisable() {

@@ -43,7 +43,9 @@ public:
 
 private:
     friend class NavigationSystem;
+    static constexpr double REPATH_DELAY = 0.5;  // seconds between searches forced by world edits
     void AcceptPath(NavPath path);
+    bool Blocked(const glm::vec3& position) const;
 
     glm::vec3 _destination{0.0f};
     bool _searchQueued = false;
@@ -51,6 +53,7 @@ private:
     NavPath _path;
     std::size_t _next = 0;
     glm::vec3 _velocity{0.0f};
+    double _lastRepath = -1e9;
 };
 
 }  // namespace qs

@@ -56,6 +56,24 @@ TEST_F(NavigationTest, AgentWalksAroundAnObstacleToItsGoal) {
     EXPECT_TRUE(agent.isOnNavMesh());
 }
 
+TEST_F(NavigationTest, AgentFindsANewWayWhenABlockIsPlacedInItsPath) {
+    NavAgent& agent = MakeAgent({0.5f, 1, 0.5f});
+    agent.SetDestination({12.5f, 1, 0.5f});
+    rt.Step(30);  // on its way along the straight line
+    ASSERT_LT(agent.transform().position().x, 5.0f);
+    grid.Fill({6, 1, -4}, {6, 3, 4});  // a wall across the way, too high to climb
+    bool enteredWall = false;
+    bool arrived = rt.StepUntil([&] {
+        glm::ivec3 c = PhysicsWorld::CellOf(agent.transform().position() + glm::vec3(0, 0.1f, 0));
+        enteredWall |= grid.IsSolid(c.x, c.y, c.z);
+        return !agent.pathPending() && agent.remainingDistance() < 0.01f;
+    }, 60 * 20);
+    EXPECT_TRUE(arrived);
+    EXPECT_FALSE(enteredWall);
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_NEAR(agent.transform().position().x, 12.5f, 0.05f);
+}
+
 TEST_F(NavigationTest, AgentReportsAGoalItCannotReach) {
     grid.Fill({8, 1, -3}, {14, 3, 3});
     grid.Fill({9, 1, -2}, {13, 3, 2}, false);  // a walled yard with no gate
