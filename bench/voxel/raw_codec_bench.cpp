@@ -45,3 +45,35 @@ BENCHMARK(BM_RawDecode)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qs::voxel::bench
+
+#include "voxel/world_save.h"
+
+#include <zstd.h>
+
+namespace qs::voxel::bench {
+namespace {
+
+// What a save stores for a modified surface chunk (the costly kind): raw data, zstd at the save's
+// level. The region-wide figure, air chunks included, comes from BM_GenerateEditSaveRegionStall.
+void BM_StoredBytesPerModifiedSurfaceChunk(benchmark::State& state) {
+    std::vector<Chunk> chunks = SurfaceChunks(32);
+    const VoxelTypeId planks = Content().Voxel("Planks")->id;
+    for (Chunk& c : chunks) c.Set(VoxelIndex(8, 8, 8), MakeCell(planks));
+    std::vector<std::uint8_t> raw(RAW_CHUNK_MAX_SIZE), packed(ZSTD_compressBound(RAW_CHUNK_MAX_SIZE));
+    std::size_t rawTotal = 0, packedTotal = 0;
+    for (auto _ : state) {
+        rawTotal = packedTotal = 0;
+        for (const Chunk& c : chunks) {
+            std::size_t n = RawChunkCodec::Encode(c, Content(), raw.data(), raw.size());
+            rawTotal += n;
+            packedTotal += ZSTD_compress(packed.data(), packed.size(), raw.data(), n, WorldSave::ZSTD_LEVEL);
+        }
+    }
+    state.counters["surface_chunks"] = static_cast<double>(chunks.size());
+    state.counters["raw_bytes_per_chunk"] = static_cast<double>(rawTotal) / static_cast<double>(chunks.size());
+    state.counters["stored_bytes_per_chunk"] = static_cast<double>(packedTotal) / static_cast<double>(chunks.size());
+}
+BENCHMARK(BM_StoredBytesPerModifiedSurfaceChunk)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qs::voxel::bench

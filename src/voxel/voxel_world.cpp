@@ -239,7 +239,9 @@ void VoxelWorld::UnloadFar() {
 
 void VoxelWorld::CheckInitialized() {
     if (_initialized) return;
+    // A client waits for the ground under its own player; a server for the start.
     glm::dvec3 at = settings.startPosition;
+    if (VoxelPlayer* p = currentPlayer()) at = glm::dvec3(p->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z);
     ChunkCoord c = ChunkCoord::OfPosition(at);
     int r = settings.initialChunkDistance, total = 0, ready = 0;
     for (int dz = -r; dz <= r; ++dz)

@@ -27,7 +27,7 @@ struct SaveSnapshot {
 class WorldSave {
 public:
     static constexpr int FORMAT_VERSION = 1;
-    static constexpr int ZSTD_LEVEL = 9;  // small files; compression runs off the main thread
+    static constexpr int ZSTD_LEVEL = 19;  // small files; compression runs on the writer thread
 
     // Compresses and writes everything in one transaction, replacing the file's previous chunks.
     // `afterChunk` (tests) runs after each chunk row is written, inside the transaction.
