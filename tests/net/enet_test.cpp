@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 
@@ -76,6 +77,33 @@ TEST(Enet, AClientWhoseServerGoesAwayReturnsToTheLobby) {
     ASSERT_TRUE(clients.StepUntil([&] { return client->scenes().ActiveName() == "Lobby"; }, SOCKET_FRAMES));
     EXPECT_EQ(clientManager.mode(), net::NetworkManagerMode::Offline);
     EXPECT_EQ(client->scenes().Find("Hero"), nullptr);
+}
+
+TEST(Enet, AClientNoticesAServerThatFallsSilentThroughItsTimeout) {
+    net::EnetSettings quick;
+    quick.bindAddress = "127.0.0.1";
+    quick.timeoutMinimum = 200;  // milliseconds; the default waits seconds
+    quick.timeoutMaximum = 400;
+    auto transport = std::make_shared<net::EnetTransportProvider>(quick);
+    RuntimeGroup clients;
+    RuntimeGroup server;
+    ASSERT_TRUE(AddNetPeer(server, "server", transport, HeroOptions()).StartServer());
+    server.Step();
+    auto& clientManager = AddNetPeer(clients, "client", transport, HeroOptions());
+    clientManager.networkAddress = "127.0.0.1";
+    clientManager.networkPort = ServerOf(server[0]).port();
+    ASSERT_TRUE(clientManager.StartClient());
+    TestRuntime& client = clients[0];
+    ASSERT_TRUE(clients.StepUntil([&] {
+        server.Step();
+        return ClientOf(client).localPlayer() != nullptr;
+    }, SOCKET_FRAMES));
+    // The server stops answering (a hung or unplugged machine): no goodbye is ever sent. The
+    // timeout is ENet's, in real milliseconds, so the wait is bounded by a deadline, not frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->scenes().ActiveName() != "Lobby" && std::chrono::steady_clock::now() < deadline) clients.Step();
+    EXPECT_EQ(client->scenes().ActiveName(), "Lobby");
+    EXPECT_TRUE(client.log.Contains("Disconnected from server"));
 }
 
 TEST(Enet, AServerThatCannotListenSaysSoAndStaysOffline) {
