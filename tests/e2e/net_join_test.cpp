@@ -106,8 +106,9 @@ TEST(NetProgramOptions, HelpExplainsEveryNetworkOption) {
         ASSERT_EQ(help.Wait(20), 0) << help.output();
         for (const char* option : {"--port", "--password", "--discovery-port", "--discovery-address", "QS_PASSWORD"})
             EXPECT_NE(help.output().find(option), std::string::npos) << program << " " << option;
-        if (program == "quarrystead")
+        if (program == "quarrystead") {
             for (const char* option : {"--connect", "--discover"}) EXPECT_NE(help.output().find(option), std::string::npos) << option;
+        }
     }
 }
 
