@@ -205,7 +205,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
             voxel::Chunk* chunk = _source.FindChunk(c);
             if (!chunk || !chunk->generated) continue;
             const std::uint32_t version = ++_versions[c];
-            if (!_meshes.count(c) && !chunk->rendered) continue;  // will be meshed when it comes into view
+            if (!_meshes.count(c)) continue;  // not shown yet: meshed when it comes into view
             cells.Gather(*chunk, find);
             _mesher->Build(cells, mesh);
             Upload(c, mesh, version);
@@ -231,7 +231,9 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
             if (_meshes.count(c)) leaving.push_back(c);
             return;
         }
-        if (d2 > range * range || !ch.generated || ch.rendered || _inFlight.count(c)) return;
+        // Only what this renderer put on the GPU counts: the world marks chunks rendered by
+        // itself while no renderer listens (before the first frame, on a server).
+        if (d2 > range * range || !ch.generated || _meshes.count(c) || _inFlight.count(c)) return;
         wanted.push_back({d2, &ch});
     });
     // Meshes of chunks that were unloaded or left the view are released.
@@ -253,6 +255,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
         const auto coord = w.chunk->coord();
         if (!NeighboursReady(coord)) continue;
         if (w.chunk->IsEmpty()) {  // open air: nothing to draw, nothing to mesh
+            _meshes[coord].version = _versions[coord];
             w.chunk->rendered = true;
             continue;
         }

@@ -32,15 +32,23 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
             world.SetWorld(chosen);
         }
 
-        // Stand at the south shore, looking north across the island.
-        const glm::dvec3 spot(6, 0, -30);
+        // Stand on the first shore west of the centre, looking out to sea along the coast, so
+        // the first picture shows land, beach, water and sky.
+        glm::dvec3 spot(0, 0, 0);
+        for (double x = 0; x > -2000; x -= 2) {
+            if (world.GetTerrainHeight({x, 0, 0}) < world.waterLevel()) {
+                spot = {x + 10, 0, 0};
+                break;
+            }
+        }
         const double ground = std::max(world.GetTerrainHeight(spot, true), static_cast<double>(world.waterLevel()));
         GameObject& player = scene.CreateObject("Viewer");
         player.transform().SetPosition(glm::vec3(spot.x, ground + 0.05, spot.z));
         player.BeginBuild();
         player.AddComponent<CharacterController>();
         auto& walker = player.AddComponent<ViewerWalker>();
-        walker.pitch = 8;
+        walker.yaw = -120;  // west-south-west: sea on the right, shore ahead
+        walker.pitch = 6;
         player.AddComponent<voxel::VoxelPlayer>().MakeCurrent();
         GameObject& eye = scene.CreateObject("Eye", &player.transform());
         eye.transform().SetLocalPosition({0, walker.eyeHeight, 0});
