@@ -159,6 +159,15 @@ TEST(PasswordAuthentication, AMalformedRequestIsDroppedAndTheServerGoesOn) {
     ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[2]).localPlayer() != nullptr; }, 30));
 }
 
+TEST(PasswordAuthentication, AHostsOwnClientPassesItsOwnCheck) {
+    auto network = net::MemoryNetwork::Create();
+    RuntimeGroup group;
+    auto& host = AddNetPeer(group, "host", network, WithPassword("pw", false));
+    ASSERT_TRUE(host.StartHost());
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[0]).localPlayer() != nullptr; }, 30));
+    EXPECT_TRUE(ServerOf(group[0]).localConnection()->isAuthenticated());
+}
+
 TEST(PasswordAuthentication, ComparisonIsExact) {
     EXPECT_TRUE(SimplePasswordAuthenticator::ConstantTimeEquals("", ""));
     EXPECT_TRUE(SimplePasswordAuthenticator::ConstantTimeEquals("abc", "abc"));
