@@ -104,6 +104,7 @@ public:
     bool navigable = false;       // it and its neighbours are generated
     bool aboveTerrain = false;    // generated above every column's surface
     bool pendingGeneration = false;
+    double keepUntil = 0;         // real seconds; asked for by the game, not unloaded before then
 
 private:
     VoxelExtra* FindExtra(int index);

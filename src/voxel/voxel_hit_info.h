@@ -16,8 +16,8 @@ struct VoxelDefinition;
 
 struct VoxelHitInfo {
     bool hit = false;
-    Chunk* chunk = nullptr;
-    ChunkCoord chunkCoord;  // what edits resolve the chunk by, so a stale pointer is never used
+    Chunk* chunk = nullptr;  // valid in the frame of the hit; far unmodified chunks may unload later
+    ChunkCoord chunkCoord;   // what edits resolve the chunk by, so a stale pointer is never used
     int voxelIndex = -1;  // negative: the ray struck a collider
     const VoxelDefinition* voxel = nullptr;
     glm::dvec3 voxelCenter{0, 0, 0};

@@ -218,8 +218,9 @@ void VoxelWorld::UnloadFar() {
             boxes.push_back({c, h->chunkExtents + glm::ivec3(settings.unloadMargin)});
         }
     std::vector<ChunkCoord> drop;
+    const double now = runtime().clock().realtimeSinceStartup();
     _store.ForEach([&](Chunk& chunk) {
-        if (chunk.modified || chunk.pendingGeneration) return;
+        if (chunk.modified || chunk.pendingGeneration || chunk.keepUntil > now) return;
         ChunkCoord c = chunk.coord();
         for (const auto& a : anchors) {
             ChunkCoord ac = ChunkCoord::OfPosition(a);
@@ -301,11 +302,28 @@ bool VoxelWorld::GenerateNow(Chunk& chunk) {
 
 Chunk* VoxelWorld::GetChunkAt(const glm::dvec3& pos, bool create) {
     ChunkCoord c = ChunkCoord::OfPosition(pos);
-    if (!create) return _store.Find(c);
+    const double keep = runtime().clock().realtimeSinceStartup() + settings.keepAskedChunks;
+    if (!create) {
+        Chunk* found = _store.Find(c);
+        if (found) found->keepUntil = keep;
+        return found;
+    }
     Chunk& chunk = _store.GetOrCreate(c);
+    chunk.keepUntil = keep;
     if (!chunk.generated && !chunk.pendingGeneration && _streamer && _generator && InVerticalRange(c.y)) {
         chunk.pendingGeneration = true;
         _streamer->Request({c}, _generator, true);
+        // Its neighbours follow, so that it can become navigable.
+        std::vector<ChunkCoord> around;
+        for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
+                             ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}}) {
+            if (!InVerticalRange(n.y)) continue;
+            Chunk& nc = _store.GetOrCreate(n);
+            if (nc.generated || nc.pendingGeneration) continue;
+            nc.pendingGeneration = true;
+            around.push_back(n);
+        }
+        _streamer->Request(std::move(around), _generator, false);
     } else if (!chunk.generated && !InVerticalRange(c.y)) {
         GenerateNow(chunk);  // outside the streamed range nobody else would fill it
     }

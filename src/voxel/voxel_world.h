@@ -35,6 +35,7 @@ struct VoxelWorldSettings {
     int initialChunkDistance = 2;  // chunks around the start that must be ready before initialised
     bool unloadFarChunks = true;   // unmodified chunks beyond reach are dropped
     int unloadMargin = 2;          // chunks past the visible distance before unloading
+    double keepAskedChunks = 30;   // seconds a chunk asked for by position stays loaded
     int maxCommitsPerFrame = 48;   // generated chunks moved into the world per frame
     double commitBudget = 0.004;   // seconds of main-thread work per frame for commits
     double saveBudget = 0.004;     // seconds per frame spent copying chunks into a save
@@ -108,7 +109,9 @@ public:
 
     // --- chunks
     Chunk* GetChunk(ChunkCoord c) const { return _store.Find(c); }
-    // The chunk holding `pos`; with `create`, a missing chunk is made and queued first in line.
+    // The chunk holding `pos`; with `create`, a missing chunk is made and queued first in line
+    // (its neighbours after it). A chunk asked for stays loaded for keepAskedChunks seconds, so a
+    // caller may hold it across frames while it waits for the chunk to be ready.
     Chunk* GetChunkAt(const glm::dvec3& pos, bool create = false);
     void GetChunks(ChunkFilter filter, std::vector<Chunk*>& out) const;
     const ChunkStore& chunks() const { return _store; }

@@ -50,17 +50,26 @@ TEST(VoxelWorld, InitialisesOnceWhenTheStartChunksAreReady) {
     EXPECT_FALSE(rig.world->IsSolid(0, 20, 0));
 }
 
-TEST(VoxelWorld, ChunksNotGeneratedAreNotNavigableAndCreatingOneQueuesIt) {
+TEST(VoxelWorld, CreatingAChunkQueuesItAndItsNeighboursUntilItIsNavigable) {
     FlatRig rig;
     const std::size_t before = rig.world->chunks().size();
     EXPECT_EQ(rig.world->GetChunkAt({900, 20, 900}), nullptr);
     Chunk* far = rig.world->GetChunkAt({900, 20, 900}, true);
     ASSERT_NE(far, nullptr);
-    EXPECT_EQ(rig.world->chunks().size(), before + 1);
+    EXPECT_EQ(rig.world->chunks().size(), before + 7) << "the chunk and its six neighbours";
     EXPECT_FALSE(far->rendered);
-    ASSERT_TRUE(rig.rt.StepUntil([&] { return far->rendered; }, 300));
+    EXPECT_FALSE(far->navigable);
+    ASSERT_TRUE(rig.rt.StepUntil([&] { return far->rendered && far->navigable; }, 300));
     EXPECT_TRUE(far->generated);
-    EXPECT_FALSE(far->navigable) << "its neighbours were never asked for";
+    Chunk* beside = rig.world->GetChunk({far->coord().x + 1, far->coord().y, far->coord().z});
+    ASSERT_NE(beside, nullptr);
+    EXPECT_FALSE(beside->navigable) << "its own outer neighbours were never asked for";
+    // Asked-for chunks outlive the unloading of far chunks for a while, then go.
+    const ChunkCoord where = far->coord();
+    rig.rt.Step(600);
+    EXPECT_EQ(rig.world->GetChunk(where), far);
+    rig.rt.Step(1500);
+    EXPECT_EQ(rig.world->GetChunk(where), nullptr);
 }
 
 TEST(VoxelWorld, RayCastPassesWaterAndVoxelsBelowTheMinimumOpacity) {
