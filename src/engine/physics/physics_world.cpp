@@ -766,13 +766,17 @@ void PhysicsWorld::Step(float dt) {
         if (body->_stillTime >= settings.sleepDelay) body->Sleep();
     }
     // A sleeping body keeps the contacts it had, so no exit is reported while it rests.
-    for (const auto& [key, t] : previous) {
+    for (auto& [key, t] : previous) {
         if (touches.count(key)) continue;
-        Rigidbody* ba = _attached.count(key.a) ? _attached[key.a] : nullptr;
-        Rigidbody* bb = key.b && _attached.count(key.b) ? _attached[key.b] : nullptr;
+        auto ia = _attached.find(key.a);
+        Rigidbody* ba = ia == _attached.end() ? nullptr : ia->second;
+        Rigidbody* bb = nullptr;
+        if (key.b)
+            if (auto ib = _attached.find(key.b); ib != _attached.end()) bb = ib->second;
         bool asleep = (ba && ba->IsSleeping()) || (bb && bb->IsSleeping());
         bool awakeDynamic = (ba && !ba->isKinematic && !ba->IsSleeping()) || (bb && !bb->isKinematic && !bb->IsSleeping());
-        if (asleep && !awakeDynamic) touches.emplace(key, t);
+        // Moved, not copied: `previous` is only asked which keys it has from here on.
+        if (asleep && !awakeDynamic) touches.emplace(key, std::move(t));
     }
     _touches = std::move(touches);
     Dispatch(previous);
@@ -787,16 +791,33 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         Collision collision;
     };
     std::vector<Call> calls;
+    auto bodyOf = [&](const Collider* c) -> Rigidbody* {
+        auto it = _attached.find(c);
+        return it == _attached.end() ? nullptr : it->second;
+    };
+    // Most resting contacts have nobody listening: skip them before copying anything.
+    auto listened = [&](const Collider* c) {
+        auto has = [](const GameObject& go) {
+            for (const auto& comp : go.components())
+                if (dynamic_cast<const PhysicsListener*>(comp.get())) return true;
+            return false;
+        };
+        if (has(c->gameObject())) return true;
+        Rigidbody* body = bodyOf(c);
+        return body && &body->gameObject() != &c->gameObject() && has(body->gameObject());
+    };
     auto add = [&](int kind, const PairKey& key, const Touch& t) {
         auto* a = const_cast<Collider*>(key.a);
         auto* b = const_cast<Collider*>(key.b);
         if (!t.lifeA || !*t.lifeA) return;
         if (key.b && (!t.lifeB || !*t.lifeB)) return;
+        bool toA = listened(a), toB = b && listened(b);
+        if (!toA && !toB) return;
         Collision seenByA = t.seenByA;
         seenByA.collider = b;
-        if (b) seenByA.rigidbody = _attached.count(b) ? _attached[b] : nullptr;
-        calls.push_back({kind, t.trigger, a, b, seenByA});
-        if (b) calls.push_back({kind, t.trigger, b, a, Mirror(seenByA, a, _attached.count(a) ? _attached[a] : nullptr)});
+        if (b) seenByA.rigidbody = bodyOf(b);
+        if (toA) calls.push_back({kind, t.trigger, a, b, seenByA});
+        if (toB) calls.push_back({kind, t.trigger, b, a, Mirror(seenByA, a, bodyOf(a))});
     };
     for (const auto& [key, t] : _touches) add(previous.count(key) ? 1 : 0, key, t);
     for (const auto& [key, t] : previous)
@@ -805,7 +826,7 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         Collider* self = call.self.Get();
         if (!self) continue;
         if (call.collision.collider && !call.other) continue;
-        Rigidbody* body = _attached.count(self) ? _attached[self] : nullptr;
+        Rigidbody* body = bodyOf(self);
         GameObject* objects[2] = {&self->gameObject(), body && &body->gameObject() != &self->gameObject() ? &body->gameObject() : nullptr};
         for (GameObject* go : objects) {
             if (!go) continue;
