@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cmath>
 #include <optional>
 
 namespace qs {
@@ -18,6 +19,9 @@ struct Aabb {
                min.z <= o.max.z && max.z >= o.min.z;
     }
 };
+
+inline Aabb CellBounds(const glm::ivec3& c) { return {glm::vec3(c), glm::vec3(c) + glm::vec3(1.0f)}; }
+inline bool IsFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Push `a` along `normal` by `depth` to separate it from `b`; `point` lies on b's surface.
 struct ShapeContact {
@@ -40,6 +44,10 @@ struct WorldShape {
     static WorldShape Sphere(const glm::vec3& c, float r);
     static WorldShape Capsule(const glm::vec3& a, const glm::vec3& b, float r);
     static WorldShape Box(const glm::vec3& c, const glm::vec3& half, const glm::quat& rot);
+    // The unit cube of voxel cell `c`.
+    static WorldShape Cell(const glm::ivec3& c) {
+        return Box(glm::vec3(c) + glm::vec3(0.5f), glm::vec3(0.5f), glm::quat(1, 0, 0, 0));
+    }
 
     glm::vec3 Centre() const { return kind == Kind::Round ? (a + b) * 0.5f : center; }
     Aabb Bounds() const;
