@@ -117,7 +117,30 @@ void NetworkTransform::ApplyFromServer(const TransformUpdateMessage& m) {
     // The owner of an owner-authority transform keeps its own pose.
     if (authority == TransformAuthority::Owner && isOwned()) return;
     if (!Finite(m.position) || !Finite(m.rotation) || glm::length(m.rotation) < 1e-6f) return;
-    Apply(m);
+    if (!interpolate || isServer() || sendInterval <= 0) {
+        Apply(m);
+        return;
+    }
+    Transform& t = synced();
+    _fromPosition = t.localPosition();
+    _fromRotation = t.localRotation();
+    _toPosition = (m.flags & TransformUpdateMessage::HAS_POSITION) ? m.position : _fromPosition;
+    _toRotation = (m.flags & TransformUpdateMessage::HAS_ROTATION) ? glm::normalize(m.rotation) : _fromRotation;
+    _glide = 0;
+}
+
+void NetworkTransform::Update() {
+    if (_glide >= 1) return;
+    _glide += static_cast<float>(runtime().clock().unscaledDeltaTime()) / sendInterval;
+    Transform& t = synced();
+    if (_glide >= 1) {
+        // Land exactly on the received pose.
+        t.SetLocalPosition(_toPosition);
+        t.SetLocalRotation(_toRotation);
+        return;
+    }
+    t.SetLocalPosition(glm::mix(_fromPosition, _toPosition, _glide));
+    t.SetLocalRotation(glm::slerp(_fromRotation, _toRotation, _glide));
 }
 
 void NetworkTransform::Apply(const TransformUpdateMessage& m) {

@@ -26,9 +26,11 @@ public:
     float rotationThreshold = 0.01f;   // degrees of turn that count as a change
     float keyframeInterval = 1.0f;     // seconds after which an unchanged pose is sent again, so a
                                        // lost last update cannot leave a copy behind for good
+    bool interpolate = true;           // client copies glide to each update over one send interval
 
     Transform& synced() { return target ? *target : transform(); }
 
+    void Update() override;
     void LateUpdate() override;
     void OnStartServer() override;
     void OnStartClient() override;
@@ -47,6 +49,10 @@ private:
     glm::vec3 _sentPosition{0};
     glm::quat _sentRotation{1, 0, 0, 0};
     double _lastSend = -1e9;
+    // A client copy's glide from where it was to the last received pose.
+    glm::vec3 _fromPosition{0}, _toPosition{0};
+    glm::quat _fromRotation{1, 0, 0, 0}, _toRotation{1, 0, 0, 0};
+    float _glide = 1;  // share of the glide done; 1: at rest
     bool _relayPending = false;  // server: an owner's update waits to go to the others
 };
 

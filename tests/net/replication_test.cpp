@@ -325,6 +325,21 @@ TEST_F(Replication, ServerMovedObjectsConvergeOverALossyDelayedNetwork) {
     }, 300));
 }
 
+TEST_F(Replication, ClientCopiesGlideToEachUpdateAndLandOnIt) {
+    TestRuntime& c1 = Join("c1");
+    Runtime& h = *host().runtime;
+    GameObject* glider = h.templates().Instantiate("Glider", h.scenes().Active());
+    ServerOf(host()).Spawn(*glider);
+    const net::NetId id = glider->GetComponent<net::ReplicatedObject>()->netId();
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(id) != nullptr; }, 10));
+    group.Step(10);
+    glider->transform().SetPosition({10, 0, 0});
+    auto x = [&] { return ClientOf(c1).FindObject(id)->transform().position().x; };
+    ASSERT_TRUE(group.StepUntil([&] { return x() > 0; }, 20));
+    EXPECT_LT(x(), 10.0f);  // on its way, not there at once
+    ASSERT_TRUE(group.StepUntil([&] { return x() == 10.0f; }, 10));  // one send interval later
+}
+
 TEST_F(Replication, TriggersFromTheOwnerPlayOnceOnEveryCopyAndParametersFollowTheServer) {
     TestRuntime& c1 = Join("c1");
     TestRuntime& c2 = Join("c2");

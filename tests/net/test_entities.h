@@ -68,7 +68,7 @@ public:
     net::SyncField<std::string> weapon{this, "fists"};
 };
 
-inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003;
+inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003, GLIDER_ASSET = 1004;
 
 inline void RegisterTestTemplates(Runtime& r) {
     r.templates().Register("Pawn", [](GameObject& o) {
@@ -90,6 +90,10 @@ inline void RegisterTestTemplates(Runtime& r) {
         o.AddComponent<TestPawn>().syncInterval = 0;
         o.AddComponent<net::NetworkTransform>().sendInterval = 0;
     }, CRATE_ASSET);
+    r.templates().Register("Glider", [](GameObject& o) {
+        o.AddComponent<net::ReplicatedObject>();
+        o.AddComponent<net::NetworkTransform>().sendInterval = 0.1f;
+    }, GLIDER_ASSET);
 }
 
 template <class T>
