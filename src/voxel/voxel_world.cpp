@@ -352,6 +352,10 @@ void VoxelWorld::FinishPendingGeneration() {
     }
 }
 
+void VoxelWorld::WaitForWorkers() {
+    if (_streamer) _streamer->WaitIdle();
+}
+
 void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh, bool refreshLight) {
     (void)refreshLight;  // light is computed on demand; nothing is cached to refresh
     if (!refreshMesh || !chunk.generated) return;

@@ -230,6 +230,9 @@ public:
 
     // Blocks until every queued chunk is generated and committed (tools, tests, shutdown).
     void FinishPendingGeneration();
+    // Blocks until the workers have finished what is queued; the next frames commit it. Lets a
+    // test step frames without racing the worker threads.
+    void WaitForWorkers();
 
 private:
     friend class ChunkStreamer;

@@ -59,7 +59,7 @@ TEST(VoxelWorld, CreatingAChunkQueuesItAndItsNeighboursUntilItIsNavigable) {
     EXPECT_EQ(rig.world->chunks().size(), before + 7) << "the chunk and its six neighbours";
     EXPECT_FALSE(far->rendered);
     EXPECT_FALSE(far->navigable);
-    ASSERT_TRUE(rig.rt.StepUntil([&] { return far->rendered && far->navigable; }, 300));
+    ASSERT_TRUE(rig.StepUntil([&] { return far->rendered && far->navigable; }, 300));
     EXPECT_TRUE(far->generated);
     Chunk* beside = rig.world->GetChunk({far->coord().x + 1, far->coord().y, far->coord().z});
     ASSERT_NE(beside, nullptr);
@@ -230,7 +230,8 @@ TEST(VoxelWorld, RawDataCarriesAChunkToAnotherWorldAndBadDataChangesNothing) {
     n = server.world->GetChunkRawData(*farSource, server.world->rawBuffer());
     Chunk* farCopy = client.world->GetChunkAt(farSource->position(), true);
     ASSERT_TRUE(client.world->SetChunkRawData(*farCopy, server.world->rawBuffer().data(), n));
-    client.rt.Step(60);  // the queued generation must not overwrite the applied data
+    client.world->WaitForWorkers();
+    client.rt.Step(3);  // the queued generation has finished and must not overwrite the applied data
     EXPECT_TRUE(farCopy->SameContent(*farSource));
 
     std::vector<std::uint8_t> spoiled(server.world->rawBuffer().begin(), server.world->rawBuffer().begin() + static_cast<long>(n));
@@ -304,14 +305,14 @@ TEST(VoxelWorld, FarUnmodifiedChunksAreUnloadedAroundAMovingPlayer) {
     GameObject& p = rig.rt->scenes().Active().CreateObject("Player");
     p.AddComponent<VoxelPlayer>().MakeCurrent();
     p.transform().SetPosition({160.5f, 20, 0.5f});
-    ASSERT_TRUE(rig.rt.StepUntil([&] {
+    ASSERT_TRUE(rig.StepUntil([&] {
         Chunk* c = rig.world->GetChunk({10, 1, 0});
         return c && c->generated;
     }));
     EXPECT_EQ(rig.world->currentChunk(), rig.world->GetChunk({10, 1, 0}));
     rig.Place(160.5, 20.5, 16.5, "Planks");  // chunk (10, 1, 1) is now modified
     p.transform().SetPosition({-160.5f, 20, 0.5f});
-    ASSERT_TRUE(rig.rt.StepUntil([&] { return rig.world->GetChunk({10, 1, 0}) == nullptr; }, 200));
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.world->GetChunk({10, 1, 0}) == nullptr; }, 200));
     EXPECT_NE(rig.world->GetChunk({10, 1, 1}), nullptr) << "modified chunks stay";
     EXPECT_NE(rig.world->GetChunk({0, 1, 0}), nullptr) << "the start stays";
 }
@@ -321,7 +322,7 @@ TEST(VoxelWorld, TrackedObjectsKeepTheirChunkExtentsLoaded) {
     GameObject& creature = rig.rt->scenes().Active().CreateObject("Creature");
     creature.transform().SetPosition({-200.5f, 20, 40.5f});
     creature.AddComponent<VoxelWorldObject>().chunkExtents = {1, 1, 1};
-    ASSERT_TRUE(rig.rt.StepUntil([&] {
+    ASSERT_TRUE(rig.StepUntil([&] {
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) {
                 Chunk* c = rig.world->GetChunk({-13 + dx, 1, 2 + dz});
@@ -356,9 +357,12 @@ TEST(VoxelWorld, DetailGeneratorsRunAtCommitOnlyWhileSwitchedOn) {
     EXPECT_TRUE(a.chunks.empty()) << "detail generation starts switched off";
     rig.world->detailGeneration = true;
     Chunk* c = rig.world->GetChunkAt({0.5, 20, 480.5}, true);
-    ASSERT_TRUE(rig.rt.StepUntil([&] { return c->generated; }));
-    EXPECT_EQ(a.chunks, std::vector<ChunkCoord>{c->coord()});
-    EXPECT_EQ(b.chunks, std::vector<ChunkCoord>{c->coord()});
+    ASSERT_TRUE(rig.StepUntil([&] { return c->generated; }));
+    rig.StepUntil([&] { return rig.world->pendingGenerations() == 0; });
+    // The chunk and its six neighbours, each once, to both generators.
+    EXPECT_EQ(a.chunks.size(), 7u);
+    EXPECT_EQ(std::count(a.chunks.begin(), a.chunks.end(), c->coord()), 1);
+    EXPECT_EQ(b.chunks, a.chunks);
     rig.world->RemoveDetailGenerator(a);
     rig.world->RemoveDetailGenerator(b);
 }
