@@ -150,8 +150,8 @@ public:
     bool RayCast(const glm::dvec3& origin, const glm::vec3& direction, double maxDistance, VoxelHitInfo& hit,
                  const RayCastOptions& options = {}) const;
     void SetColliderRayCaster(ColliderRayCaster caster) { _colliderCaster = std::move(caster); }
-    // Would a voxel of `type` at the cell of `pos`, turned by 90 * rotation degrees, overlap an
-    // object on the voxel layer?
+    // Would a voxel of `type` at the cell of `pos`, turned by 90 * rotation degrees, overlap a
+    // collider on the physics voxel layer or the bounds of a world object on the voxel layer?
     bool VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation) const;
     // The crosshair: what the ray from the camera hits (kept until the next update).
     void UpdateCrosshair(const glm::dvec3& origin, const glm::vec3& forward, double range);

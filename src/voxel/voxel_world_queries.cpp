@@ -4,9 +4,12 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
 #include "voxel/noise.h"
 #include "voxel/voxel_world_object.h"
+
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -227,9 +230,20 @@ bool VoxelWorld::RayCast(const glm::dvec3& origin, const glm::vec3& direction, d
 }
 
 bool VoxelWorld::VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation) const {
-    (void)rotation;  // every voxel shape is a full cell, which a quarter turn maps onto itself
     if (!type || !type->IsSolid()) return false;
-    glm::dvec3 lo(std::floor(pos.x), std::floor(pos.y), std::floor(pos.z));
+    glm::dvec3 lo(FloorToInt(pos.x), FloorToInt(pos.y), FloorToInt(pos.z));
+    // Colliders on the physics voxel layer (bodies of players and creatures).
+    {
+        qs::PhysicsWorld& physics = qs::PhysicsWorld::Of(runtime());
+        qs::QueryOptions q;
+        q.layerMask = qs::LayerBit(physics.settings.voxelLayer);
+        q.hitVoxels = false;
+        qs::Collider* found[1];
+        const glm::vec3 centre = glm::vec3(lo + glm::dvec3(0.5) + glm::dvec3(pivotOffset.x, 0, pivotOffset.z));
+        const glm::quat turn = glm::angleAxis(glm::radians(90.0f * static_cast<float>(rotation & 3)), glm::vec3(0, 1, 0));
+        // A hair smaller than the cell, so a body standing on the face beside it does not count.
+        if (physics.OverlapBox(centre, glm::vec3(0.499f), turn, found, q) > 0) return true;
+    }
     glm::dvec3 hi = lo + glm::dvec3(1);
     constexpr double EPS = 1e-3;
     for (const auto& h : _tracked) {

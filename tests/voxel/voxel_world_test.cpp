@@ -295,6 +295,15 @@ TEST(VoxelWorld, APlacedVoxelOverlapsObjectsOnTheVoxelLayerOnly) {
     EXPECT_FALSE(rig.world->VoxelOverlapsObjects({2.5, 20.5, 2.5}, rig.V("Water"), 0)) << "water never blocks";
     body.GetComponent<VoxelWorldObject>()->onVoxelLayer = false;
     EXPECT_FALSE(rig.world->VoxelOverlapsObjects({2.5, 20.5, 2.5}, rig.V("Stone"), 0));
+
+    // A physics collider on the voxel layer counts as well; one on another layer does not.
+    GameObject& crate = rig.rt->scenes().Active().CreateObject("Crate");
+    crate.transform().SetPosition({6.5f, 21.0f, 6.5f});
+    crate.AddComponent<BoxCollider>().size = {0.4f, 0.4f, 0.4f};
+    EXPECT_TRUE(rig.world->VoxelOverlapsObjects({6.5, 21.5, 6.5}, rig.V("Stone"), 2));
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({6.5, 22.5, 6.5}, rig.V("Stone"), 2));
+    crate.SetLayer(5);
+    EXPECT_FALSE(rig.world->VoxelOverlapsObjects({6.5, 21.5, 6.5}, rig.V("Stone"), 2));
 }
 
 TEST(VoxelWorld, FarUnmodifiedChunksAreUnloadedAroundAMovingPlayer) {
