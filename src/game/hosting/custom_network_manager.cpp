@@ -1,0 +1,117 @@
+#include "game/hosting/custom_network_manager.h"
+
+#include "engine/game_object.h"
+#include "engine/runtime.h"
+#include "game/hosting/server_discovery_menu.h"
+#include "game/world/world_choice_message.h"
+#include "game/world/world_state.h"
+#include "net/network_client.h"
+#include "net/network_connection.h"
+#include "net/network_server.h"
+#include "voxel/voxel_world.h"
+
+namespace qs::game {
+
+CustomNetworkManager* CustomNetworkManager::Create(Runtime& runtime, const std::string& templateName) {
+    if (auto* existing = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(runtime))) return existing;
+    GameObject* copy = runtime.templates().Instantiate(templateName, runtime.scenes().Active());
+    auto* manager = copy ? copy->GetComponent<CustomNetworkManager>() : nullptr;
+    if (copy && !manager) {
+        runtime.log().Error("Template {} has no CustomNetworkManager", templateName);
+        Destroy(copy);
+    }
+    return manager;
+}
+
+bool CustomNetworkManager::HostGame() {
+    Runtime& r = runtime();
+    WorldState::SetDedicatedServer(r, false);
+    if (auto* menu = GetComponent<ServerDiscoveryMenu>()) return menu->StartHost();
+    return StartHost();
+}
+
+void CustomNetworkManager::OnStartServer() {
+    NetworkManager::OnStartServer();
+    _waitingForReady.clear();
+    net::NetworkServer::For(runtime()).RegisterHandler<CharacterSelectionMessage>(
+        [this](net::NetworkConnection& c, CharacterSelectionMessage& m) { OnCreateCharacter(c, m); }, true);
+}
+
+void CustomNetworkManager::OnStopServer() {
+    NetworkManager::OnStopServer();
+    _waitingForReady.clear();
+}
+
+void CustomNetworkManager::OnStartClient() {
+    NetworkManager::OnStartClient();
+    Runtime& r = runtime();
+    JoinedWorldChoice::Of(r).received.reset();
+    net::NetworkClient::For(r).RegisterHandler<WorldChoiceMessage>(
+        [&r](net::NetworkConnection&, WorldChoiceMessage& m) {
+            r.log().Info("The server generates world '{}' with seed {}", m.worldName, m.seed);
+            JoinedWorldChoice::Of(r).received = m;
+        },
+        true);
+}
+
+void CustomNetworkManager::OnServerConnect(net::NetworkConnection& connection) {
+    // Before the scene change, so the client's world is chosen before its terrain grows.
+    if (!connection.isLocal()) {
+        WorldState* state = WorldState::Instance(runtime());
+        voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+        if (state && world) {
+            WorldChoiceMessage choice;
+            choice.worldName = world->world().name;
+            choice.seed = world->world().seed;
+            choice.islandRadius = state->_islandRadiusParam;
+            choice.islandSlope = state->_islandSlopeFactor;
+            connection.Send(choice);
+        } else {
+            runtime().log().Warning("Connection {} joins before the world is chosen; it picks its own", connection.id());
+        }
+    }
+    NetworkManager::OnServerConnect(connection);
+}
+
+void CustomNetworkManager::OnClientConnect(net::NetworkConnection& connection) {
+    NetworkManager::OnClientConnect(connection);
+    connection.Send(CharacterSelectionMessage{0});
+}
+
+void CustomNetworkManager::OnCreateCharacter(net::NetworkConnection& connection, CharacterSelectionMessage&) {
+    if (connection.identity() || _waitingForReady.count(connection.id())) {
+        runtime().log().Warning("Connection {} asked for a second character; it keeps the one it has", connection.id());
+        return;
+    }
+    // A client that is still loading the scene would miss its own arrival: wait for it.
+    if (!connection.isReady()) {
+        _waitingForReady.insert(connection.id());
+        return;
+    }
+    CreateCharacter(connection);
+}
+
+void CustomNetworkManager::OnServerReady(net::NetworkConnection& connection) {
+    NetworkManager::OnServerReady(connection);
+    if (_waitingForReady.erase(connection.id())) CreateCharacter(connection);
+}
+
+void CustomNetworkManager::OnServerDisconnect(net::NetworkConnection& connection) {
+    NetworkManager::OnServerDisconnect(connection);
+    _waitingForReady.erase(connection.id());
+}
+
+void CustomNetworkManager::CreateCharacter(net::NetworkConnection& connection) {
+    Runtime& r = runtime();
+    if (playerTemplate.empty() || !r.templates().Has(playerTemplate)) {
+        r.log().Error("No player template '{}' to create connection {}'s character", playerTemplate, connection.id());
+        return;
+    }
+    GameObject* player = r.templates().Instantiate(playerTemplate, r.scenes().Active());
+    if (!player) return;
+    // The template's own pose is the start; the world turns the player toward the island.
+    if (WorldState* world = WorldState::Instance(r)) world->PlacePlayerOnStartPosition(player->transform());
+    if (!net::NetworkServer::For(r).AddPlayerForConnection(connection, *player)) Destroy(player);
+}
+
+}  // namespace qs::game

@@ -1,0 +1,201 @@
+// The character a participant controls. One copy lives on the server (authoritative for health,
+// score, name, board text and the item in hand) and one on every client; the owner's copy is the
+// local player, the only one that reads input, drives the camera and shows the HUD values.
+// Hand-item operations are in network_player_hand.cpp, the network surface in
+// network_player_commands.cpp.
+#pragma once
+
+#include "engine/event.h"
+#include "engine/object.h"
+#include "engine/render/material.h"
+#include "game/player/hand_item_parameters.h"
+#include "game/player/weapon.h"
+#include "game/world/living_entity.h"
+#include "net/networked_component.h"
+#include "voxel/item_definition.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qs {
+class Animator;
+class AudioSource;
+class CharacterController;
+class GameObject;
+class Runtime;
+}  // namespace qs
+namespace qs::net {
+class NetworkAnimator;
+}
+namespace qs::ui {
+class Image;
+class Text;
+}  // namespace qs::ui
+namespace qs::voxel {
+class FirstPersonController;
+class PlayerInventory;
+class VoxelPlayer;
+class VoxelWorld;
+}  // namespace qs::voxel
+
+namespace qs::game {
+
+struct InventoryItemSetting {
+    std::string item;  // item definition name
+    float quantity = 1;
+};
+
+class NetworkPlayer : public net::NetworkedComponent, public ILivingEntity {
+public:
+    static constexpr int VISIBLE_LIFEBAR_FRAMES = 12;
+    static constexpr char SCORE_SEPARATOR = ':';
+    static constexpr std::size_t MAX_NAME_LENGTH = 64;    // bytes of an item or voxel name in a command
+    static constexpr std::size_t MAX_CHAT_LENGTH = 256;   // bytes of one chat line
+    static constexpr float MAX_RAY_LENGTH = 200;          // metres a weapon ray may reach
+    static constexpr float MAX_QUANTITY = 100000;         // items in one drop
+
+    // The dying player's event, per runtime; starts with one handler that does nothing.
+    static Event<NetworkPlayer*>& PlayerDead(Runtime& runtime);
+
+    // --- configuration (player template)
+    float meleeRange = 3;          // metres: reach with nothing in hand
+    std::int32_t meleeBluntDamage = 20;
+    float meleeHitDelay = 0.5f;    // seconds between attacks with nothing or a block in hand
+    GameObject* bowGameObject = nullptr;
+    std::int32_t maxHealth = 200;
+    Color screenFXDamageColor{1, 0, 0, 1};
+    Color screenFXHealthColor{0, 1, 0, 1};
+    float indicatorVisibilityDuration = 3;     // seconds the target's life bar stays up
+    float indicatorLifebarChangeDuration = 0.5f;  // seconds the life bar slides
+    std::int32_t defaultSlot = 1;
+    std::vector<InventoryItemSetting> initialItems;
+    std::vector<InventoryItemSetting> quickItems;
+    std::int32_t scoreByKill = 1000;
+    std::int32_t scoreByHit = 20;
+    Transform* head = nullptr;
+    Transform* hat = nullptr;
+    Transform* hair = nullptr;
+    Transform* cameraRotationAnchor = nullptr;
+    Transform* cameraAnchor = nullptr;
+    std::string ArrowDisplay;  // template of the arrow shown on the drawn bow
+    glm::vec3 spineAdjustment{0, -90, -90};  // degrees
+    Transform* spine = nullptr;
+
+    // --- synchronised state; declaration order is the wire order
+    net::SyncField<std::string> lastUsedItemName{this, ""};
+    net::SyncField<std::int32_t> health{this, 200, &NetworkPlayer::OnHealthChanged};
+    net::SyncField<voxel::ItemCategory> currentItemCategory{this, voxel::ItemCategory::Voxel};
+    net::SyncField<std::string> currentItemName{this, ""};
+    net::SyncField<std::int32_t> score{this, -1, &NetworkPlayer::OnScoreChanged};
+    net::SyncField<std::string> topPlayers{this, "", &NetworkPlayer::OnTopPlayersChanged};
+    net::SyncField<std::string> playerName{this, ""};
+
+    // --- local state
+    bool gameOver = false;
+    Handle<ui::Text> healthDisplay, scoreDisplay, topPlayersDisplay;
+    Handle<ui::Image> damageIndicator;
+    Color tempDamageColor{1, 1, 1, 0};
+    voxel::VoxelWorld* env = nullptr;
+    voxel::PlayerInventory* VPPlayer = nullptr;
+    voxel::FirstPersonController* VPFPP = nullptr;
+    Animator* thisAnimator = nullptr;
+    net::NetworkAnimator* thisNetworkAnimator = nullptr;
+    AudioSource* thisAudioSource = nullptr;
+    CharacterController* thisCharacterController = nullptr;
+    Transform* cam = nullptr;
+    Transform* rightHand = nullptr;
+    Transform* arrowDirection = nullptr;
+    Transform* arrowDirTransform = nullptr;
+    Transform* spineRotationSync = nullptr;
+    const voxel::ItemDefinition* handVoxel = nullptr;
+    Handle<GameObject> lifebarIndicator, lifebarAmount, targetName, headshot;
+
+    // --- hand item (network_player_hand.cpp)
+    WeaponType currentWeaponType = WeaponType::None;
+    const voxel::ItemDefinition* currentItem = nullptr;
+    GameObject* currentItemGameObject = nullptr;
+    std::map<std::string, GameObject*> weaponsGameObjects;
+    Transform* weaponTip = nullptr;
+    void SetHandItem(const voxel::ItemDefinition* item);
+    void UnSelectItem();
+    void OnItemSelectedChanged(int selectedItemIndex, int prevSelectedItemIndex);
+    void ShowCorrentHandItem(voxel::ItemCategory itemCategory, const std::string& itemObjName);
+    void ShowHandGameObject();
+    void UpdateHandVoxelTextures(const std::string& voxelTypeName);
+    MeleeDefaults melee() const { return {meleeRange, meleeBluntDamage, meleeHitDelay}; }
+
+    // --- ILivingEntity
+    void ReceiveDamage(ILivingEntity* attacker, int damage) override;
+    bool isAlive() const override { return health.get() > 0; }
+    float GetHealthPercentage() const override;
+    Transform& GetTransform() override { return transform(); }
+    void IncreaseScore(int amount) override;
+    void Disengage(ILivingEntity*) override {}
+    std::string GetScreenName() const override { return playerName.get(); }
+    int GetScoreByHit() const override { return scoreByHit; }
+    int GetScoreByKill() const override { return scoreByKill; }
+
+    // --- health, score, respawn
+    void ResetHealth() { health = maxHealth; }
+    void RespawnCharacter();
+    void ResetScore();
+    void NotifyTopPlayersChange(const std::string& newTop);
+
+    // --- lifecycle
+    void OnStartServer() override;
+    void OnStopServer() override;
+    void OnStartLocalPlayer() override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+    // --- network surface (network_player_commands.cpp)
+    const net::RemoteCallTable* RemoteCalls() const override;
+    void CmdPlaceVoxel(glm::vec3 position, std::string voxelTypeName, float amount, std::int32_t textureRotation);
+    void CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, float length, std::int32_t weaponDamage, bool straightDestroy);
+    void CmdSpawnArrow(glm::vec3 position, glm::quat rotation, std::string itemName);
+    void CmdThrowBomb(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName);
+    void UsePotion(std::string itemName);
+    void CmdSetHandItem(std::int32_t itemCategory, std::string itemObjName);
+    void CmdDropItem(std::int32_t itemCategory, std::string itemName, float quantity, std::int32_t rotation);
+    void CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName);
+    void CmdSendTextChat(std::string text);
+    void CmdResetScore();
+    void CmdRespawn();
+    void RpcDamageVoxel(glm::vec3 chunkPosition, std::int32_t voxelIndex, glm::vec3 voxelCenter, glm::vec3 normal,
+                        glm::vec3 hitPoint, std::int32_t damage);
+    void RpcPlayItemSound(std::int32_t itemCategory, std::string itemName);
+    void RpcShowTargetLifebarIndicator(Transform* target, float multiplier);
+    void RpcSetHandItem(std::int32_t itemCategory, std::string itemObjName);
+    void RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
+    void RpcSendTextChat(std::string text);
+
+    // --- hooks
+    void OnHealthChanged(std::int32_t previous, std::int32_t current);
+    void OnScoreChanged(std::int32_t previous, std::int32_t current);
+    void OnTopPlayersChanged(const std::string& previous, const std::string& current);
+
+private:
+    void InitializeCharacter();
+    void LocalSetUp();
+    void OnWorldReady();
+    void DeathStep();
+    void FinishRespawn();
+    void PlaceAfterRespawn();
+    // Guard of every command: logs the warning naming the command when the check fails.
+    bool CheckCommand(const char* command, bool argumentsValid);
+    bool ItemNameOk(const std::string& name) const { return name.size() <= MAX_NAME_LENGTH; }
+
+    bool _firstFrameDone = false;
+    bool _localSetUpDone = false;
+    std::uint64_t _selectionSub = 0;
+    std::uint64_t _initializedSub = 0;
+    bool _hasSelectionSub = false, _hasInitializedSub = false;
+};
+
+}  // namespace qs::game

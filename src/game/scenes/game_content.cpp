@@ -1,0 +1,284 @@
+#include "game/scenes/game_content.h"
+
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/game_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/character_controller.h"
+#include "engine/render/camera.h"
+#include "engine/runtime.h"
+#include "game/frontend/ambient_sound_mixer.h"
+#include "game/hosting/custom_network_manager.h"
+#include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/simple_password_authenticator.h"
+#include "game/player/humanoid_rig.h"
+#include "game/player/network_player.h"
+#include "game/scenes/scene_keyword.h"
+#include "game/world/network_damage_taker.h"
+#include "game/world/random_world.h"
+#include "game/world/world_state.h"
+#include "net/network_animator.h"
+#include "net/network_discovery.h"
+#include "net/network_transform.h"
+#include "net/replicated_object.h"
+#include "voxel/content_catalogue.h"
+#include "voxel/player/first_person_controller.h"
+#include "voxel/voxel_player.h"
+#include "voxel/voxel_world.h"
+#include "voxel/voxel_world_object.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qs::game {
+namespace {
+
+using nlohmann::json;
+
+// The tunables of the game's templates, read once per runtime from assets/game/.
+struct GameTunables {
+    json world, player, ambience;
+    std::shared_ptr<const AnimatorController> playerAnimator;
+    GameContentSettings settings;
+    bool loaded = false;
+};
+
+json ReadJson(Runtime& r, const std::string& file) {
+    const std::string path = (std::filesystem::path(r.assetsDir()) / "game" / file).string();
+    std::ifstream in(path);
+    if (!in) {
+        r.log().Error("Game content {} is missing; built-in values are used", path);
+        return json::object();
+    }
+    json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        r.log().Error("Game content {} is not a JSON object; built-in values are used", path);
+        return json::object();
+    }
+    return j;
+}
+
+GameTunables& Tunables(Runtime& r) {
+    auto& t = r.Static<GameTunables>();
+    if (t.loaded) return t;
+    t.loaded = true;
+    t.world = ReadJson(r, "world.json");
+    t.player = ReadJson(r, "player.json");
+    t.ambience = ReadJson(r, "ambience.json");
+    std::string error;
+    t.playerAnimator = AnimatorController::Load(
+        (std::filesystem::path(r.assetsDir()) / "game" / "player_animator.json").string(), error);
+    if (!t.playerAnimator) r.log().Error("Player animator not loaded: {}", error);
+    return t;
+}
+
+// A value of the right type, else the fallback (content is outside input).
+template <class T>
+T Get(const json& j, const char* key, T fallback) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if constexpr (std::is_same_v<T, bool>) {
+        return it->is_boolean() ? it->get<bool>() : fallback;
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        if (!it->is_number()) return fallback;
+        const double v = it->get<double>();
+        return std::isfinite(v) ? static_cast<T>(v) : fallback;
+    } else {
+        return it->is_string() ? it->get<std::string>() : fallback;
+    }
+}
+
+glm::vec3 GetVec3(const json& j, const char* key, glm::vec3 fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
+    for (const auto& e : *it)
+        if (!e.is_number()) return fallback;
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+}
+
+std::vector<InventoryItemSetting> GetItems(const json& j, const char* key) {
+    std::vector<InventoryItemSetting> out;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return out;
+    for (const auto& e : *it) {
+        if (!e.is_object()) continue;
+        InventoryItemSetting s;
+        s.item = Get<std::string>(e, "item", "");
+        s.quantity = Get<float>(e, "quantity", 1);
+        if (!s.item.empty()) out.push_back(s);
+    }
+    return out;
+}
+
+GameObject& Child(GameObject& parent, const char* name, glm::vec3 localPosition = {0, 0, 0}) {
+    GameObject& c = parent.scene().CreateObject(name, &parent.transform());
+    c.transform().SetLocalPosition(localPosition);
+    return c;
+}
+
+void AddHitBox(GameObject& parent, const char* name, glm::vec3 at, glm::vec3 size, float multiplier) {
+    GameObject& box = Child(parent, name, at);
+    box.SetLayer(GameTemplates::HIT_BOX_LAYER);
+    auto& collider = box.AddComponent<BoxCollider>();
+    collider.size = size;
+    collider.isTrigger = true;  // weapons hit it; the character's own walking ignores it
+    box.AddComponent<NetworkDamageTaker>().damageMultiplier = multiplier;
+}
+
+void BuildPlayer(GameObject& o) {
+    Runtime& r = o.runtime();
+    GameTunables& t = Tunables(r);
+    const json& p = t.player;
+    o.transform().SetPosition(GetVec3(p, "startPosition", {12, 70, 12}));
+    o.AddComponent<net::ReplicatedObject>();
+
+    // The rig, with the bone names the player looks for.
+    GameObject& pelvis = Child(o, "Biped Pelvis", {0, 0.95f, 0});
+    GameObject& spineBase = Child(pelvis, "Biped Spine", {0, 0.1f, 0});
+    GameObject& spine1 = Child(spineBase, "Biped Spine1", {0, 0.2f, 0});
+    GameObject& head = Child(spine1, "Biped Head", {0, 0.45f, 0});
+    GameObject& rightHand = Child(spine1, "Biped R Hand", {0.35f, 0.05f, 0.25f});
+    Child(rightHand, "Bow");
+    auto& rig = o.AddComponent<HumanoidRig>();
+    rig.rightHand = &rightHand.transform();
+    rig.chest = &spine1.transform();
+    GameObject& spineSync = Child(o, "SpineRotationSync");
+    GameObject& cameraPivot = Child(o, "CameraRotationAnchor", {0, 1.6f, 0});
+    GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
+
+    // Hit zones: the body first, so explosions use the body's factor.
+    AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f}, Get<float>(p, "bodyDamageMultiplier", 1));
+    AddHitBox(o, "HeadHitBox", {0, 1.65f, 0}, {0.3f, 0.3f, 0.3f}, Get<float>(p, "headDamageMultiplier", 2));
+
+    auto& player = o.AddComponent<NetworkPlayer>();
+    player.syncInterval = Get<float>(p, "syncInterval", 0.1f);
+    player.meleeRange = Get<float>(p, "meleeRange", 3);
+    player.meleeBluntDamage = Get<std::int32_t>(p, "meleeBluntDamage", 20);
+    player.meleeHitDelay = Get<float>(p, "meleeHitDelay", 0.5f);
+    player.maxHealth = std::max(1, Get<std::int32_t>(p, "maxHealth", 200));
+    player.health = player.maxHealth;
+    player.indicatorVisibilityDuration = Get<float>(p, "indicatorVisibilityDuration", 3);
+    player.indicatorLifebarChangeDuration = Get<float>(p, "indicatorLifebarChangeDuration", 0.5f);
+    player.defaultSlot = Get<std::int32_t>(p, "defaultSlot", 1);
+    player.scoreByKill = Get<std::int32_t>(p, "scoreByKill", 1000);
+    player.scoreByHit = Get<std::int32_t>(p, "scoreByHit", 20);
+    player.initialItems = GetItems(p, "initialItems");
+    player.quickItems = GetItems(p, "quickItems");
+    player.head = &head.transform();
+    player.cameraRotationAnchor = &cameraPivot.transform();
+    player.cameraAnchor = &cameraMount.transform();
+    player.ArrowDisplay = Get<std::string>(p, "arrowDisplay", "");
+
+    auto& controller = o.AddComponent<CharacterController>();
+    controller.radius = 0.4f;
+    controller.height = 1.8f;
+    auto& body = o.AddComponent<voxel::FirstPersonController>();
+    body.cameraPivot = &cameraPivot.transform();
+    body.SetEnabled(false);  // only the local player walks it
+    o.AddComponent<voxel::VoxelPlayer>();
+    o.AddComponent<voxel::VoxelWorldObject>().SetEnabled(false);  // a dedicated server switches it on
+    o.AddComponent<AudioSource>().spatialBlend = 1;
+
+    auto& animator = o.AddComponent<Animator>();
+    if (t.playerAnimator) animator.SetController(t.playerAnimator);
+    auto& networkAnimator = o.AddComponent<net::NetworkAnimator>();
+    networkAnimator.clientAuthority = true;
+    networkAnimator.animator = &animator;
+    const float sendInterval = Get<float>(p, "transformSendInterval", 0.05f);
+    auto& bodySync = o.AddComponent<net::NetworkTransform>();
+    bodySync.authority = net::TransformAuthority::Owner;
+    bodySync.sendInterval = sendInterval;
+    auto& spineSyncComponent = o.AddComponent<net::NetworkTransform>();
+    spineSyncComponent.authority = net::TransformAuthority::Owner;
+    spineSyncComponent.target = &spineSync.transform();
+    spineSyncComponent.syncPosition = false;
+    spineSyncComponent.sendInterval = sendInterval;
+}
+
+void BuildNetworkManager(GameObject& o) {
+    auto& manager = o.AddComponent<CustomNetworkManager>();
+    manager.offlineScene = SceneKeyword::LOBBY;
+    manager.onlineScene = SceneKeyword::GAME;
+    manager.playerTemplate = GameTemplates::PLAYER;
+    auto& auth = o.AddComponent<SimplePasswordAuthenticator>();
+    manager.authenticator = &auth;
+    o.AddComponent<net::NetworkDiscovery>();
+    o.AddComponent<ServerDiscoveryMenu>();
+}
+
+void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
+    const json& a = Tunables(r).ambience;
+    GameObject& o = scene.CreateObject("AmbientSoundMixer");
+    o.BeginBuild();
+    auto& mixer = o.AddComponent<AmbientSoundMixer>();
+    mixer.transitionSpeed = Get<float>(a, "transitionSpeed", 0.25f);
+    mixer.env = &world;
+    auto track = [&](const char* key, Handle<AudioSource>& source, const voxel::BiomeDefinition*& biome) {
+        const json entry = a.contains(key) && a[key].is_object() ? a[key] : json::object();
+        GameObject& child = scene.CreateObject(key, &o.transform());
+        auto& s = child.AddComponent<AudioSource>();
+        s.clip = MakeClip(Get<std::string>(entry, "clip", std::string("ambience_") + key));
+        s.loop = true;
+        s.volume = Get<float>(entry, "volume", 0);
+        source = &s;
+        const std::string biomeName = Get<std::string>(entry, "biome", "");
+        biome = world.content().Biome(biomeName);
+        if (!biome) r.log().Warning("Ambience {}: unknown biome '{}'", key, biomeName);
+    };
+    track("jungle", mixer.jungleAudioSource, mixer.jungleBiome);
+    track("beach", mixer.beachAudioSource, mixer.beachBiome);
+    track("mountain", mixer.mountainAudioSource, mixer.mountainBiome);
+    o.EndBuild();
+}
+
+void BuildGameScene(Scene& scene) {
+    Runtime& r = scene.runtime();
+    const json& w = Tunables(r).world;
+
+    GameObject& cameraObject = scene.CreateObject("Main Camera");
+    cameraObject.SetTag("MainCamera");
+    cameraObject.AddComponent<Camera>();
+    cameraObject.AddComponent<AudioListener>();
+
+    GameObject& o = scene.CreateObject("World");
+    o.BeginBuild();
+    auto& world = o.AddComponent<voxel::VoxelWorld>();
+    const GameContentSettings& overrides = Tunables(r).settings;
+    world.settings.visibleChunkDistance = overrides.visibleChunkDistance >= 0
+                                              ? overrides.visibleChunkDistance
+                                              : Get<int>(w, "visibleChunkDistance", world.settings.visibleChunkDistance);
+    if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
+    if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
+    auto& choice = o.AddComponent<RandomWorld>();
+    choice.worldEnvironment = &world;
+    choice.seedRandomMin = Get<std::int32_t>(w, "seedRandomMin", 1);
+    choice.seedRandomMax = Get<std::int32_t>(w, "seedRandomMax", 1000000);
+    const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
+    if (auto it = w.find("worlds"); it != w.end() && it->is_array())
+        for (const auto& name : *it) {
+            const voxel::WorldDefinition* def = name.is_string() ? content.World(name.get<std::string>()) : nullptr;
+            if (def) choice.worldsDefinitions.push_back(*def);
+            else r.log().Warning("world.json names an unknown world {}", name.dump());
+        }
+    if (choice.worldsDefinitions.empty() && !content.worlds().empty()) choice.worldsDefinitions.push_back(content.worlds().front());
+    o.AddComponent<net::ReplicatedObject>().sceneId = GameTemplates::WORLD_SCENE_ID;
+    auto& state = o.AddComponent<WorldState>();
+    state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
+    state.VoxelPrefab = Get<std::string>(w, "voxelPrefab", "");
+    o.EndBuild();
+
+    BuildAmbience(scene, r, world);
+}
+
+}  // namespace
+
+void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
+    Tunables(runtime).settings = settings;
+    runtime.scenes().RegisterScene(SceneKeyword::GAME, BuildGameScene);
+    runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
+    runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
+}
+
+}  // namespace qs::game

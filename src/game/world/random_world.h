@@ -1,0 +1,51 @@
+// Chooses the world definition and seed of a game before the voxel world generates anything: a
+// new game draws both and remembers them as the last game; a continued game reuses them; a
+// client that joined another process's server takes what that server told it.
+#pragma once
+
+#include "engine/component.h"
+#include "voxel/world_definition.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace qs {
+class Runtime;
+}
+namespace qs::voxel {
+class VoxelWorld;
+}
+
+namespace qs::game {
+
+class RandomWorld : public Component {
+public:
+    static constexpr const char* ID_LAST_GAME = "IdLastGame";
+    static constexpr const char* SEED_LAST_GAME = "SeedLastGame";
+
+    std::int32_t seedRandomMin = 0;  // lowest seed drawn
+    std::int32_t seedRandomMax = 1;  // seeds are drawn below this
+    voxel::VoxelWorld* worldEnvironment = nullptr;
+    std::vector<voxel::WorldDefinition> worldsDefinitions;
+
+    // Per runtime: the lobby starts a new game (true) or continues the last one (false).
+    static bool IsNewGame(Runtime& runtime);
+    static void SetNewGame(Runtime& runtime, bool value);
+
+    void Awake() override;
+
+    // Uniform in 0 .. count-2 (the last definition is never drawn), 0 for one definition.
+    int RandomIndex();
+    std::int32_t RandomSeed();
+    // The index and seed chosen, for tests and logs.
+    int chosenIndex() const { return _chosenIndex; }
+
+private:
+    void Apply(int index, std::int32_t seed);
+    bool ApplyJoined();
+    std::mt19937 _rng{std::random_device{}()};
+    int _chosenIndex = -1;
+};
+
+}  // namespace qs::game

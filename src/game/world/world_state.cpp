@@ -1,0 +1,283 @@
+#include "game/world/world_state.h"
+
+#include "engine/game_object.h"
+#include "engine/preferences.h"
+#include "engine/render/camera.h"
+#include "engine/runtime.h"
+#include "game/hosting/dedicated_server_message.h"
+#include "game/player/network_player.h"
+#include "game/world/living_entity.h"
+#include "game/world/terrain_keyword.h"
+#include "game/world/world_choice_message.h"
+#include "net/server_guard.h"
+#include "voxel/voxel_player.h"
+#include "voxel/voxel_world.h"
+#include "voxel/voxel_world_object.h"
+
+#include <algorithm>
+
+namespace qs::game {
+namespace {
+
+struct WorldStateStatics {
+    Handle<WorldState> instance;
+    bool isDedicatedServer = false;
+};
+
+constexpr float MESSAGE_SECONDS = 4;
+
+std::string Yellow(const std::string& text) { return "<color=yellow>" + text + "</color>"; }
+
+}  // namespace
+
+WorldState* WorldState::Instance() {
+    Runtime* r = Runtime::Current();
+    return r ? Instance(*r) : nullptr;
+}
+
+WorldState* WorldState::Instance(Runtime& runtime) {
+    auto& statics = runtime.Static<WorldStateStatics>();
+    if (WorldState* cached = statics.instance.Get(); cached && !cached->isDestroyed()) return cached;
+    statics.instance = runtime.scenes().FindObjectOfType<WorldState>();
+    return statics.instance.Get();
+}
+
+bool WorldState::IsDedicatedServer(Runtime& runtime) { return runtime.Static<WorldStateStatics>().isDedicatedServer; }
+void WorldState::SetDedicatedServer(Runtime& runtime, bool value) {
+    runtime.Static<WorldStateStatics>().isDedicatedServer = value;
+}
+
+voxel::VoxelWorld* WorldState::Env() {
+    if (!_env) _env = voxel::VoxelWorld::Instance(runtime());
+    return _env;
+}
+
+void WorldState::Awake() {
+    // A client that joined another process's server grows the island that server told it.
+    if (const WorldChoiceMessage* choice = JoinedWorldChoice::ForPureClient(runtime())) {
+        _islandRadiusParam = choice->islandRadius;
+        _islandSlopeFactor = choice->islandSlope;
+        _env = voxel::VoxelWorld::Instance(runtime());
+        SetIslandSize();
+    }
+}
+
+void WorldState::OnDestroy() {
+    if (_subscribedInitialized)
+        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime())) env->initialized.Unsubscribe(_initializedSub);
+    _subscribedInitialized = false;
+}
+
+// --- registries
+
+void WorldState::PruneRegistries() {
+    std::erase_if(NetworkPlayers, [](const Handle<NetworkPlayer>& p) { return !p; });
+    std::erase_if(NetworkMobs, [](const MobEntry& m) { return !m.Get(); });
+}
+
+std::vector<NetworkPlayer*> WorldState::Players() const {
+    std::vector<NetworkPlayer*> out;
+    out.reserve(NetworkPlayers.size());
+    for (const auto& h : NetworkPlayers)
+        if (NetworkPlayer* p = h.Get()) out.push_back(p);
+    return out;
+}
+
+void WorldState::CheckPlayerName(NetworkPlayer& player) {
+    if (!player.playerName.get().empty()) return;
+    auto taken = [&](const std::string& name) {
+        for (NetworkPlayer* p : Players())
+            if (p->playerName.get() == name) return true;
+        return false;
+    };
+    std::size_t n = Players().size() + 1;
+    std::string candidate = "Player" + std::to_string(n);
+    while (taken(candidate)) candidate = "Player" + std::to_string(++n);
+    player.playerName = candidate;
+}
+
+void WorldState::RegisterPlayer(NetworkPlayer& player) {
+    QS_SERVER_ONLY(runtime());
+    PruneRegistries();
+    CheckPlayerName(player);
+    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
+            static_cast<std::uint8_t>(voxel::TextType::PlayerJoined));
+    NetworkPlayers.emplace_back(&player);
+    if (IsDedicatedServer(runtime()))
+        // A dedicated server has no local player of its own: keep the terrain generated around
+        // every remote player instead.
+        if (auto* behaviour = player.gameObject().GetComponentInChildren<voxel::VoxelWorldObject>(true)) {
+            behaviour->chunkExtents = {2, 1, 2};
+            behaviour->SetEnabled(true);
+        }
+}
+
+void WorldState::UnregisterPlayer(NetworkPlayer& player) {
+    QS_SERVER_ONLY(runtime());
+    std::erase_if(NetworkPlayers, [&](const Handle<NetworkPlayer>& p) { return !p || p.Get() == &player; });
+    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
+            static_cast<std::uint8_t>(voxel::TextType::PlayerLeft));
+}
+
+void WorldState::RegisterMob(ICreature& creature) {
+    QS_SERVER_ONLY(runtime());
+    auto* owner = dynamic_cast<Component*>(&creature);
+    if (!owner) {
+        runtime().log().Error("WorldState RegisterMob refused: the creature is not a component");
+        return;
+    }
+    runtime().log().Info("WorldState RegisterMob " + creature.GetScreenName() + " ");
+    NetworkMobs.push_back({owner, &creature});
+}
+
+void WorldState::UnregisterMob(ICreature& creature) {
+    std::erase_if(NetworkMobs, [&](const MobEntry& m) { return !m.Get() || m.creature == &creature; });
+}
+
+// --- board
+
+void WorldState::RebuildTopPlayers() {
+    QS_SERVER_ONLY(runtime());
+    PruneRegistries();
+    sb.clear();
+    const std::size_t n = NetworkPlayers.size();
+    if (n < 2) return;
+    sb += "<color=green>Top Players</color>\n";
+    // Highest score first; equal scores end up in no defined order.
+    std::sort(NetworkPlayers.begin(), NetworkPlayers.end(),
+              [](const Handle<NetworkPlayer>& a, const Handle<NetworkPlayer>& b) { return b->score.get() < a->score.get(); });
+    for (const auto& h : NetworkPlayers) {
+        const NetworkPlayer& p = *h;
+        const bool dead = p.health.get() <= 0;
+        if (dead) sb += "<color=red>";
+        sb += p.playerName.get();
+        sb += ": ";
+        sb += std::to_string(p.score.get());
+        if (dead) sb += "</color>";
+        sb += '\n';
+    }
+    if (sb == previousTopPlayers) return;
+    previousTopPlayers = sb;
+    for (NetworkPlayer* p : Players()) p->NotifyTopPlayersChange(previousTopPlayers);
+}
+
+void WorldState::AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker) {
+    if (!dynamic_cast<NetworkPlayer*>(victim)) return;
+    std::string text = victim->GetScreenName() + " was killed";
+    if (attacker) text += " by " + attacker->GetScreenName();
+    SendRpc(&WorldState::SendMessageToAllPlayers, text);
+}
+
+// --- start-up
+
+bool WorldState::IslandShapeFor(float islandSize, float& radius, float& slope) {
+    if (islandSize == 0) {
+        radius = 0;
+        slope = 0.15f;
+    } else if (islandSize == 1) {
+        radius = 50;
+        slope = 0.1f;
+    } else if (islandSize == 2) {
+        radius = 100;
+        slope = 0.075f;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void WorldState::OnStartServer() {
+    Runtime& r = runtime();
+    voxel::VoxelWorld* env = Env();
+    if (IsDedicatedServer(r)) {
+        if (env) {
+            env->settings.serverMode = true;
+            env->settings.unloadFarChunks = false;
+        }
+        if (Camera* cam = Camera::Main(r)) {
+            cam->clearFlags = CameraClearFlags::SolidColor;
+            cam->farClipPlane = 1;
+            cam->backgroundColor = Color{0, 0, 0, 1};
+        }
+        if (!GetComponent<DedicatedServerMessage>()) gameObject().AddComponent<DedicatedServerMessage>();
+    }
+    if (env) {
+        chunkData = &env->rawBuffer();
+        env->detailGeneration = true;
+    } else {
+        r.log().Warning("WorldState started on the server without a voxel world");
+    }
+    IslandShapeFor(r.prefs().GetFloat(TerrainKeyword::ISLAND_SIZE, 0), _islandRadiusParam, _islandSlopeFactor);
+    SetIslandSize();
+}
+
+void WorldState::OnStartClient() {
+    voxel::VoxelWorld* env = Env();
+    SetIslandSize();
+    if (!env || _subscribedInitialized) return;
+    _subscribedInitialized = true;
+    _initializedSub = env->initialized.Subscribe([this] {
+        if (isServer()) return;
+        voxel::VoxelPlayer* player = voxel::VoxelPlayer::Current(runtime());
+        net::ReplicatedObject* requester = player ? player->gameObject().GetComponentInParent<net::ReplicatedObject>() : nullptr;
+        SendCommand(&WorldState::CmdRequestChangedChunks, requester);
+    });
+}
+
+// --- island
+
+void WorldState::SetIslandSize() {
+    voxel::VoxelWorld* env = Env();
+    if (!env) return;
+    voxel::WorldDefinition world = env->world();
+    for (const voxel::TerrainStep& step : world.terrain) {
+        if (step.operation != voxel::TerrainOperation::Island) continue;
+        // Unchanged parameters keep the running generator (and what it already made).
+        if (step.Param(0) == static_cast<double>(_islandRadiusParam) && step.Param(1) == static_cast<double>(_islandSlopeFactor))
+            return;
+        break;
+    }
+    if (!world.SetIslandParameters(_islandRadiusParam, _islandSlopeFactor)) return;
+    env->SetWorld(world);
+}
+
+void WorldState::PlacePlayerOnStartPosition(Transform& player) {
+    const glm::vec3 p = player.position();
+    // Standing on the island's axis there is no direction to face.
+    if (p.x == 0 && p.z == 0) return;
+    player.LookAt({0, p.y, 0}, {0, 1, 0});
+}
+
+// --- network surface
+
+const net::RemoteCallTable* WorldState::RemoteCalls() const {
+    static const net::RemoteCallTable table =
+        net::RemoteCallTable::For<WorldState>(NetworkedComponent::RemoteCalls())
+            .Command("CmdRequestChangedChunks", &WorldState::CmdRequestChangedChunks, {.requiresOwnership = false})
+            .ClientRpc("RpcSetChunkData", &WorldState::RpcSetChunkData, {.excludeOwner = true})
+            .TargetRpc("TargetUpdateChangedChunks", &WorldState::TargetUpdateChangedChunks)
+            .ClientRpc("SendMessageToAllPlayers", &WorldState::SendMessageToAllPlayers)
+            .ClientRpc("SendPlayerInfoMessageToAllPlayers", &WorldState::SendPlayerInfoMessageToAllPlayers);
+    return &table;
+}
+
+// The chunk transfers are the chunk synchronisation's; they are part of the surface already so
+// that the table's rows keep their indices.
+void WorldState::CmdRequestChangedChunks(net::ReplicatedObject*) {}
+void WorldState::RpcSetChunkData(glm::vec3, std::vector<std::uint8_t>, std::int32_t) {}
+void WorldState::TargetUpdateChangedChunks(glm::vec3, std::vector<std::uint8_t>, std::int32_t) {}
+
+void WorldState::SendMessageToAllPlayers(std::string text) {
+    if (voxel::VoxelWorld* env = Env()) env->ShowMessage(Yellow(text), MESSAGE_SECONDS, false, false);
+}
+
+void WorldState::SendPlayerInfoMessageToAllPlayers(std::string text, std::uint8_t textType) {
+    if (textType > static_cast<std::uint8_t>(voxel::TextType::PlayerLeft)) {
+        runtime().log().Warning("SendPlayerInfoMessageToAllPlayers with unknown text type {} dropped", textType);
+        return;
+    }
+    if (voxel::VoxelWorld* env = Env())
+        env->ShowPlayerMessage(Yellow(text), static_cast<voxel::TextType>(textType), MESSAGE_SECONDS, false);
+}
+
+}  // namespace qs::game

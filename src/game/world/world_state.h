@@ -1,0 +1,105 @@
+// The single world object of a game scene, a networked scene object. Its server half keeps the
+// registries of players and creatures, names players, announces joins, leaves and kills, keeps
+// the top-player board, routes every hit (world_state_damage.cpp) and sets the island's shape.
+// Its client half shows the announcements and applies the island shape.
+#pragma once
+
+#include "engine/object.h"
+#include "net/networked_component.h"
+#include "net/replicated_object.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qs {
+class Runtime;
+}
+namespace qs::voxel {
+class VoxelWorld;
+}
+
+namespace qs::game {
+
+class ICreature;
+class ILivingEntity;
+class NetworkDamageTaker;
+class NetworkPlayer;
+
+class WorldState : public net::NetworkedComponent {
+public:
+    // The cached world state of the current runtime; found again after the scene changed.
+    static WorldState* Instance();
+    static WorldState* Instance(Runtime& runtime);
+    // Process-wide: this process runs as a dedicated server.
+    static bool IsDedicatedServer(Runtime& runtime);
+    static void SetDedicatedServer(Runtime& runtime, bool value);
+
+    std::vector<std::uint8_t>* chunkData = nullptr;  // the voxel world's reusable raw chunk buffer
+    std::string sb;                                  // builder of the board text
+    std::string previousTopPlayers;                  // the board text last sent
+    bool dropInventoryOnDeath = false;               // configured on the scene object
+    std::string VoxelPrefab;                         // template of a dropped voxel
+
+    struct MobEntry {
+        Handle<Component> owner;
+        ICreature* creature = nullptr;
+        ICreature* Get() const { return owner ? creature : nullptr; }
+    };
+    std::vector<MobEntry> NetworkMobs;              // server only
+    std::vector<Handle<NetworkPlayer>> NetworkPlayers;  // server only; the board's order after a rebuild
+
+    float _islandRadiusParam = 50;
+    float _islandSlopeFactor = 0.1f;
+    voxel::VoxelWorld* _env = nullptr;
+
+    // Registries (server).
+    void RegisterPlayer(NetworkPlayer& player);
+    void UnregisterPlayer(NetworkPlayer& player);
+    void RegisterMob(ICreature& creature);
+    void UnregisterMob(ICreature& creature);
+    bool DropInventoryOnDeath() const { return dropInventoryOnDeath; }
+    // Living players in registry order.
+    std::vector<NetworkPlayer*> Players() const;
+
+    // Damage routing (server).
+    void CharacterGetDamage(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount);
+    void MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount);
+    void AreaDamage(const glm::vec3& center, float distance, float damage, ILivingEntity* attacker);
+    void NotifyShoot(const glm::vec3& soundSourcePosition, ILivingEntity* shooter);
+    NetworkPlayer* GetNearestPlayer(const glm::vec3& position) const;
+
+    // Island (both sides).
+    void SetIslandSize();
+    void PlacePlayerOnStartPosition(Transform& player);
+    // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
+    static bool IslandShapeFor(float islandSize, float& radius, float& slope);
+
+    // Board (server).
+    void RebuildTopPlayers();
+
+    void Awake() override;
+    void OnStartServer() override;
+    void OnStartClient() override;
+    void OnDestroy() override;
+
+    // Network surface.
+    const net::RemoteCallTable* RemoteCalls() const override;
+    void CmdRequestChangedChunks(net::ReplicatedObject* requester);
+    void RpcSetChunkData(glm::vec3 chunkPosition, std::vector<std::uint8_t> chunkData, std::int32_t length);
+    void TargetUpdateChangedChunks(glm::vec3 chunkPosition, std::vector<std::uint8_t> chunkData, std::int32_t length);
+    void SendMessageToAllPlayers(std::string text);
+    void SendPlayerInfoMessageToAllPlayers(std::string text, std::uint8_t textType);
+
+private:
+    void CheckPlayerName(NetworkPlayer& player);
+    void AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker);
+    void PruneRegistries();
+    voxel::VoxelWorld* Env();
+    std::uint64_t _initializedSub = 0;
+    bool _subscribedInitialized = false;
+};
+
+}  // namespace qs::game

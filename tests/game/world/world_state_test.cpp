@@ -1,0 +1,198 @@
+// The world state over the in-memory network with a host and two clients: naming, join and
+// leave announcements, the top-player board, island shapes, the world a joining client grows,
+// the character handshake and the dedicated server's preparations.
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic_raycaster.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/hosting/dedicated_server_message.h"
+#include "game/world/random_world.h"
+#include "support/spine_session.h"
+#include "voxel/voxel_world.h"
+#include "voxel/voxel_world_object.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::test {
+namespace {
+
+using game::NetworkPlayer;
+using game::WorldState;
+
+const std::string JOINED = " has joined", LEFT = " left the game";
+std::string Yellow(const std::string& s) { return "<color=yellow>" + s + "</color>"; }
+
+voxel::TerrainStep IslandStep(Runtime& r) {
+    for (const auto& step : voxel::VoxelWorld::Instance(r)->world().terrain)
+        if (step.operation == voxel::TerrainOperation::Island) return step;
+    ADD_FAILURE() << "no island step";
+    return {};
+}
+
+class WorldStateSession : public ::testing::Test {
+protected:
+    SpineSession s;
+};
+
+TEST_F(WorldStateSession, PlayersAreNamedInTurnAndEveryoneSeesJoinsAndTheLeave) {
+    TestRuntime& host = s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    s.group.Step(3);
+    EXPECT_EQ(s.OnServer(host).playerName.get(), "Player1");
+    EXPECT_EQ(s.OnServer(c1).playerName.get(), "Player2");
+    EXPECT_EQ(s.OnServer(c2).playerName.get(), "Player3");
+    EXPECT_EQ(SpineSession::LocalPlayer(c2)->playerName.get(), "Player3");
+    EXPECT_EQ(s.World().NetworkPlayers.size(), 3u);
+    // Each one sees its own arrival and every later one.
+    for (const char* name : {"Player1", "Player2", "Player3"}) EXPECT_EQ(host.log.Count(Yellow(name) + JOINED), 1) << name;
+    for (const char* name : {"Player2", "Player3"}) EXPECT_EQ(c1.log.Count(Yellow(name) + JOINED), 1) << name;
+    EXPECT_EQ(c2.log.Count(Yellow("Player3") + JOINED), 1);
+    // Every copy knows every name.
+    for (TestRuntime* t : {&c1, &c2})
+        EXPECT_EQ(SpineSession::CopyOn(*t, s.OnServer(c1))->playerName.get(), "Player2");
+
+    SpineSession::Manager(c2).StopClient();
+    ASSERT_TRUE(s.group.StepUntil(
+        [&] { return c1.log.Count(Yellow("Player3") + LEFT) == 1 && host.log.Count(Yellow("Player3") + LEFT) == 1; }, 60));
+    EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
+}
+
+TEST_F(WorldStateSession, ANameTakenByAPlayerWhoChoseItPushesTheNewcomerOn) {
+    TestRuntime& host = s.Host();
+    s.OnServer(host).playerName = "Player2";  // chosen, not given
+    TestRuntime& c1 = s.Join("c1");
+    EXPECT_EQ(s.OnServer(c1).playerName.get(), "Player3");
+    EXPECT_EQ(s.OnServer(host).playerName.get(), "Player2");
+}
+
+TEST_F(WorldStateSession, TheBoardIsBuiltForTwoOrMoreOnlyWhenItChangesAndShowsTheDeadInRed) {
+    TestRuntime& host = s.Host();
+    WorldState& world = s.World();
+    NetworkPlayer& p1 = s.OnServer(host);
+    world.RebuildTopPlayers();
+    EXPECT_EQ(p1.topPlayers.get(), "") << "one player gets no board";
+    EXPECT_EQ(world.previousTopPlayers, "");
+
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    NetworkPlayer& p2 = s.OnServer(c1);
+    NetworkPlayer& p3 = s.OnServer(c2);
+    s.group.Step(3);  // every score reset has arrived
+    p1.score = 12;
+    p2.score = 7;
+    p2.health = 0;  // exactly 0 is dead
+    p3.score = 0;
+    int sends = 0;
+    std::string last;
+    p3.topPlayers.Set("");  // a write counts as a send when the board text reaches the player
+    world.RebuildTopPlayers();
+    const std::string expected = "<color=green>Top Players</color>\nPlayer1: 12\n<color=red>Player2: 7</color>\nPlayer3: 0\n";
+    EXPECT_EQ(p3.topPlayers.get(), expected);
+    EXPECT_EQ(world.NetworkPlayers.front().Get(), &p1) << "the registry is in board order";
+    EXPECT_EQ(world.NetworkPlayers.back().Get(), &p3);
+    ASSERT_TRUE(s.group.StepUntil([&] { return SpineSession::LocalPlayer(c1)->topPlayers.get() == expected; }, 30));
+
+    // Unchanged scores and states: the same text is not handed out again.
+    p3.topPlayers.Set("stale");
+    world.RebuildTopPlayers();
+    EXPECT_EQ(p3.topPlayers.get(), "stale");
+    (void)sends;
+    (void)last;
+}
+
+TEST(WorldStateIsland, TheIslandSizePreferenceChoosesTheShapeAndOtherValuesKeepTheDefaults) {
+    struct Case {
+        const char* label;
+        std::optional<float> stored;
+        float radius, slope;
+    };
+    for (const Case& c : {Case{"missing", std::nullopt, 0, 0.15f}, Case{"0", 0.0f, 0, 0.15f}, Case{"1", 1.0f, 50, 0.1f},
+                          Case{"2", 2.0f, 100, 0.075f}, Case{"1.5", 1.5f, 50, 0.1f}}) {
+        SpineSession s;
+        TestRuntime& host = s.Host([&](Runtime& r) {
+            if (c.stored) r.prefs().SetFloat("IslandSize", *c.stored);
+        });
+        const voxel::TerrainStep step = IslandStep(*host.runtime);
+        EXPECT_FLOAT_EQ(static_cast<float>(step.Param(0)), c.radius) << c.label;
+        EXPECT_FLOAT_EQ(static_cast<float>(step.Param(1)), c.slope) << c.label;
+    }
+}
+
+TEST_F(WorldStateSession, AJoiningClientGrowsTheServersWorldAndKeepsItsOwnLastGame) {
+    TestRuntime& host = s.Host([](Runtime& r) {
+        r.prefs().SetInt("IdLastGame", 0);
+        r.prefs().SetInt("SeedLastGame", 4242);
+        r.prefs().SetFloat("IslandSize", 2);
+    });
+    TestRuntime& c1 = s.Join("c1", [](Runtime& r) {
+        r.prefs().SetInt("IdLastGame", 0);
+        r.prefs().SetInt("SeedLastGame", 17);
+    });
+    const voxel::WorldDefinition& served = voxel::VoxelWorld::Instance(*host.runtime)->world();
+    const voxel::WorldDefinition& grown = voxel::VoxelWorld::Instance(*c1.runtime)->world();
+    EXPECT_EQ(served.seed, 4242);
+    EXPECT_EQ(grown.seed, 4242);
+    EXPECT_EQ(grown.name, served.name);
+    EXPECT_DOUBLE_EQ(IslandStep(*c1.runtime).Param(0), 100);
+    EXPECT_DOUBLE_EQ(IslandStep(*c1.runtime).Param(1), IslandStep(*host.runtime).Param(1));
+    EXPECT_EQ(c1->prefs().GetInt("SeedLastGame"), 17) << "the client's own last game is untouched";
+    // Same world, same seed, same island: the same terrain where both have generated it.
+    const voxel::TerrainGenerator& a = voxel::VoxelWorld::Instance(*host.runtime)->generator();
+    const voxel::TerrainGenerator& b = voxel::VoxelWorld::Instance(*c1.runtime)->generator();
+    for (int x = -200; x <= 200; x += 40) EXPECT_EQ(a.Sample(x, x / 2).height, b.Sample(x, x / 2).height) << x;
+}
+
+TEST_F(WorldStateSession, EveryConnectionGetsExactlyOnePlayerFacingTheIslandAxis) {
+    TestRuntime& host = s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    NetworkPlayer& p = s.OnServer(c1);
+    // The template's position (the host's player has been falling since, not sideways).
+    const glm::vec3 start = s.OnServer(host).transform().position();
+    EXPECT_EQ(glm::vec2(p.transform().position().x, p.transform().position().z), glm::vec2(12, 12));
+    EXPECT_EQ(glm::vec2(start.x, start.z), glm::vec2(12, 12));
+    const glm::vec3 toAxis = glm::normalize(glm::vec3(-start.x, 0, -start.z));
+    EXPECT_NEAR(glm::dot(p.transform().forward(), toAxis), 1.0f, 1e-4f);
+
+    // A second request (any index) makes no second player.
+    net::NetworkClient::For(*c1.runtime).Send(game::CustomNetworkManager::CharacterSelectionMessage{5});
+    s.group.Step(5);
+    EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
+    EXPECT_TRUE(host.log.Contains("asked for a second character"));
+}
+
+TEST_F(WorldStateSession, ADedicatedServerKeepsTerrainAroundEveryPlayerAndShowsOnlyItsNotice) {
+    TestRuntime& server = s.Dedicated();
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    s.group.Step(2);
+    for (TestRuntime* t : {&c1, &c2}) {
+        auto* behaviour = s.OnServer(*t).GetComponent<voxel::VoxelWorldObject>();
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_TRUE(behaviour->isActiveAndEnabled());
+        EXPECT_EQ(behaviour->chunkExtents, glm::ivec3(2, 1, 2));
+        // Clients leave their copies alone.
+        EXPECT_FALSE(SpineSession::CopyOn(*t, s.OnServer(*t))->GetComponent<voxel::VoxelWorldObject>()->enabled());
+    }
+    EXPECT_EQ(s.OnServer(c1).playerName.get(), "Player1");
+    GameObject* canvas = server->scenes().Find("DedicatedServerMessageCanvas");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_NE(canvas->GetComponent<ui::Canvas>(), nullptr);
+    EXPECT_FALSE(canvas->GetComponent<ui::GraphicRaycaster>()->enabled()) << "the overlay takes no input";
+    Transform* text = canvas->transform().Find("DedicatedServerMessage/MessageText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->gameObject().GetComponent<ui::Text>()->text, game::DedicatedServerMessage::TEXT);
+    EXPECT_EQ(canvas->transform().Find("DedicatedServerMessage")->gameObject().GetComponent<ui::Image>()->color,
+              (ui::Color{0, 0, 0, 1}));
+    EXPECT_TRUE(voxel::VoxelWorld::Instance(*server.runtime)->settings.serverMode);
+}
+
+TEST_F(WorldStateSession, OnAHostThePlayersWorldBehaviourIsLeftAsItWas) {
+    s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    EXPECT_FALSE(s.OnServer(c1).GetComponent<voxel::VoxelWorldObject>()->enabled());
+    EXPECT_EQ(s.OnServer(c1).GetComponent<voxel::VoxelWorldObject>()->chunkExtents, glm::ivec3(1, 1, 1));
+}
+
+}  // namespace
+}  // namespace qs::test

@@ -1,0 +1,106 @@
+// A game session for tests: runtimes with the real "Game" scene, player and network manager
+// templates, one host (or a dedicated server) and clients over the in-memory network, stepped
+// together. Header-only, so only the game's tests pay for it.
+#pragma once
+
+#include "engine/preferences.h"
+#include "game/hosting/custom_network_manager.h"
+#include "game/player/network_player.h"
+#include "game/scenes/game_content.h"
+#include "game/scenes/scene_keyword.h"
+#include "game/world/world_state.h"
+#include "net/memory_transport.h"
+#include "net/network_client.h"
+#include "net/network_discovery.h"
+#include "net/network_server.h"
+#include "net/replicated_object.h"
+#include "support/runtime_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace qs::test {
+
+class SpineSession {
+public:
+    SpineSession() : network(net::MemoryNetwork::Create()) {
+        std::random_device rd;
+        discoveryPort = static_cast<std::uint16_t>(40000 + rd() % 20000);
+    }
+
+    // A runtime in the lobby with the game's network manager; `beforeLobby` may set preferences.
+    TestRuntime& AddPeer(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
+        TestRuntime& t = group.Add(name);
+        Runtime& r = *t.runtime;
+        game::GameContentSettings settings;
+        settings.workerThreads = 1;
+        settings.visibleChunkDistance = 1;
+        settings.initialChunkDistance = 0;
+        game::RegisterGameContent(r, settings);
+        r.scenes().RegisterScene(game::SceneKeyword::LOBBY, [](Scene&) {});
+        if (beforeLobby) beforeLobby(r);
+        r.scenes().LoadScene(game::SceneKeyword::LOBBY);
+        t.Step();
+        game::CustomNetworkManager* m = game::CustomNetworkManager::Create(r, game::GameTemplates::NETWORK_MANAGER);
+        m->transport = network;
+        m->networkPort = 0;
+        if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
+            // LAN advertising stays on loopback in tests.
+            d->settings.port = discoveryPort;
+            d->settings.broadcastAddress = "127.255.255.255";
+        }
+        return t;
+    }
+
+    TestRuntime& Host(const std::function<void(Runtime&)>& beforeLobby = {}) {
+        TestRuntime& h = AddPeer("host", beforeLobby);
+        EXPECT_TRUE(Manager(h).HostGame());
+        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(h) != nullptr; }, 120)) << "the host got no player";
+        return h;
+    }
+    TestRuntime& Dedicated(const std::function<void(Runtime&)>& beforeLobby = {}) {
+        TestRuntime& s = AddPeer("server", beforeLobby);
+        game::WorldState::SetDedicatedServer(*s.runtime, true);
+        EXPECT_TRUE(Manager(s).StartServer());
+        group.StepUntil([&] { return game::WorldState::Instance(*s.runtime) != nullptr; }, 30);
+        return s;
+    }
+    TestRuntime& Join(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
+        TestRuntime& c = AddPeer(name, beforeLobby);
+        game::CustomNetworkManager& m = Manager(c);
+        m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
+        EXPECT_TRUE(m.StartClient());
+        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, 240)) << name << " got no player";
+        return c;
+    }
+
+    static game::CustomNetworkManager& Manager(TestRuntime& t) {
+        return *dynamic_cast<game::CustomNetworkManager*>(net::NetworkManager::Of(*t.runtime));
+    }
+    // The local player of `t` (its own copy), or null.
+    static game::NetworkPlayer* LocalPlayer(TestRuntime& t) {
+        net::ReplicatedObject* o = net::NetworkClient::For(*t.runtime).localPlayer();
+        auto* p = o ? o->GetComponent<game::NetworkPlayer>() : nullptr;
+        return p && p->isActiveAndEnabled() ? p : nullptr;
+    }
+    // The copy of `player` (from any runtime) on `on`, or null.
+    static game::NetworkPlayer* CopyOn(TestRuntime& on, const game::NetworkPlayer& player) {
+        Runtime& r = *on.runtime;
+        net::ReplicatedObject* o = net::NetworkServer::For(r).active() ? net::NetworkServer::For(r).FindObject(player.netId())
+                                                                       : net::NetworkClient::For(r).FindObject(player.netId());
+        return o ? o->GetComponent<game::NetworkPlayer>() : nullptr;
+    }
+    // The server's copy of `t`'s player.
+    game::NetworkPlayer& OnServer(TestRuntime& t) { return *CopyOn(group[0], *LocalPlayer(t)); }
+    game::WorldState& World() { return *game::WorldState::Instance(*group[0].runtime); }
+
+    std::shared_ptr<net::MemoryNetwork> network;
+    RuntimeGroup group;
+    std::uint16_t discoveryPort = 0;
+};
+
+}  // namespace qs::test
