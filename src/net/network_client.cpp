@@ -4,6 +4,7 @@
 #include "net/core_messages.h"
 #include "net/network_server.h"
 #include "net/network_transform.h"
+#include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 
@@ -283,27 +284,7 @@ void NetworkClient::OnEntityState(EntityStateMessage& m) {
 }
 
 void NetworkClient::OnRemoteCall(RemoteCallMessage& m) {
-    Log& log = _runtime->log();
-    ReplicatedObject* o = FindObject(m.netId);
-    if (!o) {
-        log.Warning("Remote call for unknown object {} dropped", m.netId);
-        return;
-    }
-    NetworkedComponent* c = o->ComponentAt(m.componentIndex);
-    const RemoteCall* call = c && c->RemoteCalls() ? c->RemoteCalls()->At(m.callIndex) : nullptr;
-    if (!call) {
-        log.Warning("Remote call {}/{} on object {} names nothing: dropped", m.componentIndex, m.callIndex, m.netId);
-        return;
-    }
-    if (call->kind == CallKind::Command) {
-        log.Error("Command {} called on client.", call->name);
-        return;
-    }
-    NetworkReader r(m.arguments, limits);
-    r.SetResolver(&_resolver);
-    bool ok = false;
-    _runtime->Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
-    if (!ok && r.failed()) log.Warning("Malformed arguments of {} dropped: {}", call->name, r.error());
+    DispatchRemoteCall(Side::Client, *_runtime, FindObject(m.netId), *_connection, m, _resolver, limits);
 }
 
 void NetworkClient::OnTransformUpdate(TransformUpdateMessage& m) {

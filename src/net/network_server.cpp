@@ -3,6 +3,7 @@
 #include "engine/game_object.h"
 #include "net/core_messages.h"
 #include "net/network_transform.h"
+#include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 
@@ -294,39 +295,9 @@ void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
 void NetworkServer::OnReady(NetworkConnection& from, ReadyMessage&) { SetClientReady(from); }
 
 void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) {
-    Log& log = _runtime->log();
-    ReplicatedObject* o = FindObject(m.netId);
-    if (!o) {
-        log.Warning("Remote call for unknown object {} from connection {} dropped", m.netId, from.id());
-        return;
-    }
-    NetworkedComponent* c = o->ComponentAt(m.componentIndex);
-    const RemoteCall* call = c && c->RemoteCalls() ? c->RemoteCalls()->At(m.callIndex) : nullptr;
-    if (!call) {
-        log.Warning("Remote call {}/{} on object {} from connection {} names nothing: dropped", m.componentIndex,
-                    m.callIndex, m.netId, from.id());
-        return;
-    }
-    if (call->kind == CallKind::ClientRpc) {
-        log.Error("RPC {} called on server.", call->name);
-        return;
-    }
-    if (call->kind == CallKind::TargetRpc) {
-        log.Error("TargetRPC {} called on server.", call->name);
-        return;
-    }
-    if (call->options.requiresOwnership && !(o->_hasOwner && o->_ownerId == from.id())) {
-        log.Warning("Command {} on object {} refused: connection {} does not own it", call->name, m.netId, from.id());
-        return;
-    }
-    NetworkReader r(m.arguments, limits);
-    r.SetResolver(&_resolver);
     _commandSender = &from;
-    bool ok = false;
-    _runtime->Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
+    DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
     _commandSender = nullptr;
-    if (!ok && r.failed())
-        log.Warning("Malformed arguments of command {} from connection {} dropped: {}", call->name, from.id(), r.error());
 }
 
 void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {

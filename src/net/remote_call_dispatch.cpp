@@ -1,0 +1,49 @@
+#include "net/remote_call_dispatch.h"
+
+#include "engine/runtime.h"
+#include "net/core_messages.h"
+#include "net/network_connection.h"
+#include "net/networked_component.h"
+#include "net/replicated_object.h"
+
+namespace qs::net {
+
+void DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* o, NetworkConnection& from,
+                        const RemoteCallMessage& m, const NetworkReader::Resolver& resolver, const ReaderLimits& limits) {
+    Log& log = runtime.log();
+    if (!o) {
+        log.Warning("Remote call for unknown object {} from connection {} dropped", m.netId, from.id());
+        return;
+    }
+    NetworkedComponent* c = o->ComponentAt(m.componentIndex);
+    const RemoteCall* call = c && c->RemoteCalls() ? c->RemoteCalls()->At(m.callIndex) : nullptr;
+    if (!call) {
+        log.Warning("Remote call {}/{} on object {} from connection {} names nothing: dropped", m.componentIndex,
+                    m.callIndex, m.netId, from.id());
+        return;
+    }
+    if (side == Side::Client && call->kind == CallKind::Command) {
+        log.Error("Command {} called on client.", call->name);
+        return;
+    }
+    if (side == Side::Server && call->kind == CallKind::ClientRpc) {
+        log.Error("RPC {} called on server.", call->name);
+        return;
+    }
+    if (side == Side::Server && call->kind == CallKind::TargetRpc) {
+        log.Error("TargetRPC {} called on server.", call->name);
+        return;
+    }
+    if (call->kind == CallKind::Command && call->options.requiresOwnership && !(o->hasOwner() && o->ownerId() == from.id())) {
+        log.Warning("Command {} on object {} refused: connection {} does not own it", call->name, m.netId, from.id());
+        return;
+    }
+    NetworkReader r(m.arguments, limits);
+    r.SetResolver(&resolver);
+    bool ok = false;
+    runtime.Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
+    if (!ok && r.failed())
+        log.Warning("Malformed arguments of {} from connection {} dropped: {}", call->name, from.id(), r.error());
+}
+
+}  // namespace qs::net
