@@ -104,6 +104,14 @@ void VoxelWorld::SetWorld(const WorldDefinition& world) {
     SetRandomSeed(static_cast<std::uint32_t>(_world.seed));
 }
 
+bool VoxelWorld::SetIslandParameters(double radius, double slope) {
+    WorldDefinition edited = _world;
+    if (!edited.SetIslandParameters(radius, slope)) return false;
+    _world = std::move(edited);
+    if (_content) _generator = std::make_shared<const TerrainGenerator>(_world, *_content);
+    return true;
+}
+
 void VoxelWorld::Start() {
     if (!_worldChosen) {
         if (_content->worlds().empty()) {

@@ -97,6 +97,9 @@ public:
     // Chooses the world; terrain generated afterwards follows it (the game edits island steps).
     void SetWorld(const WorldDefinition& world);
     const WorldDefinition& world() const { return _world; }
+    // Radius and slope of the first island step, for terrain generated from now on; false (and
+    // nothing changes) when the world has no island step.
+    bool SetIslandParameters(double radius, double slope);
     const TerrainGenerator& generator() const { return *_generator; }
 
     // --- lifecycle

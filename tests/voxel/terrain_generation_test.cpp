@@ -71,6 +71,20 @@ TEST(TerrainGeneration, IslandRadiusAndSlopeMoveTheCoast) {
     EXPECT_LT(gen.Sample(2000, 0).height, w.waterLevel);
 }
 
+TEST(TerrainGeneration, TheWorldsIslandSizeAppliesToChunksGeneratedAfterwards) {
+    test::VoxelWorldRig rig;
+    ASSERT_TRUE(rig.StepUntilInitialized());
+    const ChunkCoord coast{9, 1, 0};  // land on the default island, sea on the smallest
+    Chunk before(coast);
+    rig.world->generator().Generate(before);
+    ASSERT_TRUE(rig.world->SetIslandParameters(0, 0.15));
+    EXPECT_EQ(rig.world->world().terrain[4].params, (std::vector<double>{0, 0.15}));
+    Chunk* after = rig.world->GetChunkAt(Chunk(coast).position(), true);
+    ASSERT_TRUE(rig.StepUntil([&] { return after->generated; }));
+    EXPECT_FALSE(after->SameContent(before));
+    EXPECT_LT(rig.world->GetTerrainHeight(after->position()), rig.world->waterLevel());
+}
+
 TEST(TerrainGeneration, OnlyTheFirstIslandStepTakesTheParameters) {
     WorldDefinition w;
     w.terrain = {{TerrainOperation::Constant, {30}}, {TerrainOperation::Island, {1, 2}}, {TerrainOperation::Island, {3, 4}}};
