@@ -6,6 +6,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/custom_network_manager.h"
@@ -272,6 +273,21 @@ void BuildGameScene(Scene& scene) {
     BuildAmbience(scene, r, world);
 }
 
+// A model in the hand for every item that names one and has no template of its own yet: a
+// renderer, and the muzzle that the firearms' shots start from.
+void RegisterHandModels(Runtime& r) {
+    for (const voxel::ItemDefinition& item : voxel::ContentCatalogue::Of(r).items()) {
+        const std::string& name = item.handModelTemplate;
+        if (name.empty() || r.templates().Has(name)) continue;
+        const bool pistol = item.GetString("weaponType") == "Pistol";
+        const bool musket = item.GetString("weaponType").rfind("Musket", 0) == 0;
+        r.templates().Register(name, [pistol, musket](GameObject& o) {
+            o.AddComponent<Renderer>();
+            if (pistol || musket) Child(o, pistol ? "PistolTip" : "MusketTip", {0, 0.05f, pistol ? 0.25f : 0.9f});
+        });
+    }
+}
+
 }  // namespace
 
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
@@ -279,6 +295,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.scenes().RegisterScene(SceneKeyword::GAME, BuildGameScene);
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
+    RegisterHandModels(runtime);
 }
 
 }  // namespace qs::game
