@@ -19,7 +19,7 @@ std::uint32_t IslandMap::Pixel(int x, int z) const {
 IslandMap RenderIslandMap(const TerrainGenerator& gen, const ContentCatalogue& content, int size, int threads) {
     const WorldDefinition& world = gen.world();
     IslandMap map;
-    size = std::clamp(size, 16, 8192);
+    size = std::clamp(size, 16, 2048);  // a 2048 square is already 131 072 chunks in memory
     const int chunksAcross = (size + 15) / 16, half = chunksAcross / 2;
     const int layers = world.maxChunkY - world.minChunkY + 1;
     std::vector<Chunk> chunks;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     app.add_option("--world", worldName, "world definition to generate");
     app.add_option("--seed", seed, "seed (default: the definition's own)")->each([&](const std::string&) { seedGiven = true; });
     app.add_option("--out", out, "PNG file to write");
-    app.add_option("--size", size, "edge of the mapped square, in voxels, centred on the island")->check(CLI::Range(16, 8192));
+    app.add_option("--size", size, "edge of the mapped square, in voxels, centred on the island")->check(CLI::Range(16, 2048));
     app.add_option("--threads", threads, "generation threads (0: every core but one)")->check(CLI::Range(0, 256));
     app.add_flag("--hash", hash, "print one hash over every voxel of the mapped region");
     app.add_flag("--list-worlds", list, "print the world definitions and exit");
