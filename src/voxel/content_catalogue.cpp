@@ -173,8 +173,8 @@ void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
             log.Error("Voxel definition without a unique name of 1 to 32 characters; skipped");
             continue;
         }
-        if (_voxels.size() + 1 >= MAX_VOXEL_TYPES) {
-            log.Error("Too many voxel definitions; {} skipped", v.name);
+        if (_voxels.size() >= MAX_CONTENT_VOXEL_TYPES) {
+            log.Error("More than {} voxel definitions; {} skipped", MAX_CONTENT_VOXEL_TYPES, v.name);
             continue;
         }
         if (!ParseRenderType(Str(j, "renderType", "opaque"), v.renderType)) {

@@ -14,7 +14,7 @@ namespace qs::voxel {
 class ContentCatalogue;
 
 constexpr std::uint8_t RAW_CHUNK_VERSION = 1;
-constexpr std::size_t RAW_PALETTE_MAX = 64;
+constexpr std::size_t RAW_PALETTE_MAX = MAX_CONTENT_VOXEL_TYPES + 1;
 constexpr std::size_t RAW_NAME_MAX = 32;
 constexpr std::size_t RAW_CHUNK_MAX_SIZE = 4 + 1 + 1 + RAW_PALETTE_MAX * (1 + RAW_NAME_MAX) + 2 +
                                            CHUNK_VOLUME * 3 + 2 + MAX_VOXEL_EXTRAS * 8;

@@ -4,6 +4,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ enum class RenderType : std::uint8_t { Empty = 0, Opaque, Cutout, Transparent, W
 using VoxelTypeId = std::uint16_t;
 constexpr VoxelTypeId EMPTY_VOXEL = 0;
 constexpr VoxelTypeId MAX_VOXEL_TYPES = 1024;
+// The content holds at most this many types, so that any chunk, whatever players build in it,
+// fits the raw format's palette of 64 entries (these and "no voxel") and can always be sent
+// and saved.
+constexpr std::size_t MAX_CONTENT_VOXEL_TYPES = 63;
 
 struct VoxelDefinition {
     std::string name;

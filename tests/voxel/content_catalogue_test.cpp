@@ -79,14 +79,19 @@ TEST(ContentCatalogue, BadEntriesAreLoggedAndSkipped) {
         {"[]", R"([{"name": "B", "category": "Voxel", "voxelType": "Nope"}])", "[]", "Block item B names no known voxel type; skipped"},
         {"[]", "[]", R"([{"name": "W", "terrain": [{"operation": "volcano"}]}])",
          "World W has a terrain step with an unknown operation; skipped"},
+        {nullptr, "[]", "[]", "More than 63 voxel definitions; V63 skipped"},
     };
+    std::string many = "[";
+    for (int i = 0; i < 64; ++i) many += (i ? "," : "") + std::string(R"({"name": "V)") + std::to_string(i) + R"("})";
+    many += "]";
     for (const Case& k : cases) {
         Log log("content", false);
         LogCapture cap;
         cap.AttachTo(log);
-        auto c = ContentCatalogue::FromJson(k.voxels, k.items, "[]", k.worlds, log);
+        auto c = ContentCatalogue::FromJson(k.voxels ? k.voxels : many, k.items, "[]", k.worlds, log);
         EXPECT_EQ(cap.Count(LogLevel::Error, k.expectedLog), 1) << k.expectedLog;
         EXPECT_TRUE(c->worlds().empty());
+        EXPECT_LE(c->voxels().size(), MAX_CONTENT_VOXEL_TYPES);
     }
 }
 

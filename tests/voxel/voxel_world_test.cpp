@@ -306,6 +306,21 @@ TEST(VoxelWorld, APlacedVoxelOverlapsObjectsOnTheVoxelLayerOnly) {
     EXPECT_FALSE(rig.world->VoxelOverlapsObjects({6.5, 21.5, 6.5}, rig.V("Stone"), 2));
 }
 
+TEST(VoxelWorld, WithUnloadingSwitchedOffFarChunksStay) {
+    FlatRig rig([](VoxelWorld& w) {
+        w.settings.visibleChunkDistance = 1;
+        w.settings.unloadMargin = 1;
+        w.settings.unloadFarChunks = false;
+    });
+    GameObject& p = rig.rt->scenes().Active().CreateObject("Player");
+    p.AddComponent<VoxelPlayer>().MakeCurrent();
+    p.transform().SetPosition({160.5f, 20, 0.5f});
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.world->GetChunk({10, 1, 0}) && rig.world->GetChunk({10, 1, 0})->generated; }));
+    p.transform().SetPosition({-160.5f, 20, 0.5f});
+    rig.rt.Step(120);
+    EXPECT_NE(rig.world->GetChunk({10, 1, 0}), nullptr);
+}
+
 TEST(VoxelWorld, FarUnmodifiedChunksAreUnloadedAroundAMovingPlayer) {
     FlatRig rig([](VoxelWorld& w) {
         w.settings.visibleChunkDistance = 1;
