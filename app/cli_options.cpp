@@ -52,6 +52,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         cli.add_flag("--discover", options.discover, "List the servers found on the local network, then end");
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");
         cli.add_flag("--headless", options.headless, "Never open a window");
+        cli.add_flag("--host", options.host, "Host a game at once (with LAN advertising), without the lobby");
         cli.add_flag("--view-world", options.viewWorld, "Walk the island alone, without a network (content viewer)");
         cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window after --after-frames frames, then quit");
         cli.add_option("--after-frames", options.afterFrames, "Frames rendered before --screenshot")->check(CLI::Range(1, 1000000));

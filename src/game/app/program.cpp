@@ -5,7 +5,9 @@
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/hosting/headless_session.h"
+#include "game/scenes/game_content.h"
 #include "game/scenes/scene_keyword.h"
+#include "game/world/world_state.h"
 
 #include <filesystem>
 
@@ -18,6 +20,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     auto runtime = std::make_unique<Runtime>(ro);
     runtime->log().AddFile((std::filesystem::path(ro.dataDir) / "logs" / (name + ".log")).string());
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
+    RegisterGameContent(*runtime);
     return runtime;
 }
 
@@ -27,6 +30,8 @@ int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop) {
     r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts
+    WorldState::SetDedicatedServer(r, options.dedicated);
+    if (options.host && !options.dedicated) AddHostStartUp(r, options);
     HeadlessSession session(r, options);
     const bool started = session.Start();
     FrameLoopSettings loop;

@@ -22,6 +22,7 @@ struct ProgramOptions {
     std::string discoveryAddress = "255.255.255.255";  // where discovery requests are broadcast
     std::string connect;                           // HOST[:PORT] to join headless
     bool discover = false;                         // list the servers on the LAN, then end
+    bool host = false;                             // host a game at once (the start-up's two steps), no lobby
 
     // The window (quarrystead only).
     bool viewWorld = false;  // the island with a first-person walker, no network

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
+#include "game/hosting/custom_network_manager.h"
 #include "game/hosting/headless_player.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
@@ -48,7 +49,7 @@ GameObject& HeadlessSession::MakeManagerObject() {
     HeadlessPlayer::RegisterTemplate(r);
     GameObject& go = r.scenes().Active().CreateObject("NetworkManager");
     go.BeginBuild();
-    auto& manager = go.AddComponent<net::NetworkManager>();
+    auto& manager = go.AddComponent<CustomNetworkManager>();
     manager.offlineScene = SceneKeyword::LOBBY;
     manager.onlineScene = SceneKeyword::GAME;
     manager.playerTemplate = HeadlessPlayer::TEMPLATE;

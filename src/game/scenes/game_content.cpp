@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
+#include "game/app/program_options.h"
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/server_discovery_menu.h"
@@ -15,6 +16,7 @@
 #include "game/player/humanoid_rig.h"
 #include "game/player/network_player.h"
 #include "game/scenes/scene_keyword.h"
+#include "game/startup/game_main.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/random_world.h"
 #include "game/world/world_state.h"
@@ -296,6 +298,31 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
     RegisterHandModels(runtime);
+}
+
+GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
+    GameObject& go = runtime.scenes().Active().CreateObject("GameMain");
+    go.BeginBuild();
+    auto& main = go.AddComponent<GameMain>();
+    main._networkManager = GameTemplates::NETWORK_MANAGER;
+    main.createNetworkManager = [options](GameMain& driver) {
+        Runtime& r = driver.runtime();
+        CustomNetworkManager* manager = CustomNetworkManager::Create(r, driver._networkManager);
+        if (!manager) return;
+        manager->networkPort = options.port;
+        if (auto* auth = manager->GetComponent<SimplePasswordAuthenticator>()) auth->password = options.password;
+        if (auto* discovery = manager->GetComponent<net::NetworkDiscovery>()) {
+            discovery->settings.port = options.discoveryPort;
+            discovery->settings.broadcastAddress = options.discoveryAddress;
+        }
+    };
+    main.hostGame = [](GameMain& driver) {
+        auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(driver.runtime()));
+        if (!manager) driver.runtime().log().Error("No network manager to host a game with");
+        else if (!manager->HostGame()) driver.runtime().log().Error("The game could not be hosted");
+    };
+    go.EndBuild();
+    return go;
 }
 
 }  // namespace qs::game

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 namespace qs {
+class GameObject;
 class Runtime;
-}
+}  // namespace qs
 
 namespace qs::game {
 
@@ -28,5 +29,10 @@ struct GameContentSettings {
 
 // Scenes and templates; safe to call again (later registrations replace earlier ones).
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings = {});
+
+struct ProgramOptions;
+// The start-up driver in the active scene, whose two steps create the network manager (with the
+// options' port, password and discovery settings) and host a game: a game without the lobby.
+GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options);
 
 }  // namespace qs::game

@@ -9,6 +9,7 @@
 #include "game/world/living_entity.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_choice_message.h"
+#include "net/network_server.h"
 #include "net/server_guard.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
@@ -100,6 +101,7 @@ void WorldState::RegisterPlayer(NetworkPlayer& player) {
     QS_SERVER_ONLY(runtime());
     PruneRegistries();
     CheckPlayerName(player);
+    runtime().log().Info("{} joined", player.playerName.get());
     SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerJoined));
     NetworkPlayers.emplace_back(&player);
@@ -113,8 +115,10 @@ void WorldState::RegisterPlayer(NetworkPlayer& player) {
 }
 
 void WorldState::UnregisterPlayer(NetworkPlayer& player) {
-    QS_SERVER_ONLY(runtime());
     std::erase_if(NetworkPlayers, [&](const Handle<NetworkPlayer>& p) { return !p || p.Get() == &player; });
+    runtime().log().Info("{} left", player.playerName.get());
+    // A server shutting down stops its players after it stopped listening: nobody to tell.
+    if (!net::NetworkServer::For(runtime()).active()) return;
     SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerLeft));
 }
