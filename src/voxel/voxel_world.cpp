@@ -61,7 +61,7 @@ void VoxelWorld::Awake() {
     _hasInputHook = true;
     // Physics and navigation read solid cells from this world; colliders join the world's rays.
     qs::PhysicsWorld& physics = qs::PhysicsWorld::Of(runtime());
-    physics.SetVoxels(this);
+    physics.SetVoxels(this, LifeCell());
     _colliderCaster = [this](const glm::dvec3& origin, const glm::vec3& direction, double maxDistance,
                              const RayCastOptions& options, VoxelHitInfo& hit) {
         qs::PhysicsWorld& p = qs::PhysicsWorld::Of(runtime());
