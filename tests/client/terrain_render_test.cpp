@@ -1,0 +1,147 @@
+// Drawing the fixed garden offscreen: the picture matches the checked-in reference, chunks are
+// marked rendered once on the GPU, and an edit shows in the very next frame.
+#include "client/image.h"
+#include "client/terrain_renderer.h"
+#include "gl_scene.h"
+#include "support/runtime_fixture.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qs::client {
+namespace {
+
+constexpr int W = 320, H = 180;
+const std::string REFERENCE = std::string(QS_SOURCE_DIR) + "/tests/client/data/garden_reference.png";
+
+class TerrainRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = test::OpenTestWindow(rt->log(), W, H);
+        if (!window) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+        terrain = std::make_unique<test::FixedTerrain>(rt->log());
+        TerrainSettings settings;
+        settings.viewDistance = 4;
+        settings.workerThreads = 2;
+        renderer = std::make_unique<TerrainRenderer>(*terrain, settings, rt->log(), rt->assetsDir());
+        ASSERT_TRUE(renderer->Init());
+        camera.position = {-2.5f, 7.5f, -3.5f};
+        camera.rotation = glm::angleAxis(glm::radians(10.0f), glm::vec3(0, 1, 0)) *
+                          glm::angleAxis(glm::radians(20.0f), glm::vec3(1, 0, 0));
+        camera.aspect = static_cast<float>(W) / H;
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+    // Meshes everything in view (the workers finish, then the results are taken up).
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            renderer->Update(camera.position);
+            renderer->WaitForJobs();
+            if (renderer->jobsInFlight() == 0 && i > 0) {
+                renderer->Update(camera.position);
+                return;
+            }
+        }
+    }
+    Image Draw() {
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        stats.Clear();
+        renderer->Draw(camera, stats);
+        glReadBuffer(GL_BACK);
+        return Image::ReadFramebuffer(W, H);
+    }
+
+    test::DriverAllocations driver;
+    qs::test::TestRuntime rt;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<test::FixedTerrain> terrain;
+    std::unique_ptr<TerrainRenderer> renderer;
+    ViewCamera camera;
+    RenderStats stats;
+};
+
+TEST_F(TerrainRenderTest, GardenLooksLikeTheReferencePicture) {
+    Settle();
+    const Image shot = Draw();
+    if (std::getenv("QS_WRITE_REFERENCE")) {
+        ASSERT_TRUE(shot.WritePng(REFERENCE));
+        GTEST_SKIP() << "reference written to " << REFERENCE;
+    }
+    const Image reference = Image::Load(REFERENCE);
+    ASSERT_FALSE(reference.empty()) << REFERENCE;
+    const ImageDifference d = CompareImages(shot, reference, 48);
+    // Drivers may round a few edge pixels differently; a missing chunk, a wrong texture or
+    // broken lighting changes far more than this.
+    EXPECT_LT(d.meanAbsolute, 3.0);
+    EXPECT_LT(d.fractionOver, 0.01);
+    if (d.meanAbsolute >= 3.0 || d.fractionOver >= 0.01) shot.WritePng(::testing::TempDir() + "garden_actual.png");
+    EXPECT_GT(stats.chunksDrawn, 4);
+    EXPECT_GT(stats.triangles, 1000u);
+}
+
+TEST_F(TerrainRenderTest, ChunksAreRenderedOnceOnTheGpuAndOnlyWithTheirNeighbours) {
+    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.rendered); });
+    renderer->Update(camera.position);
+    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.rendered) << "still being meshed"; });
+    Settle();
+    // The 3x3 inner chunks have all their neighbours; the outer ring waits for chunks that never
+    // come, since meshing it now would show walls along the edge of the loaded world.
+    terrain->ForEachChunk([](voxel::Chunk& c) {
+        const bool inner = std::abs(c.coord().x) <= 1 && std::abs(c.coord().z) <= 1;
+        EXPECT_EQ(c.rendered, inner) << c.coord().x << "," << c.coord().z;
+    });
+    EXPECT_EQ(renderer->meshCount(), 9u);
+}
+
+TEST_F(TerrainRenderTest, ChunksTheWorldAlreadyMarkedRenderedAreStillDrawn) {
+    // A world marks chunks rendered itself while no renderer listens (before the first frame).
+    terrain->ForEachChunk([](voxel::Chunk& c) { c.rendered = true; });
+    Settle();
+    const Image shot = Draw();
+    const Image reference = Image::Load(REFERENCE);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_LT(CompareImages(shot, reference, 48).fractionOver, 0.01);
+}
+
+TEST_F(TerrainRenderTest, AnEditShowsInTheNextFrame) {
+    Settle();
+    const Image before = Draw();
+    // A wall of stone right in front of the eye, on a chunk border, so a neighbour re-meshes too.
+    for (int y = 5; y < 12; ++y)
+        for (int x = -8; x < 6; ++x) terrain->Set(x, y, 0, "Stone");
+    renderer->MarkChanged(voxel::ChunkCoord::OfCell(0, 5, 0));
+    renderer->MarkChanged(voxel::ChunkCoord::OfCell(-8, 5, 0));
+    renderer->Update(camera.position);  // one frame: no waiting for workers
+    const Image after = Draw();
+    EXPECT_GT(CompareImages(before, after, 48).fractionOver, 0.2);
+    // And removing it again restores the picture.
+    for (int y = 5; y < 12; ++y)
+        for (int x = -8; x < 6; ++x) terrain->Set(x, y, 0, nullptr);
+    renderer->MarkChanged(voxel::ChunkCoord::OfCell(0, 5, 0));
+    renderer->MarkChanged(voxel::ChunkCoord::OfCell(-8, 5, 0));
+    renderer->Update(camera.position);
+    EXPECT_LT(CompareImages(before, Draw(), 48).fractionOver, 0.001);
+}
+
+TEST_F(TerrainRenderTest, NightIsDarkerThanDayAndTheSkyFollows) {
+    Settle();
+    auto brightness = [](const Image& img) {
+        double sum = 0;
+        for (std::size_t i = 0; i < img.rgba.size(); i += 4) sum += img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2];
+        return sum / static_cast<double>(img.rgba.size());
+    };
+    terrain->hours = 12;
+    const double noon = brightness(Draw());
+    terrain->hours = 0;
+    const double midnight = brightness(Draw());
+    EXPECT_GT(noon, midnight * 3);
+}
+
+}  // namespace
+}  // namespace qs::client
