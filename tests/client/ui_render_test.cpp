@@ -1,0 +1,112 @@
+// The UI tree drawn through ImGui offscreen: rectangles where the anchors put them, colours,
+// canvas-group opacity, the colour markup of texts, the crosshair, and events reaching widgets.
+#include "client/image.h"
+#include "client/ui_renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/text.h"
+#include "gl_scene.h"
+#include "support/ui_scene.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+namespace qs::client {
+namespace {
+
+constexpr int W = 320, H = 180;
+
+class UiRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = test::OpenTestWindow(ui.rt->log(), W, H);
+        if (!window) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+        UiSettings settings;
+        renderer = std::make_unique<UiRenderer>(ui.rt->log(), settings, ui.rt->assetsDir());
+        ASSERT_TRUE(renderer->Init(window->sdl(), window->glContext()));
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+    Image Draw() {
+        ui.rt.Step();  // lays the canvases out
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->Draw(*ui.rt, W, H);
+        glReadBuffer(GL_BACK);
+        return Image::ReadFramebuffer(W, H);
+    }
+    // Pixel in UI coordinates (origin bottom-left).
+    static glm::ivec3 At(const Image& img, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(H - 1 - y) * W + x) * 4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+
+    test::DriverAllocations driver;
+    qs::test::UiScene ui{W, H};
+    std::unique_ptr<Window> window;
+    std::unique_ptr<UiRenderer> renderer;
+};
+
+TEST_F(UiRenderTest, ImagesSitAtTheirRectanglesInTheirColours) {
+    ui.ImageBox("Red", {10, 20}, {40, 30}).GetComponent<ui::Image>()->color = {1, 0, 0, 1};
+    GameObject& faded = ui.ImageBox("Faded", {100, 20}, {40, 30});
+    faded.GetComponent<ui::Image>()->color = {0, 1, 0, 1};
+    faded.AddComponent<ui::CanvasGroup>().alpha = 0.5f;
+    const Image shot = Draw();
+    EXPECT_EQ(At(shot, 30, 35), glm::ivec3(255, 0, 0));
+    EXPECT_EQ(At(shot, 9, 35), glm::ivec3(0, 0, 0));   // just left of it
+    EXPECT_EQ(At(shot, 30, 51), glm::ivec3(0, 0, 0));  // just above it
+    const glm::ivec3 half = At(shot, 120, 35);
+    EXPECT_NEAR(half.g, 128, 3);
+    EXPECT_EQ(half.r, 0);
+}
+
+TEST_F(UiRenderTest, TextMarkupColoursItsRunsAndTheCrosshairIsCentred) {
+    GameObject& label = ui.Box("Label", {10, 100}, {300, 40});
+    auto& text = label.AddComponent<ui::Text>();
+    text.text = "<color=yellow>WWWW</color> <color=cyan>MMMM</color>";
+    text.fontSize = 24;
+    text.color = {1, 1, 1, 1};
+    const Image shot = Draw();
+    int yellow = 0, cyan = 0, white = 0;
+    for (int y = 100; y < 140; ++y)
+        for (int x = 10; x < 310; ++x) {
+            const glm::ivec3 p = At(shot, x, y);
+            if (p.r > 200 && p.g > 200 && p.b < 60) ++yellow;
+            if (p.r < 60 && p.g > 200 && p.b > 200) ++cyan;
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+        }
+    EXPECT_GT(yellow, 30);
+    EXPECT_GT(cyan, 30);
+    EXPECT_EQ(white, 0) << "every run carries its own colour";
+    EXPECT_GT(At(shot, W / 2, H / 2 + 4).r, 200) << "crosshair";
+}
+
+TEST_F(UiRenderTest, PointerEventsFromTheWindowReachTheButton) {
+    GameObject& box = ui.ImageBox("Button", {50, 50}, {60, 40});
+    auto& button = box.AddComponent<ui::Button>();
+    int clicks = 0;
+    button.onClick.Subscribe([&] { ++clicks; });
+    Draw();
+    auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;  // SDL's y grows downward
+        return e;
+    };
+    renderer->HandleEvent(mouse(SDL_MOUSEBUTTONDOWN, 70, H - 60), *ui.rt, H, true);
+    renderer->HandleEvent(mouse(SDL_MOUSEBUTTONUP, 70, H - 60), *ui.rt, H, true);
+    EXPECT_EQ(clicks, 1);
+    // While the pointer is locked for mouse look, the UI sees no clicks.
+    renderer->HandleEvent(mouse(SDL_MOUSEBUTTONDOWN, 70, H - 60), *ui.rt, H, false);
+    renderer->HandleEvent(mouse(SDL_MOUSEBUTTONUP, 70, H - 60), *ui.rt, H, false);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace qs::client
