@@ -1,0 +1,73 @@
+// Audio sources through OpenAL on the silent device (ALSOFT_DRIVERS=null in ctest): playing,
+// stopping, one-shots, and clips that cannot be played.
+#include "client/audio_output.h"
+#include "support/runtime_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::client {
+namespace {
+
+class AudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioSettings settings;
+        settings.soundsFolder = rt->assetsDir() + "/sounds";
+        out = std::make_unique<AudioOutput>(rt->log(), settings);
+        if (!out->available()) GTEST_SKIP() << "no OpenAL device, not even the silent one";
+        source = &rt->scenes().Active().CreateObject("Speaker").AddComponent<AudioSource>();
+    }
+    void Frame() {
+        rt.Step();
+        out->Update(*rt, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    }
+    qs::test::TestRuntime rt;
+    std::unique_ptr<AudioOutput> out;
+    AudioSource* source = nullptr;
+};
+
+TEST_F(AudioOutputTest, ASourceSoundsWhilePlayingAndFallsSilentWhenStopped) {
+    source->clip = MakeClip("ambience_beach");
+    source->loop = true;
+    source->spatialBlend = 1;
+    source->transform().SetPosition({3, 0, 4});
+    Frame();
+    EXPECT_EQ(out->activeVoices(), 0);
+    source->Play();
+    Frame();
+    EXPECT_EQ(out->activeVoices(), 1);
+    EXPECT_TRUE(source->isPlaying());
+    source->Stop();
+    Frame();
+    EXPECT_EQ(out->activeVoices(), 0);
+    // A destroyed source leaves no voice behind.
+    source->Play();
+    Frame();
+    Destroy(&source->gameObject());
+    Frame();
+    EXPECT_EQ(out->activeVoices(), 0);
+}
+
+TEST_F(AudioOutputTest, OneShotsPlayOnSpareVoicesUpToTheLimit) {
+    for (int i = 0; i < 40; ++i) source->PlayOneShot(MakeClip("click"));
+    Frame();
+    EXPECT_EQ(out->activeVoices(), AudioSettings{}.oneShotVoices);
+    out->PlayAt("explosion", {10, 0, 0});  // every spare voice is busy: dropped, not queued
+    EXPECT_EQ(out->activeVoices(), AudioSettings{}.oneShotVoices);
+}
+
+TEST_F(AudioOutputTest, ClipsThatCannotBePlayedAreReportedOnceAndNeverStick) {
+    for (const char* bad : {"no_such_sound", "../sounds/click", "/etc/passwd"}) {
+        source->clip = MakeClip(bad);
+        source->Play();
+        Frame();
+        EXPECT_FALSE(source->isPlaying()) << bad << ": a clip with no sound must not look like it plays forever";
+        EXPECT_EQ(out->Buffer(bad), 0u) << bad;
+    }
+    EXPECT_EQ(rt.log.Count(LogLevel::Warning, "Sound clip name \"../sounds/click\" is not allowed"), 1);
+    EXPECT_TRUE(rt.log.Contains("Sound clip \"no_such_sound\" could not be loaded"));
+    EXPECT_NE(out->Buffer("click"), 0u);
+}
+
+}  // namespace
+}  // namespace qs::client
