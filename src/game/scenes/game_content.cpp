@@ -236,6 +236,8 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
     o.EndBuild();
 }
 
+}  // namespace
+
 void BuildGameScene(Scene& scene) {
     Runtime& r = scene.runtime();
     const json& w = Tunables(r).world;
@@ -274,6 +276,8 @@ void BuildGameScene(Scene& scene) {
 
     BuildAmbience(scene, r, world);
 }
+
+namespace {
 
 // A model in the hand for every item that names one and has no template of its own yet: a
 // renderer, and the muzzle that the firearms' shots start from.

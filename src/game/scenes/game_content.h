@@ -9,6 +9,7 @@
 namespace qs {
 class GameObject;
 class Runtime;
+class Scene;
 }  // namespace qs
 
 namespace qs::game {
@@ -29,6 +30,9 @@ struct GameContentSettings {
 
 // Scenes and templates; safe to call again (later registrations replace earlier ones).
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings = {});
+
+// The "Game" scene's builder (registered by RegisterGameContent; scenes that extend it call it).
+void BuildGameScene(Scene& scene);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the

@@ -1,0 +1,62 @@
+// The local player's HUD values when the game scene carries the HUD objects: name, health after
+// hits and at death, the score label after the server's reset, and the board shown and hidden.
+#include "engine/game_object.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/world/network_damage_taker.h"
+#include "support/spine_session.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::test {
+namespace {
+
+void WithHud(Runtime& r) {
+    r.scenes().RegisterScene(game::SceneKeyword::GAME, [](Scene& scene) {
+        game::BuildGameScene(scene);
+        GameObject& hud = scene.CreateObject("GameUICanvas");
+        auto add = [&](const char* name, Transform* parent) -> GameObject& {
+            return scene.CreateObject(name, parent ? parent : &hud.transform());
+        };
+        add("DamageIndicator", nullptr).AddComponent<ui::Image>();
+        add("PlayerName", nullptr).AddComponent<ui::Text>();
+        GameObject& health = add("Health", nullptr);
+        health.SetActive(false);
+        add("HealthAmount", &health.transform()).AddComponent<ui::Text>().text = "?";
+        GameObject& score = add("Score", nullptr);
+        add("Label", &score.transform()).AddComponent<ui::Text>().text = "Score:-";
+        add("TopPlayers", nullptr).AddComponent<ui::Text>();
+    });
+}
+
+ui::Text& HudText(TestRuntime& t, const char* name) {
+    return *t->scenes().Find("GameUICanvas")->transform().FindDeep(name)->gameObject().GetComponent<ui::Text>();
+}
+
+TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    TestRuntime& c1 = s.Join("c1", WithHud);
+    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "Label").text == "Score:0"; }, 30)) << HudText(c1, "Label").text;
+    EXPECT_EQ(HudText(c1, "HealthAmount").text, "200");
+    EXPECT_TRUE(c1->scenes().Find("GameUICanvas")->transform().Find("Health")->gameObject().activeSelf());
+
+    auto* zone = s.OnServer(c1).transform().Find("HeadHitBox")->gameObject().GetComponent<game::NetworkDamageTaker>();
+    s.World().CharacterGetDamage(zone, &s.OnServer(host), 25);
+    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "HealthAmount").text == "150"; }, 30)) << "a head hit counts twice";
+    ASSERT_TRUE(s.group.StepUntil([&] { return !HudText(c1, "TopPlayers").text.empty(); }, 30));
+    EXPECT_TRUE(HudText(c1, "TopPlayers").gameObject().activeSelf());
+    EXPECT_NE(HudText(c1, "TopPlayers").text.find("Player1: 20"), std::string::npos) << HudText(c1, "TopPlayers").text;
+
+    s.OnServer(c1).NotifyTopPlayersChange("");
+    ASSERT_TRUE(s.group.StepUntil([&] { return !HudText(c1, "TopPlayers").gameObject().activeSelf(); }, 30))
+        << "an empty board hides it";
+
+    s.World().CharacterGetDamage(zone, &s.OnServer(host), 500);
+    ASSERT_TRUE(s.group.StepUntil([&] { return SpineSession::LocalPlayer(c1)->gameOver; }, 30));
+    EXPECT_EQ(HudText(c1, "HealthAmount").text, "0") << "the death step shows 0, not -850";
+    EXPECT_FALSE(c1->scenes().Find("GameUICanvas")->transform().Find("DamageIndicator")->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace qs::test
