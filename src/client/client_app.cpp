@@ -1,6 +1,6 @@
 #include "client/client_app.h"
 
-#include "client/client_view.h"
+#include "engine/render/camera.h"
 #include "engine/input/input_state.h"
 #include "engine/runtime.h"
 #include "engine/ui/screen.h"
@@ -51,7 +51,9 @@ void ClientApp::DropTerrain() {
 
 void ClientApp::FollowWorld() {
     voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
-    if (world == _world.Get() && (world == nullptr || _terrain)) return;
+    // The terrain reads the world's chunks: it goes the moment its world does (a scene change).
+    if (world && world == _world.Get() && _terrain) return;
+    if (!world && !_terrain) return;
     DropTerrain();
     if (!world) return;
     _worldTerrain = std::make_unique<WorldTerrain>(*world);
@@ -81,19 +83,27 @@ void ClientApp::Render() {
     _stats.Clear();
 
     ViewCamera camera;
-    auto& view = _runtime.Static<ClientView>();
-    if (GameObject* eye = view.eye.Get()) {
-        camera.position = eye->transform().position();
-        camera.rotation = eye->transform().rotation();
-    }
-    camera.fieldOfView = view.fieldOfView;
-    camera.farClip = view.farClip;
     camera.aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+    bool sky = true;
+    if (Camera* main = Camera::Main(_runtime)) {
+        main->aspect = camera.aspect;
+        camera.position = main->transform().position();
+        camera.rotation = main->transform().rotation();
+        camera.fieldOfView = main->fieldOfView;
+        camera.nearClip = std::max(0.01f, main->nearClipPlane);
+        camera.farClip = std::max(camera.nearClip + 1.0f, main->farClipPlane);
+        if (main->clearFlags == CameraClearFlags::SolidColor) {
+            const Color& c = main->backgroundColor;
+            glClearColor(c.r, c.g, c.b, c.a);
+            glClear(GL_COLOR_BUFFER_BIT);
+            sky = false;
+        }
+    }
 
     FollowWorld();
     if (_terrain) {
         _terrain->Update(camera.position);
-        _terrain->Draw(camera, _stats);
+        _terrain->Draw(camera, _stats, sky);
     }
     if (_audio) _audio->Update(_runtime, camera.position, camera.rotation);
     if (_ui) _ui->Draw(_runtime, w, h, &_stats.drawCalls);
@@ -139,11 +149,11 @@ bool ClientApp::Frame(double realDelta) {
     return true;
 }
 
-void ClientApp::Run(const std::atomic<bool>& stop, double exitAfter) {
+void ClientApp::Run(const std::atomic<bool>& stop, double exitAfter, const std::function<bool()>& keepGoing) {
     using clock = std::chrono::steady_clock;
     auto previous = clock::now();
     const auto start = previous;
-    while (!stop.load()) {
+    while (!stop.load() && (!keepGoing || keepGoing())) {
         const auto frameStart = clock::now();
         const double delta = std::chrono::duration<double>(frameStart - previous).count();
         previous = frameStart;

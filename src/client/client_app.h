@@ -12,6 +12,7 @@
 #include "engine/object.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +50,9 @@ public:
     bool Open();
     // One frame: events, Step, drawing, swap. False once the window was closed.
     bool Frame(double realDelta);
-    // Runs frames until `stop`, a closed window, or `exitAfter` seconds (0: never).
-    void Run(const std::atomic<bool>& stop, double exitAfter);
+    // Runs frames until `stop`, a closed window, `exitAfter` seconds (0: never), or `keepGoing`
+    // answering false.
+    void Run(const std::atomic<bool>& stop, double exitAfter, const std::function<bool()>& keepGoing = {});
 
     Window& window() { return *_window; }
     Runtime& runtime() { return _runtime; }

@@ -8,7 +8,10 @@
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/app/program.h"
+#include "game/hosting/headless_session.h"
+#include "game/scenes/game_content.h"
 #include "game/scenes/scene_keyword.h"
+#include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
 
 #include <algorithm>
@@ -92,12 +95,28 @@ int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) 
             r.log().Error("No window could be opened");
             return 1;
         }
-        r.scenes().LoadScene(options.viewWorld ? VIEW_WORLD_SCENE : game::SceneKeyword::LOBBY);
+        // The same start as the headless game (lobby, then --host or --connect), drawn.
+        std::unique_ptr<game::HeadlessSession> session;
+        if (options.viewWorld) {
+            r.scenes().LoadScene(VIEW_WORLD_SCENE);
+        } else {
+            r.scenes().LoadScene(game::SceneKeyword::LOBBY);
+            r.Step(0);
+            game::WorldState::SetDedicatedServer(r, false);
+            if (options.host) game::AddHostStartUp(r, options);
+            session = std::make_unique<game::HeadlessSession>(r, options);
+            if (!session->Start()) {
+                code = session->Finish();
+                r.log().Flush();
+                return code;
+            }
+        }
+        auto keepGoing = [&] { return !session || session->KeepGoing(); };
         if (options.benchFrames > 0) {
             code = Benchmark(app, options.benchFrames);
         } else if (!options.screenshot.empty()) {
             code = 1;
-            for (int i = 0; i < options.afterFrames && !stop.load(); ++i) {
+            for (int i = 0; i < options.afterFrames && !stop.load() && keepGoing(); ++i) {
                 if (!app.Frame(1.0 / 60.0)) break;
                 if (i + 1 == options.afterFrames) {
                     std::string error;
@@ -111,7 +130,11 @@ int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) 
                 app.window().SwapBuffers();
             }
         } else {
-            app.Run(stop, options.exitAfter);
+            app.Run(stop, options.exitAfter, keepGoing);
+        }
+        if (session) {
+            const int status = session->Finish();
+            if (options.screenshot.empty() && options.benchFrames == 0) code = status;
         }
     }
     r.log().Info("Quarrystead stopping");

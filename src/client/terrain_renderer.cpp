@@ -342,10 +342,10 @@ void TerrainRenderer::DrawSky(const ViewCamera& camera, const Daylight& light, R
     glEnable(GL_DEPTH_TEST);
 }
 
-void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats) {
+void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sky) {
     if (!_ready) return;
     const Daylight light = Daylight::At(_source.timeOfDay());
-    DrawSky(camera, light, stats);
+    if (sky) DrawSky(camera, light, stats);
 
     const glm::mat4 viewProj = camera.ViewProjection();
     const Frustum frustum(viewProj);

@@ -52,7 +52,8 @@ public:
     // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);
-    void Draw(const ViewCamera& camera, RenderStats& stats);
+    // `sky`: draw the sky gradient first (a camera clearing to a solid colour does not).
+    void Draw(const ViewCamera& camera, RenderStats& stats, bool sky = true);
 
     // Blocks until no mesh job is queued or running (tools and tests that want a full view).
     void WaitForJobs();

@@ -1,8 +1,8 @@
 #include "client/world_viewer.h"
 
-#include "client/client_view.h"
 #include "client/viewer_walker.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/camera.h"
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "voxel/voxel_player.h"
@@ -53,9 +53,13 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
         GameObject& eye = scene.CreateObject("Eye", &player.transform());
         eye.transform().SetLocalPosition({0, walker.eyeHeight, 0});
         eye.AddComponent<AudioListener>();
+        eye.SetTag("MainCamera");
+        auto& camera = eye.AddComponent<Camera>();
+        camera.fieldOfView = 70;
+        camera.nearClipPlane = 0.1f;
+        camera.farClipPlane = 400;
         player.EndBuild();
         world.settings.startPosition = glm::dvec3(player.transform().position());
-        r.Static<ClientView>().eye = &eye;
     });
 }
 
