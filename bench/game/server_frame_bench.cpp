@@ -105,7 +105,7 @@ void BM_ServerFrame32Players(benchmark::State& state) {
         for (std::size_t i = 0; i < own.size(); ++i) {
             if (!own[i]) continue;
             const double a = static_cast<double>(frame) * 0.05 + static_cast<double>(i);
-            own[i]->transform().SetPosition({12 + 3 * std::cos(a), 70, 12 + 3 * std::sin(a)});
+            own[i]->transform().SetPosition({12 + 3 * std::cos(a), 90, 12 + 3 * std::sin(a)});
         }
         stepAll();
         const auto t0 = std::chrono::steady_clock::now();

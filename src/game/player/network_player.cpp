@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/player/humanoid_rig.h"
+#include "game/startup/yielders.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_transform.h"
@@ -228,6 +229,24 @@ void NetworkPlayer::OnWorldReady() {
         SetHandItem(VPPlayer->GetSelectedItem().item);
     }
     if (auto* mixer = runtime().scenes().FindObjectOfType<AmbientSoundMixer>()) mixer->PlayAmbience(&transform());
+    StartCoroutine(WaitForChunk());
+}
+
+Routine NetworkPlayer::WaitForChunk() {
+    auto* controller = gameObject().GetComponentInChildren<CharacterController>(true);
+    if (controller) controller->SetEnabled(false);
+    for (;;) {
+        voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+        if (!world) break;
+        const glm::dvec3 at = glm::dvec3(transform().position()) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+        world->GetChunkAt(at, true);  // made now and first in line
+        co_await Yielders::Of(runtime()).Seconds(0.5f);
+        world = voxel::VoxelWorld::Instance(runtime());
+        if (!world) break;
+        voxel::Chunk* chunk = world->GetChunkAt(at, false);  // looked up again: it may have been unloaded meanwhile
+        if (chunk && chunk->rendered) break;
+    }
+    if (controller) controller->SetEnabled(true);
 }
 
 void NetworkPlayer::OnDestroy() {

@@ -8,6 +8,7 @@
 #include "engine/event.h"
 #include "engine/object.h"
 #include "engine/render/material.h"
+#include "engine/routine.h"
 #include "game/player/hand_item_parameters.h"
 #include "game/player/weapon.h"
 #include "game/world/living_entity.h"
@@ -187,6 +188,8 @@ private:
     void DeathStep();
     void FinishRespawn();
     void PlaceAfterRespawn();
+    // Holds the character until the chunk under it exists, so it cannot fall through the world.
+    Routine WaitForChunk();
     // Guard of every command: logs the warning naming the command when the check fails.
     bool CheckCommand(const char* command, bool argumentsValid);
     bool ItemNameOk(const std::string& name) const { return name.size() <= MAX_NAME_LENGTH; }

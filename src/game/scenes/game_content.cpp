@@ -134,7 +134,7 @@ void BuildPlayer(GameObject& o) {
     Runtime& r = o.runtime();
     GameTunables& t = Tunables(r);
     const json& p = t.player;
-    o.transform().SetPosition(GetVec3(p, "startPosition", {12, 70, 12}));
+    o.transform().SetPosition(GetVec3(p, "startPosition", {12, 90, 12}));
     o.AddComponent<net::ReplicatedObject>();
 
     // The rig, with the bone names the player looks for.

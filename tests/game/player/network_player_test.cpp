@@ -1,6 +1,7 @@
 // The networked player with a host and two clients over the in-memory network: health, the
 // death step and respawn (also of a remote client, which the server must bring back), the
 // score reset, hand items on every copy, and the server's checks of command arguments.
+#include "engine/physics/character_controller.h"
 #include "engine/render/renderer.h"
 #include "game/world/network_damage_taker.h"
 #include "support/spine_session.h"
@@ -49,6 +50,18 @@ TEST_F(PlayerSession, ScoreIsResetByTheServerForEveryNewPlayer) {
     GameObject* fresh = (*host)->templates().Instantiate("Player", (*host)->scenes().Active());
     EXPECT_EQ(fresh->GetComponent<NetworkPlayer>()->score.get(), -1);
     EXPECT_EQ(fresh->GetComponent<NetworkPlayer>()->health.get(), 200);
+}
+
+TEST_F(PlayerSession, TheBodyWaitsForItsHomeChunkBeforeItWalks) {
+    NetworkPlayer& own = Local(*c1);
+    auto* controller = own.GetComponent<CharacterController>();
+    voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*c1->runtime);
+    ASSERT_TRUE(s.group.StepUntil([&] { return world.isInitialized(); }, 600));
+    EXPECT_FALSE(controller->enabled()) << "held while the wait runs (at least half a second)";
+    ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, 600));
+    const voxel::Chunk* home = world.GetChunkAt(glm::dvec3(own.transform().position()), false);
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->rendered) << "walking starts only on a chunk that is there";
 }
 
 TEST_F(PlayerSession, TheDeathStepRunsOnceAndARemoteRespawnRevivesEveryCopy) {
