@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Joined(int n) { return "<color=yellow>Player" + std::to_string(n) + "</color> has joined"; }
+std::string Joined(int n) {
+    return "<color=yellow>Player" + std::to_string(n) + "</color> has joined";
+}
 
 TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
     std::random_device rd;
@@ -59,17 +61,19 @@ TEST(SpineJoin, HostFlagStartsAGameThatAClientJoins) {
     std::random_device rd;
     const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
     test::TempDir hostData, clientData;
-    test::ChildProcess host("quarrystead", {"--headless", "--host", "--port", "0", "--discovery-port", discoveryPort,
-                                            "--discovery-address", "127.255.255.255", "--exit-after", "60", "--data-dir",
-                                            hostData.str()},
-                            hostData.str() + "/out.log");
+    test::ChildProcess host(
+        "quarrystead",
+        {"--headless", "--host", "--port", "0", "--discovery-port", discoveryPort, "--discovery-address",
+         "127.255.255.255", "--exit-after", "60", "--data-dir", hostData.str()},
+        hostData.str() + "/out.log");
     ASSERT_TRUE(host.WaitForOutput(Joined(1), 30s)) << host.Output();
     std::smatch m;
     const std::string out = host.Output();
     ASSERT_TRUE(std::regex_search(out, m, std::regex("Server listening on port (\\d+)")));
-    test::ChildProcess client("quarrystead", {"--headless", "--connect", "127.0.0.1:" + m[1].str(), "--exit-after", "60",
-                                              "--data-dir", clientData.str()},
-                              clientData.str() + "/out.log");
+    test::ChildProcess client(
+        "quarrystead",
+        {"--headless", "--connect", "127.0.0.1:" + m[1].str(), "--exit-after", "60", "--data-dir", clientData.str()},
+        clientData.str() + "/out.log");
     ASSERT_TRUE(client.WaitForOutput(Joined(2), 30s)) << client.Output();
     EXPECT_TRUE(host.WaitForOutput(Joined(2), 10s)) << host.Output();
     client.Signal(SIGINT);

@@ -90,8 +90,9 @@ public:
     // The copy of `player` (from any runtime) on `on`, or null.
     static game::NetworkPlayer* CopyOn(TestRuntime& on, const game::NetworkPlayer& player) {
         Runtime& r = *on.runtime;
-        net::ReplicatedObject* o = net::NetworkServer::For(r).active() ? net::NetworkServer::For(r).FindObject(player.netId())
-                                                                       : net::NetworkClient::For(r).FindObject(player.netId());
+        net::ReplicatedObject* o = net::NetworkServer::For(r).active()
+                                       ? net::NetworkServer::For(r).FindObject(player.netId())
+                                       : net::NetworkClient::For(r).FindObject(player.netId());
         return o ? o->GetComponent<game::NetworkPlayer>() : nullptr;
     }
     // The server's copy of `t`'s player.

@@ -13,7 +13,9 @@ void AmbientSoundMixer::Start() {
     if (!env) env = voxel::VoxelWorld::Instance(runtime());
 }
 
-Transform* AmbientSoundMixer::player() const { return _player ? &_player->transform() : nullptr; }
+Transform* AmbientSoundMixer::player() const {
+    return _player ? &_player->transform() : nullptr;
+}
 
 void AmbientSoundMixer::PlayAmbience(Transform* incPlayer) {
     if (!incPlayer) {
@@ -27,8 +29,10 @@ void AmbientSoundMixer::PlayAmbience(Transform* incPlayer) {
 void AmbientSoundMixer::ToggleMusic(bool state) {
     for (AudioSource* s : {jungleAudioSource.Get(), beachAudioSource.Get(), mountainAudioSource.Get()}) {
         if (!s) continue;
-        if (state) s->Play();
-        else s->Stop();
+        if (state)
+            s->Play();
+        else
+            s->Stop();
     }
 }
 
@@ -48,9 +52,12 @@ void AmbientSoundMixer::Update() {
     AudioSource* beach = beachAudioSource.Get();
     AudioSource* mountain = mountainAudioSource.Get();
     AudioSource* current = nullptr;
-    if (currentBiome == jungleBiome) current = jungle;
-    else if (currentBiome == beachBiome) current = beach;
-    else if (currentBiome == mountainBiome) current = mountain;
+    if (currentBiome == jungleBiome)
+        current = jungle;
+    else if (currentBiome == beachBiome)
+        current = beach;
+    else if (currentBiome == mountainBiome)
+        current = mountain;
     if (!current || current->volume >= 1) return;
     const float step = static_cast<float>(runtime().clock().deltaTime()) * transitionSpeed;
     current->volume += step;

@@ -67,7 +67,8 @@ void CustomNetworkManager::OnServerConnect(net::NetworkConnection& connection) {
             choice.islandSlope = state->_islandSlopeFactor;
             connection.Send(choice);
         } else {
-            runtime().log().Warning("Connection {} joins before the world is chosen; it picks its own", connection.id());
+            runtime().log().Warning("Connection {} joins before the world is chosen; it picks its own",
+                                    connection.id());
         }
     }
     NetworkManager::OnServerConnect(connection);

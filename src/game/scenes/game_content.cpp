@@ -251,9 +251,9 @@ void BuildGameScene(Scene& scene) {
     o.BeginBuild();
     auto& world = o.AddComponent<voxel::VoxelWorld>();
     const GameContentSettings& overrides = Tunables(r).settings;
-    world.settings.visibleChunkDistance = overrides.visibleChunkDistance >= 0
-                                              ? overrides.visibleChunkDistance
-                                              : Get<int>(w, "visibleChunkDistance", world.settings.visibleChunkDistance);
+    world.settings.visibleChunkDistance =
+        overrides.visibleChunkDistance >= 0 ? overrides.visibleChunkDistance
+                                            : Get<int>(w, "visibleChunkDistance", world.settings.visibleChunkDistance);
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
     auto& choice = o.AddComponent<RandomWorld>();
@@ -264,10 +264,13 @@ void BuildGameScene(Scene& scene) {
     if (auto it = w.find("worlds"); it != w.end() && it->is_array())
         for (const auto& name : *it) {
             const voxel::WorldDefinition* def = name.is_string() ? content.World(name.get<std::string>()) : nullptr;
-            if (def) choice.worldsDefinitions.push_back(*def);
-            else r.log().Warning("world.json names an unknown world {}", name.dump());
+            if (def)
+                choice.worldsDefinitions.push_back(*def);
+            else
+                r.log().Warning("world.json names an unknown world {}", name.dump());
         }
-    if (choice.worldsDefinitions.empty() && !content.worlds().empty()) choice.worldsDefinitions.push_back(content.worlds().front());
+    if (choice.worldsDefinitions.empty() && !content.worlds().empty())
+        choice.worldsDefinitions.push_back(content.worlds().front());
     o.AddComponent<net::ReplicatedObject>().sceneId = GameTemplates::WORLD_SCENE_ID;
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
@@ -322,8 +325,10 @@ GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     };
     main.hostGame = [](GameMain& driver) {
         auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(driver.runtime()));
-        if (!manager) driver.runtime().log().Error("No network manager to host a game with");
-        else if (!manager->HostGame()) driver.runtime().log().Error("The game could not be hosted");
+        if (!manager)
+            driver.runtime().log().Error("No network manager to host a game with");
+        else if (!manager->HostGame())
+            driver.runtime().log().Error("The game could not be hosted");
     };
     go.EndBuild();
     return go;

@@ -5,7 +5,9 @@
 
 namespace qs::game {
 
-void NetworkDamageTaker::Awake() { FindEntity(); }
+void NetworkDamageTaker::Awake() {
+    FindEntity();
+}
 
 void NetworkDamageTaker::FindEntity() {
     Transform* root = transform().root();

@@ -14,8 +14,12 @@ struct RandomWorldStatics {
 
 }  // namespace
 
-bool RandomWorld::IsNewGame(Runtime& runtime) { return runtime.Static<RandomWorldStatics>().isNewGame; }
-void RandomWorld::SetNewGame(Runtime& runtime, bool value) { runtime.Static<RandomWorldStatics>().isNewGame = value; }
+bool RandomWorld::IsNewGame(Runtime& runtime) {
+    return runtime.Static<RandomWorldStatics>().isNewGame;
+}
+void RandomWorld::SetNewGame(Runtime& runtime, bool value) {
+    runtime.Static<RandomWorldStatics>().isNewGame = value;
+}
 
 int RandomWorld::RandomIndex() {
     const int count = static_cast<int>(worldsDefinitions.size());
@@ -67,7 +71,8 @@ bool RandomWorld::ApplyJoined() {
             Apply(static_cast<int>(i), joined->seed);
             return true;
         }
-    r.log().Warning("The server's world '{}' is not among this game's worlds; using this client's own choice", joined->worldName);
+    r.log().Warning("The server's world '{}' is not among this game's worlds; using this client's own choice",
+                    joined->worldName);
     return false;
 }
 

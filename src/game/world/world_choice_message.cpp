@@ -6,7 +6,9 @@
 
 namespace qs::game {
 
-JoinedWorldChoice& JoinedWorldChoice::Of(Runtime& runtime) { return runtime.Static<JoinedWorldChoice>(); }
+JoinedWorldChoice& JoinedWorldChoice::Of(Runtime& runtime) {
+    return runtime.Static<JoinedWorldChoice>();
+}
 
 const WorldChoiceMessage* JoinedWorldChoice::ForPureClient(Runtime& runtime) {
     const net::NetworkClient& client = net::NetworkClient::For(runtime);

@@ -27,7 +27,9 @@ struct WorldStateStatics {
 
 constexpr float MESSAGE_SECONDS = 4;
 
-std::string Yellow(const std::string& text) { return "<color=yellow>" + text + "</color>"; }
+std::string Yellow(const std::string& text) {
+    return "<color=yellow>" + text + "</color>";
+}
 
 }  // namespace
 
@@ -43,7 +45,9 @@ WorldState* WorldState::Instance(Runtime& runtime) {
     return statics.instance.Get();
 }
 
-bool WorldState::IsDedicatedServer(Runtime& runtime) { return runtime.Static<WorldStateStatics>().isDedicatedServer; }
+bool WorldState::IsDedicatedServer(Runtime& runtime) {
+    return runtime.Static<WorldStateStatics>().isDedicatedServer;
+}
 void WorldState::SetDedicatedServer(Runtime& runtime, bool value) {
     runtime.Static<WorldStateStatics>().isDedicatedServer = value;
 }
@@ -65,7 +69,8 @@ void WorldState::Awake() {
 
 void WorldState::OnDestroy() {
     if (_subscribedInitialized)
-        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime())) env->initialized.Unsubscribe(_initializedSub);
+        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime()))
+            env->initialized.Unsubscribe(_initializedSub);
     _subscribedInitialized = false;
 }
 
@@ -148,8 +153,9 @@ void WorldState::RebuildTopPlayers() {
     if (n < 2) return;
     sb += "<color=green>Top Players</color>\n";
     // Highest score first; equal scores end up in no defined order.
-    std::sort(NetworkPlayers.begin(), NetworkPlayers.end(),
-              [](const Handle<NetworkPlayer>& a, const Handle<NetworkPlayer>& b) { return b->score.get() < a->score.get(); });
+    std::sort(
+        NetworkPlayers.begin(), NetworkPlayers.end(),
+        [](const Handle<NetworkPlayer>& a, const Handle<NetworkPlayer>& b) { return b->score.get() < a->score.get(); });
     for (const auto& h : NetworkPlayers) {
         const NetworkPlayer& p = *h;
         const bool dead = p.health.get() <= 0;
@@ -223,7 +229,8 @@ void WorldState::OnStartClient() {
     _initializedSub = env->initialized.Subscribe([this] {
         if (isServer()) return;
         voxel::VoxelPlayer* player = voxel::VoxelPlayer::Current(runtime());
-        net::ReplicatedObject* requester = player ? player->gameObject().GetComponentInParent<net::ReplicatedObject>() : nullptr;
+        net::ReplicatedObject* requester =
+            player ? player->gameObject().GetComponentInParent<net::ReplicatedObject>() : nullptr;
         SendCommand(&WorldState::CmdRequestChangedChunks, requester);
     });
 }
@@ -237,7 +244,8 @@ void WorldState::SetIslandSize() {
     for (const voxel::TerrainStep& step : world.terrain) {
         if (step.operation != voxel::TerrainOperation::Island) continue;
         // Unchanged parameters keep the running generator (and what it already made).
-        if (step.Param(0) == static_cast<double>(_islandRadiusParam) && step.Param(1) == static_cast<double>(_islandSlopeFactor))
+        if (step.Param(0) == static_cast<double>(_islandRadiusParam) &&
+            step.Param(1) == static_cast<double>(_islandSlopeFactor))
             return;
         break;
     }

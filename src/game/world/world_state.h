@@ -48,7 +48,7 @@ public:
         ICreature* creature = nullptr;
         ICreature* Get() const { return owner ? creature : nullptr; }
     };
-    std::vector<MobEntry> NetworkMobs;              // server only
+    std::vector<MobEntry> NetworkMobs;                  // server only
     std::vector<Handle<NetworkPlayer>> NetworkPlayers;  // server only; the board's order after a rebuild
 
     float _islandRadiusParam = 50;

@@ -30,7 +30,8 @@ void WorldState::CharacterGetDamage(NetworkDamageTaker* damageTaker, ILivingEnti
     }
     RebuildTopPlayers();
     if (auto* player = dynamic_cast<NetworkPlayer*>(attacker))
-        player->SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &victim->GetTransform(), damageTaker->damageMultiplier);
+        player->SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &victim->GetTransform(),
+                        damageTaker->damageMultiplier);
 }
 
 void WorldState::MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount) {
@@ -42,8 +43,8 @@ void WorldState::MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity
     if (victim->isAlive() == wasAlive) return;
     if (attacker) attacker->Disengage(victim);
     if (dynamic_cast<NetworkPlayer*>(victim))
-        SendRpc(&WorldState::SendMessageToAllPlayers,
-                victim->GetScreenName() + " was killed by " + (attacker ? attacker->GetScreenName() : std::string()) + ".");
+        SendRpc(&WorldState::SendMessageToAllPlayers, victim->GetScreenName() + " was killed by " +
+                                                          (attacker ? attacker->GetScreenName() : std::string()) + ".");
 }
 
 void WorldState::AreaDamage(const glm::vec3& center, float distance, float damage, ILivingEntity* attacker) {

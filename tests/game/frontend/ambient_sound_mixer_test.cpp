@@ -1,8 +1,8 @@
 // The ambience follows the biome under the player: the current loop rises at the transition
 // speed while the others fall to their floors, and nothing is looked up before the player moves.
+#include "game/frontend/ambient_sound_mixer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
-#include "game/frontend/ambient_sound_mixer.h"
 #include "support/voxel_world_fixture.h"
 
 #include <gtest/gtest.h>

@@ -32,7 +32,8 @@ protected:
         s.group.Step(3);
     }
     void Kill(TestRuntime& victim) {
-        auto* zone = s.OnServer(victim).transform().Find("BodyHitBox")->gameObject().GetComponent<game::NetworkDamageTaker>();
+        auto* zone =
+            s.OnServer(victim).transform().Find("BodyHitBox")->gameObject().GetComponent<game::NetworkDamageTaker>();
         s.World().CharacterGetDamage(zone, &s.OnServer(*host), 250);
     }
     NetworkPlayer& Local(TestRuntime& t) { return *SpineSession::LocalPlayer(t); }
@@ -83,7 +84,8 @@ TEST_F(PlayerSession, TheDeathStepRunsOnceAndARemoteRespawnRevivesEveryCopy) {
     EXPECT_FALSE(CopyOf(*c2, *c1).gameOver) << "other copies never run the death step";
 
     Local(*c1).RespawnCharacter();
-    ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(*c1).health.get() == 200; }, 30)) << "the server's copy lives again";
+    ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(*c1).health.get() == 200; }, 30))
+        << "the server's copy lives again";
     EXPECT_EQ(s.OnServer(*c1).score.get(), 0);
     ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).health.get() == 200 && !Local(*c1).gameOver; }, 30));
     EXPECT_TRUE(Local(*c1).VPFPP->enabled());
@@ -140,7 +142,8 @@ TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
     ASSERT_NE(sand, nullptr);
     EXPECT_NE(stone, sand);
     EXPECT_FALSE(stone->activeSelf());
-    EXPECT_NE(stone->GetComponent<Renderer>()->material().mainTexture, sand->GetComponent<Renderer>()->material().mainTexture);
+    EXPECT_NE(stone->GetComponent<Renderer>()->material().mainTexture,
+              sand->GetComponent<Renderer>()->material().mainTexture);
 
     own.SetHandItem(Item(*c1, "SwordCurved"));
     GameObject* sword = own.currentItemGameObject;
@@ -182,8 +185,11 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheCommand) {
     own.SendCommand(&NetworkPlayer::CmdSetHandItem, 10, std::string("NoSuchThing"));
     s.group.Step(3);
     for (const char* cmd : {"CmdRaycastWeapon", "CmdPlaceVoxel", "CmdDropItem", "CmdSendTextChat"})
-        EXPECT_EQ(host->log.Count(LogLevel::Warning, std::string("Command ") + cmd + " dropped: invalid arguments"), 1) << cmd;
-    EXPECT_EQ(host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing"), 1);
+        EXPECT_EQ(host->log.Count(LogLevel::Warning, std::string("Command ") + cmd + " dropped: invalid arguments"), 1)
+            << cmd;
+    EXPECT_EQ(
+        host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing"),
+        1);
     EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
 
     // A good chat line reaches the others with the sender's name, not the sender.

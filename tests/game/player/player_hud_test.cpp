@@ -37,13 +37,15 @@ TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
     SpineSession s;
     TestRuntime& host = s.Host();
     TestRuntime& c1 = s.Join("c1", WithHud);
-    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "Label").text == "Score:0"; }, 30)) << HudText(c1, "Label").text;
+    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "Label").text == "Score:0"; }, 30))
+        << HudText(c1, "Label").text;
     EXPECT_EQ(HudText(c1, "HealthAmount").text, "200");
     EXPECT_TRUE(c1->scenes().Find("GameUICanvas")->transform().Find("Health")->gameObject().activeSelf());
 
     auto* zone = s.OnServer(c1).transform().Find("HeadHitBox")->gameObject().GetComponent<game::NetworkDamageTaker>();
     s.World().CharacterGetDamage(zone, &s.OnServer(host), 25);
-    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "HealthAmount").text == "150"; }, 30)) << "a head hit counts twice";
+    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "HealthAmount").text == "150"; }, 30))
+        << "a head hit counts twice";
     ASSERT_TRUE(s.group.StepUntil([&] { return !HudText(c1, "TopPlayers").text.empty(); }, 30));
     EXPECT_TRUE(HudText(c1, "TopPlayers").gameObject().activeSelf());
     EXPECT_NE(HudText(c1, "TopPlayers").text.find("Player1: 20"), std::string::npos) << HudText(c1, "TopPlayers").text;

@@ -57,7 +57,8 @@ TEST(RandomWorldChoice, ANewGameDrawsAndStoresAndAContinuedGameReusesIt) {
         EXPECT_EQ(t->prefs().GetInt("SeedLastGame", -1), c.seed);
     }
     // Two or more candidates: the last one is never drawn.
-    for (int round = 0; round < 30; ++round) EXPECT_NE(Choose(t, {Named("A", 1), Named("B", 2), Named("C", 3)}, true).world, "C");
+    for (int round = 0; round < 30; ++round)
+        EXPECT_NE(Choose(t, {Named("A", 1), Named("B", 2), Named("C", 3)}, true).world, "C");
 
     const Choice fresh = Choose(t, {Named("A", 1), Named("B", 2)}, true);
     const Choice continued = Choose(t, {Named("A", 1), Named("B", 2)}, false);

@@ -20,7 +20,9 @@ using game::NetworkPlayer;
 using game::WorldState;
 
 const std::string JOINED = " has joined", LEFT = " left the game";
-std::string Yellow(const std::string& s) { return "<color=yellow>" + s + "</color>"; }
+std::string Yellow(const std::string& s) {
+    return "<color=yellow>" + s + "</color>";
+}
 
 voxel::TerrainStep IslandStep(Runtime& r) {
     for (const auto& step : voxel::VoxelWorld::Instance(r)->world().terrain)
@@ -45,16 +47,17 @@ TEST_F(WorldStateSession, PlayersAreNamedInTurnAndEveryoneSeesJoinsAndTheLeave) 
     EXPECT_EQ(SpineSession::LocalPlayer(c2)->playerName.get(), "Player3");
     EXPECT_EQ(s.World().NetworkPlayers.size(), 3u);
     // Each one sees its own arrival and every later one.
-    for (const char* name : {"Player1", "Player2", "Player3"}) EXPECT_EQ(host.log.Count(Yellow(name) + JOINED), 1) << name;
+    for (const char* name : {"Player1", "Player2", "Player3"})
+        EXPECT_EQ(host.log.Count(Yellow(name) + JOINED), 1) << name;
     for (const char* name : {"Player2", "Player3"}) EXPECT_EQ(c1.log.Count(Yellow(name) + JOINED), 1) << name;
     EXPECT_EQ(c2.log.Count(Yellow("Player3") + JOINED), 1);
     // Every copy knows every name.
-    for (TestRuntime* t : {&c1, &c2})
-        EXPECT_EQ(SpineSession::CopyOn(*t, s.OnServer(c1))->playerName.get(), "Player2");
+    for (TestRuntime* t : {&c1, &c2}) EXPECT_EQ(SpineSession::CopyOn(*t, s.OnServer(c1))->playerName.get(), "Player2");
 
     SpineSession::Manager(c2).StopClient();
     ASSERT_TRUE(s.group.StepUntil(
-        [&] { return c1.log.Count(Yellow("Player3") + LEFT) == 1 && host.log.Count(Yellow("Player3") + LEFT) == 1; }, 60));
+        [&] { return c1.log.Count(Yellow("Player3") + LEFT) == 1 && host.log.Count(Yellow("Player3") + LEFT) == 1; },
+        60));
     EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
 }
 
@@ -83,11 +86,9 @@ TEST_F(WorldStateSession, TheBoardIsBuiltForTwoOrMoreOnlyWhenItChangesAndShowsTh
     p2.score = 7;
     p2.health = 0;  // exactly 0 is dead
     p3.score = 0;
-    int sends = 0;
-    std::string last;
-    p3.topPlayers.Set("");  // a write counts as a send when the board text reaches the player
     world.RebuildTopPlayers();
-    const std::string expected = "<color=green>Top Players</color>\nPlayer1: 12\n<color=red>Player2: 7</color>\nPlayer3: 0\n";
+    const std::string expected =
+        "<color=green>Top Players</color>\nPlayer1: 12\n<color=red>Player2: 7</color>\nPlayer3: 0\n";
     EXPECT_EQ(p3.topPlayers.get(), expected);
     EXPECT_EQ(world.NetworkPlayers.front().Get(), &p1) << "the registry is in board order";
     EXPECT_EQ(world.NetworkPlayers.back().Get(), &p3);
@@ -97,8 +98,6 @@ TEST_F(WorldStateSession, TheBoardIsBuiltForTwoOrMoreOnlyWhenItChangesAndShowsTh
     p3.topPlayers.Set("stale");
     world.RebuildTopPlayers();
     EXPECT_EQ(p3.topPlayers.get(), "stale");
-    (void)sends;
-    (void)last;
 }
 
 TEST(WorldStateIsland, TheIslandSizePreferenceChoosesTheShapeAndOtherValuesKeepTheDefaults) {
