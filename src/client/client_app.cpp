@@ -1,6 +1,7 @@
 #include "client/client_app.h"
 
 #include "engine/render/camera.h"
+#include "engine/render/render_effects.h"
 #include "engine/input/input_state.h"
 #include "engine/runtime.h"
 #include "engine/ui/screen.h"
@@ -22,6 +23,7 @@ ClientApp::~ClientApp() {
     if (_drawHook) _runtime.RemoveHook(_drawHook);
     DropTerrain();
     _ui.reset();
+    _models.reset();
     _audio.reset();
     _window.reset();
 }
@@ -32,6 +34,8 @@ bool ClientApp::Open() {
     _ui = std::make_unique<UiRenderer>(_runtime.log(), _settings.ui, _runtime.assetsDir());
     if (!_ui->Init(_window->sdl(), _window->glContext())) return false;
     _audio = std::make_unique<AudioOutput>(_runtime.log(), _settings.audio);
+    _models = std::make_unique<ModelRenderer>(_runtime.log(), _runtime.assetsDir());
+    if (!_models->Init()) _models.reset();
     auto& screen = _runtime.Static<ui::Screen>();
     screen.width = _window->width();
     screen.height = _window->height();
@@ -101,11 +105,25 @@ void ClientApp::Render() {
     }
 
     FollowWorld();
+    const float dt = static_cast<float>(_runtime.clock().deltaTime());
+    auto drawModels = [&] {
+        if (!_models) return;
+        const Daylight light = _terrain ? _terrain->daylight() : Daylight::At(12);
+        const float fogEnd = static_cast<float>(_settings.terrain.viewDistance) * 16.0f;
+        _models->Draw(_runtime, camera, light, fogEnd, dt, _stats);
+    };
     if (_terrain) {
         _terrain->Update(camera.position);
-        _terrain->Draw(camera, _stats, sky);
+        _terrain->Draw(camera, _stats, sky, drawModels);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        drawModels();
     }
-    if (_audio) _audio->Update(_runtime, camera.position, camera.rotation);
+    if (_audio) {
+        for (const auto& s : RenderEffects::Of(_runtime).TakeSounds())
+            if (s.clip) _audio->PlayAt(s.clip->name, s.position, s.volume);
+        _audio->Update(_runtime, camera.position, camera.rotation);
+    }
     if (_ui) _ui->Draw(_runtime, w, h, &_stats.drawCalls);
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/audio_output.h"
 #include "client/image.h"
+#include "client/model_renderer.h"
 #include "client/sdl_input.h"
 #include "client/terrain_renderer.h"
 #include "client/ui_renderer.h"
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<Window> _window;
     std::unique_ptr<UiRenderer> _ui;
     std::unique_ptr<AudioOutput> _audio;
+    std::unique_ptr<ModelRenderer> _models;
     SdlInput _input;
     std::unique_ptr<WorldTerrain> _worldTerrain;
     std::unique_ptr<TerrainRenderer> _terrain;

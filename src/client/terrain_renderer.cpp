@@ -342,7 +342,8 @@ void TerrainRenderer::DrawSky(const ViewCamera& camera, const Daylight& light, R
     glEnable(GL_DEPTH_TEST);
 }
 
-void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sky) {
+void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sky,
+                           const std::function<void()>& beforeWater) {
     if (!_ready) return;
     const Daylight light = Daylight::At(_source.timeOfDay());
     if (sky) DrawSky(camera, light, stats);
@@ -394,6 +395,12 @@ void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sk
         ++stats.drawCalls;
         stats.triangles += static_cast<std::uint64_t>(v.mesh->opaqueQuads) * 2;
         ++stats.chunksDrawn;
+    }
+    if (beforeWater) {
+        beforeWater();
+        _terrainShader.Use();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
     }
     // Water and glass after, far to near, blended over what is behind them.
     glEnable(GL_BLEND);

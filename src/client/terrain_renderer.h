@@ -53,7 +53,10 @@ public:
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);
     // `sky`: draw the sky gradient first (a camera clearing to a solid colour does not).
-    void Draw(const ViewCamera& camera, RenderStats& stats, bool sky = true);
+    // `beforeWater` draws what must be seen through the water (models, particles).
+    void Draw(const ViewCamera& camera, RenderStats& stats, bool sky = true,
+              const std::function<void()>& beforeWater = {});
+    const Daylight daylight() const { return Daylight::At(_source.timeOfDay()); }
 
     // Blocks until no mesh job is queued or running (tools and tests that want a full view).
     void WaitForJobs();

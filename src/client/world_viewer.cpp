@@ -1,6 +1,9 @@
 #include "client/world_viewer.h"
 
+#include "client/model_library.h"
+#include "client/viewer_parade.h"
 #include "client/viewer_walker.h"
+#include "engine/render/renderer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/physics/character_controller.h"
@@ -11,6 +14,52 @@
 #include <cmath>
 
 namespace qs::client {
+
+namespace {
+
+GameObject& ModelObject(Scene& scene, const std::string& model, Transform* parent = nullptr) {
+    GameObject& o = scene.CreateObject(model, parent);
+    auto& r = o.AddComponent<Renderer>();
+    r.model = ModelLibrary::Of(scene.runtime()).Get(scene.runtime(), model);
+    r.BuildBones();
+    return o;
+}
+
+// Characters in a row a few metres ahead of the eye, animals walking circles beside them.
+void AddLineUp(Scene& scene, voxel::VoxelWorld& world, const glm::vec3& eye, float yawDegrees) {
+    const glm::quat facing = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+    const glm::vec3 ahead = facing * glm::vec3(0, 0, 1), right = facing * glm::vec3(1, 0, 0);
+    const glm::vec3 row = eye + ahead * 7.0f;
+    const char* people[] = {"Pirate", "NavySailor", "Cannibal", "Skeleton"};
+    for (int i = 0; i < 4; ++i) {
+        glm::vec3 p = row + right * (static_cast<float>(i) - 1.5f) * 1.4f;
+        p.y = static_cast<float>(world.GetTerrainHeight(glm::dvec3(p), true));
+        GameObject& o = ModelObject(scene, people[i]);
+        o.transform().SetPosition(p);
+        o.transform().SetRotation(facing * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+        if (Transform* hand = o.transform().FindDeep("Biped R Hand")) {
+            const char* held[] = {"Musket", "SwordStraight", "Fork", "Bone"};
+            GameObject& item = ModelObject(scene, held[i], hand);
+            item.transform().SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
+            if (i == 0) {
+                GameObject& tip = scene.CreateObject("MusketTip", &item.transform());
+                tip.transform().SetLocalPosition({0, 0.03f, 0.95f});
+                o.AddComponent<ViewerParade>().fireInterval = 2.5f;
+            }
+        }
+    }
+    const char* animals[] = {"Pig", "Panther", "Alligator", "Crab", "Parrot", "Piranha"};
+    for (int i = 0; i < 6; ++i) {
+        GameObject& o = ModelObject(scene, animals[i]);
+        auto& walk = o.AddComponent<ViewerParade>();
+        walk.centre = row + ahead * 4.0f + right * (static_cast<float>(i % 3) - 1.0f) * 5.0f + ahead * static_cast<float>(i / 3) * 5.0f;
+        walk.radius = 1.6f;
+        walk.angle = static_cast<float>(i);
+        walk.speed = i == 1 ? 3.5f : 1.5f;
+    }
+}
+
+}  // namespace
 
 void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) {
     runtime.scenes().RegisterScene(VIEW_WORLD_SCENE, [settings](Scene& scene) {
@@ -60,6 +109,7 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
         camera.farClipPlane = 400;
         player.EndBuild();
         world.settings.startPosition = glm::dvec3(player.transform().position());
+        AddLineUp(scene, world, player.transform().position(), walker.yaw);
     });
 }
 

@@ -1,0 +1,52 @@
+// Poses the bones of box models from their object's Animator, procedurally, because our models
+// carry no keyframes: legs and arms swing with "Speed" (or, without that parameter, with how fast
+// the object moves), an arm strikes in attack states, the body recoils in hit states, falls over
+// in death states, lies forward while swimming; tails sway and wings flap. Bones are recognised
+// by name ("L Thigh", "R UpperArm", "Leg FL", "Tail", "Wing", "Jaw", ...). Rest poses come from
+// the model, so posing never drifts.
+#pragma once
+
+#include "engine/object.h"
+
+#include <glm/vec3.hpp>
+
+#include <string>
+#include <unordered_map>
+
+namespace qs {
+class Renderer;
+class Animator;
+}
+
+namespace qs::client {
+
+class BonePoser {
+public:
+    void Pose(Renderer& renderer, float dt);
+    // Drops the memory of renderers that are gone.
+    void Forget();
+
+    // The pose rules, pure so they can be tested: euler degrees added to a bone's rest rotation.
+    struct Inputs {
+        float speed = 0;    // metres per second
+        float phase = 0;    // walk cycle, radians
+        float attack = -1;  // 0..1 through an attack, -1 when not attacking
+        float hit = -1;     // 0..1 through a hit reaction
+        float death = -1;   // 0..1 through dying (stays 1 once dead)
+        bool swimming = false;
+        float time = 0;     // seconds, for idle motion
+    };
+    static glm::vec3 Offset(const std::string& bone, const Inputs& in);
+
+private:
+    struct State {
+        Handle<Renderer> renderer;
+        glm::vec3 lastPosition{0.0f};
+        float phase = 0;
+        float time = 0;
+        bool seen = false;
+    };
+    std::unordered_map<const Renderer*, State> _states;
+};
+
+}  // namespace qs::client

@@ -1,0 +1,196 @@
+#include "client/model_renderer.h"
+
+#include "client/image.h"
+#include "client/particle_renderer.h"
+#include "client/terrain_renderer.h"
+#include "engine/log.h"
+#include "engine/render/renderer.h"
+#include "engine/runtime.h"
+
+#include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace qs::client {
+namespace {
+
+const char* MODEL_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uViewProj, uModel;
+uniform vec4 uUVRect;
+uniform vec3 uEye;
+uniform float uFogStart, uFogEnd;
+out vec3 vNormal;
+out vec2 vUV;
+out float vFog;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * world;
+    vNormal = normalize(mat3(uModel) * aNormal);
+    vUV = uUVRect.xy + aUV * uUVRect.zw;
+    vFog = clamp((length(world.xyz - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
+}
+)";
+
+const char* MODEL_FS = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUV;
+in float vFog;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uSunDir, uSunColor, uFogColor;
+uniform float uSunlight, uAmbient;
+out vec4 outColor;
+void main() {
+    vec4 c = texture(uTexture, vec2(vUV.x, 1.0 - vUV.y)) * uColor;
+    if (c.a < 0.05) discard;
+    // Bright and readable: a strong ambient term keeps shaded sides colourful.
+    float direct = max(dot(normalize(vNormal), uSunDir), 0.0);
+    vec3 light = vec3(uAmbient + 0.25) + uSunColor * direct * uSunlight * 0.6;
+    outColor = vec4(mix(c.rgb * light, uFogColor, vFog * vFog), c.a);
+}
+)";
+
+struct CubeVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+// A unit cube centred on the origin, each face with the whole texture rectangle, outward faces
+// clockwise for the left-handed view.
+std::vector<CubeVertex> Cube() {
+    std::vector<CubeVertex> out;
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& f : n) {
+        glm::vec3 normal(f[0], f[1], f[2]);
+        glm::vec3 up = std::abs(normal.y) > 0.5f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::vec3 right = glm::cross(up, normal);  // makes the order below counter-clockwise from outside
+        glm::vec3 c[4] = {(normal - right - up) * 0.5f, (normal + right - up) * 0.5f, (normal + right + up) * 0.5f,
+                          (normal - right + up) * 0.5f};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i : {0, 1, 2, 2, 3, 0}) out.push_back({c[i].x, c[i].y, c[i].z, normal.x, normal.y, normal.z, uv[i][0], uv[i][1]});
+    }
+    return out;
+}
+
+glm::mat4 WorldMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()) * glm::scale(glm::mat4(1.0f), t.lossyScale());
+}
+
+bool SafeName(const std::string& name) {
+    return !name.empty() && name.find("..") == std::string::npos && name.front() != '/' && name.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+ModelRenderer::ModelRenderer(Log& log, const std::string& assetsDir) : _log(log), _texturesFolder(assetsDir + "/textures") {}
+
+ModelRenderer::~ModelRenderer() {
+    for (auto& [n, t] : _textures)
+        if (t) glDeleteTextures(1, &t);
+    if (_white) glDeleteTextures(1, &_white);
+    if (_vbo) glDeleteBuffers(1, &_vbo);
+    if (_vao) glDeleteVertexArrays(1, &_vao);
+}
+
+bool ModelRenderer::Init() {
+    if (!_shader.Build("model", MODEL_VS, MODEL_FS, _log)) return false;
+    const auto cube = Cube();
+    glGenVertexArrays(1, &_vao);
+    glGenBuffers(1, &_vbo);
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cube.size() * sizeof(CubeVertex)), cube.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(24));
+    glBindVertexArray(0);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &_white);
+    glBindTexture(GL_TEXTURE_2D, _white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+unsigned ModelRenderer::Texture(const std::string& name) {
+    if (!SafeName(name)) return 0;
+    if (auto it = _textures.find(name); it != _textures.end()) return it->second;
+    unsigned& tex = _textures[name];
+    std::string error;
+    Image img = Image::Load(_texturesFolder + "/" + name + ".png", &error);
+    if (img.empty()) {
+        _log.Warning("Texture \"{}\" not found: {}", name, error);
+        return 0;
+    }
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return tex;
+}
+
+void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Daylight& light, float fogEnd, float dt,
+                         RenderStats& stats) {
+    if (!_vao) return;
+    _shader.Use();
+    _shader.Set("uViewProj", camera.ViewProjection());
+    _shader.Set("uEye", camera.position);
+    _shader.Set("uFogStart", fogEnd * 0.55f);
+    _shader.Set("uFogEnd", fogEnd);
+    _shader.Set("uFogColor", light.horizon);
+    _shader.Set("uSunDir", light.sunDirection);
+    _shader.Set("uSunColor", light.sunColor);
+    _shader.Set("uSunlight", light.sunlight);
+    _shader.Set("uAmbient", light.ambient);
+    _shader.Set("uTexture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(_vao);
+    for (Renderer* r : runtime.scenes().FindObjectsOfType<Renderer>()) {
+        if (!r->isVisible() || !r->model) continue;
+        _poser.Pose(*r, dt);
+        const BoxModel& m = *r->model;
+        std::vector<const Transform*> bones(m.bones.size(), nullptr);
+        for (std::size_t i = 0; i < m.bones.size(); ++i) bones[i] = r->transform().FindDeep(m.bones[i].name);
+        const glm::mat4 own = WorldMatrix(r->transform());
+        for (const ModelBox& box : m.boxes) {
+            const Transform* bone = box.bone >= 0 && box.bone < static_cast<int>(bones.size()) ? bones[box.bone] : nullptr;
+            const glm::mat4 base = bone ? WorldMatrix(*bone) : own;
+            const glm::mat4 model = base * glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
+            Color color = box.color;
+            unsigned tex = _white;
+            const auto& materials = r->sharedMaterials;
+            if (box.material >= 0 && box.material < static_cast<int>(materials.size()) && materials[box.material]) {
+                const Material& mat = *materials[box.material];
+                color *= mat.color;
+                if (unsigned t = mat.mainTexture.empty() ? 0 : Texture(mat.mainTexture)) tex = t;
+            }
+            glBindTexture(GL_TEXTURE_2D, tex);
+            _shader.Set("uModel", model);
+            _shader.Set("uUVRect", box.uv);
+            _shader.Set("uColor", color);
+            glDrawArrays(GL_TRIANGLES, 0, 36);
+            ++stats.drawCalls;
+            stats.triangles += 12;
+        }
+    }
+    _poser.Forget();
+    glBindTexture(GL_TEXTURE_2D, _white);
+    _particles.Simulate(runtime, dt);
+    _particles.Draw(_shader, stats);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace qs::client
