@@ -53,8 +53,8 @@ TEST_F(NetPrograms, ARightPasswordJoinsAndAWrongOneIsRefused) {
     auto good = Client({"--connect", "127.0.0.1:" + port, "--password", "Open Sesame", "--exit-after", "2"});
     EXPECT_EQ(good->Wait(30), 0) << good->output();
     EXPECT_NE(good->output().find("Authentication accepted"), std::string::npos) << good->output();
-    EXPECT_NE(good->output().find("Spawned Player (net id 1), the local player"), std::string::npos) << good->output();
-    EXPECT_NE(good->output().find("Message: Player1 joined"), std::string::npos) << good->output();
+    EXPECT_NE(good->output().find("Spawned Player (net id 2), the local player"), std::string::npos) << good->output();
+    EXPECT_NE(good->output().find("<color=yellow>Player1</color> has joined"), std::string::npos) << good->output();
     EXPECT_TRUE(server->WaitForLine("Player1 left", 20)) << server->output();
 
     auto wrong = Client({"--connect", "127.0.0.1:" + port, "--password", "open sesame", "--exit-after", "10"});
@@ -71,9 +71,9 @@ TEST_F(NetPrograms, TwoClientsSeeEachOther) {
     ASSERT_TRUE(first->WaitForLine("the local player", 20)) << first->output();
     auto second = Client({"--connect", "127.0.0.1:" + port, "--password", "Open Sesame", "--exit-after", "1"});
     EXPECT_EQ(second->Wait(30), 0) << second->output();
-    EXPECT_NE(second->output().find("Spawned Player (net id 1)\n"), std::string::npos) << second->output();
-    EXPECT_NE(second->output().find("Spawned Player (net id 2), the local player"), std::string::npos) << second->output();
-    EXPECT_TRUE(first->WaitForLine("Removed Player (net id 2)", 20)) << first->output();
+    EXPECT_NE(second->output().find("Spawned Player (net id 2)\n"), std::string::npos) << second->output();
+    EXPECT_NE(second->output().find("Spawned Player (net id 3), the local player"), std::string::npos) << second->output();
+    EXPECT_TRUE(first->WaitForLine("Removed Player (net id 3)", 20)) << first->output();
     EXPECT_EQ(first->Wait(30), 0) << first->output();
 }
 
