@@ -1,0 +1,123 @@
+// Box models drawn offscreen: materials colour them, shadows-only renderers stay unseen, bones
+// carry their boxes, and the poser's rules move the limbs players expect to move.
+#include "client/bone_poser.h"
+#include "client/image.h"
+#include "client/model_renderer.h"
+#include "client/terrain_renderer.h"
+#include "engine/render/renderer.h"
+#include "gl_scene.h"
+#include "support/runtime_fixture.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+namespace qs::client {
+namespace {
+
+constexpr int W = 160, H = 120;
+
+std::shared_ptr<const BoxModel> OneBoxOnABone() {
+    auto m = std::make_shared<BoxModel>();
+    m->bones.push_back({"Arm", -1, {0, 0, 0}, {0, 0, 0}});
+    m->boxes.push_back({0, {0, 0, 0}, {1, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, 0});
+    return m;
+}
+
+class ModelRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = test::OpenTestWindow(rt->log(), W, H);
+        if (!window) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+        models = std::make_unique<ModelRenderer>(rt->log(), rt->assetsDir());
+        ASSERT_TRUE(models->Init());
+        camera.position = {0, 0, -5};
+        camera.aspect = static_cast<float>(W) / H;
+    }
+    Renderer& Add(glm::vec3 at, Color color) {
+        GameObject& o = rt->scenes().Active().CreateObject("Box");
+        o.transform().SetPosition(at);
+        auto& r = o.AddComponent<Renderer>();
+        r.model = OneBoxOnABone();
+        r.BuildBones();
+        auto material = std::make_shared<Material>();
+        material->color = color;
+        r.sharedMaterials.push_back(material);
+        return r;
+    }
+    Image Draw() {
+        rt.Step();
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        stats.Clear();
+        Daylight light = Daylight::At(12);
+        models->Draw(*rt, camera, light, 1000, 1.0f / 60, stats);
+        glReadBuffer(GL_BACK);
+        return Image::ReadFramebuffer(W, H);
+    }
+    static glm::ivec3 Centre(const Image& img) {
+        const std::size_t i = (static_cast<std::size_t>(H / 2) * W + W / 2) * 4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+
+    test::DriverAllocations driver;
+    qs::test::TestRuntime rt;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<ModelRenderer> models;
+    ViewCamera camera;
+    RenderStats stats;
+};
+
+TEST_F(ModelRenderTest, MaterialsColourTheBoxesAndShadowsOnlyRenderersStayHidden) {
+    Renderer& r = Add({0, 0, 0}, {1, 0, 0, 1});
+    glm::ivec3 c = Centre(Draw());
+    EXPECT_GT(c.r, 100);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(stats.drawCalls, 1);
+    r.shadowCastingMode = ShadowCastingMode::ShadowsOnly;  // e.g. the local player's own body
+    EXPECT_EQ(Centre(Draw()), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(stats.drawCalls, 0);
+}
+
+TEST_F(ModelRenderTest, BoxesFollowTheirBone) {
+    Renderer& r = Add({0, 0, 0}, {0, 1, 0, 1});
+    EXPECT_GT(Centre(Draw()).g, 100);
+    r.transform().FindDeep("Arm")->SetPosition({3, 0, 0});  // the bone moves, the object stays
+    EXPECT_EQ(Centre(Draw()), glm::ivec3(0, 0, 0));
+}
+
+TEST_F(ModelRenderTest, BurstsBecomeParticlesThatFadeAway) {
+    ParticleBurst burst;
+    burst.position = {0, 0, 0};
+    burst.count = 20;
+    RenderEffects::Of(*rt).SetCollecting(true);
+    RenderEffects::Of(*rt).EmitBurst(burst);
+    Draw();
+    EXPECT_EQ(models->particleCount(), 20u);
+    for (int i = 0; i < 90; ++i) Draw();  // a second and a half
+    EXPECT_EQ(models->particleCount(), 0u);
+}
+
+TEST(BonePoser, LimbsSwingWithSpeedAndTheBodyFallsOnDeath) {
+    BonePoser::Inputs still, walking;
+    walking.speed = 4;
+    walking.phase = 1.57f;
+    EXPECT_EQ(BonePoser::Offset("Biped L Thigh", still), glm::vec3(0));
+    EXPECT_GT(BonePoser::Offset("Biped L Thigh", walking).x, 30);
+    EXPECT_LT(BonePoser::Offset("Biped R Thigh", walking).x, -30);  // the legs move opposite
+    EXPECT_LT(BonePoser::Offset("Biped L UpperArm", walking).x, 0);  // the arm against its leg
+    EXPECT_GT(BonePoser::Offset("Leg FL", walking).x, 30);
+    BonePoser::Inputs attacking;
+    attacking.attack = 0.7f;
+    EXPECT_LT(BonePoser::Offset("Biped R UpperArm", attacking).x, -50);
+    EXPECT_EQ(BonePoser::Offset("Biped L UpperArm", attacking), glm::vec3(0));
+    BonePoser::Inputs dead;
+    dead.death = 1;
+    EXPECT_FLOAT_EQ(BonePoser::Offset("Biped Pelvis", dead).z, 90);
+    BonePoser::Inputs swimming;
+    swimming.swimming = true;
+    EXPECT_FLOAT_EQ(BonePoser::Offset("Body", swimming).x, 70);
+}
+
+}  // namespace
+}  // namespace qs::client
