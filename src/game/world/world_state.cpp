@@ -16,6 +16,7 @@
 #include "voxel/voxel_world_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qs::game {
 namespace {
@@ -60,6 +61,14 @@ voxel::VoxelWorld* WorldState::Env() {
 void WorldState::Awake() {
     // A client that joined another process's server grows the island that server told it.
     if (const WorldChoiceMessage* choice = JoinedWorldChoice::ForPureClient(runtime())) {
+        const bool sane = std::isfinite(choice->islandRadius) && std::isfinite(choice->islandSlope) &&
+                          choice->islandRadius >= 0 && choice->islandRadius <= 100000 && choice->islandSlope >= 0 &&
+                          choice->islandSlope <= 100;
+        if (!sane) {
+            runtime().log().Warning("The server's island shape {} / {} is not usable; the default shape is kept",
+                                    choice->islandRadius, choice->islandSlope);
+            return;
+        }
         _islandRadiusParam = choice->islandRadius;
         _islandSlopeFactor = choice->islandSlope;
         _env = voxel::VoxelWorld::Instance(runtime());
