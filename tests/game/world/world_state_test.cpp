@@ -7,6 +7,8 @@
 #include "engine/ui/text.h"
 #include "game/hosting/dedicated_server_message.h"
 #include "game/world/random_world.h"
+#include "net/core_messages.h"
+#include "net/network_connection.h"
 #include "support/spine_session.h"
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
@@ -191,6 +193,32 @@ TEST_F(WorldStateSession, OnAHostThePlayersWorldBehaviourIsLeftAsItWas) {
     TestRuntime& c1 = s.Join("c1");
     EXPECT_FALSE(s.OnServer(c1).GetComponent<voxel::VoxelWorldObject>()->enabled());
     EXPECT_EQ(s.OnServer(c1).GetComponent<voxel::VoxelWorldObject>()->chunkExtents, glm::ivec3(1, 1, 1));
+}
+
+TEST_F(WorldStateSession, CallsArrivingAtTheWrongSideAreDroppedWithTheirLine) {
+    TestRuntime& host = s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    WorldState& world = s.World();
+    const net::RemoteCallTable& table = *world.RemoteCalls();
+    auto call = [&](const char* name) {
+        net::RemoteCallMessage m;
+        m.netId = world.netId();
+        m.componentIndex = world.componentIndex();
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (table.At(i)->name == name) m.callIndex = static_cast<std::uint16_t>(i);
+        return m;
+    };
+    for (const char* rpc : {"RpcSetChunkData", "SendMessageToAllPlayers", "SendPlayerInfoMessageToAllPlayers"})
+        net::NetworkClient::For(*c1.runtime).Send(call(rpc));
+    net::NetworkClient::For(*c1.runtime).Send(call("TargetUpdateChangedChunks"));
+    net::NetworkServer::For(*host.runtime).ForEachReady([&](net::NetworkConnection& c) {
+        if (!c.isLocal()) c.Send(call("CmdRequestChangedChunks"));
+    });
+    s.group.Step(3);
+    for (const char* rpc : {"RpcSetChunkData", "SendMessageToAllPlayers", "SendPlayerInfoMessageToAllPlayers"})
+        EXPECT_EQ(host.log.Count(LogLevel::Error, std::string("RPC ") + rpc + " called on server."), 1) << rpc;
+    EXPECT_EQ(host.log.Count(LogLevel::Error, "TargetRPC TargetUpdateChangedChunks called on server."), 1);
+    EXPECT_EQ(c1.log.Count(LogLevel::Error, "Command CmdRequestChangedChunks called on client."), 1);
 }
 
 }  // namespace
