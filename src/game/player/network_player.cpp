@@ -195,12 +195,11 @@ void NetworkPlayer::LocalSetUp() {
     }
     SendCommand(&NetworkPlayer::CmdResetScore);
 
-    if (auto* holder = GetComponent<voxel::VoxelPlayer>()) {
-        holder->MakeCurrent();
-        VPPlayer = &holder->inventory;
-    } else if (auto* current = voxel::VoxelPlayer::Current(r)) {
-        VPPlayer = &current->inventory;
-    }
+    auto* holder = GetComponent<voxel::VoxelPlayer>();
+    if (holder) holder->MakeCurrent();
+    else holder = voxel::VoxelPlayer::Current(r);
+    _inventoryHolder = holder;
+    VPPlayer = holder ? &holder->inventory : nullptr;
     if (VPPlayer) VPPlayer->Clear();
     if (!env) return;
     if (env->isInitialized()) {
@@ -250,7 +249,7 @@ Routine NetworkPlayer::WaitForChunk() {
 }
 
 void NetworkPlayer::OnDestroy() {
-    if (_hasSelectionSub && VPPlayer) VPPlayer->selectionChanged.Unsubscribe(_selectionSub);
+    if (_hasSelectionSub && _inventoryHolder) _inventoryHolder->inventory.selectionChanged.Unsubscribe(_selectionSub);
     _hasSelectionSub = false;
     if (_hasInitializedSub)
         if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime())) world->initialized.Unsubscribe(_initializedSub);

@@ -194,6 +194,7 @@ private:
     bool CheckCommand(const char* command, bool argumentsValid);
     bool ItemNameOk(const std::string& name) const { return name.size() <= MAX_NAME_LENGTH; }
 
+    Handle<voxel::VoxelPlayer> _inventoryHolder;  // owner of VPPlayer, which may be another object
     bool _firstFrameDone = false;
     bool _localSetUpDone = false;
     std::uint64_t _selectionSub = 0;
