@@ -1,9 +1,11 @@
-// Audio sources through OpenAL on the silent device (ALSOFT_DRIVERS=null in ctest): playing,
+// Audio sources through OpenAL on the silent device (ALSOFT_DRIVERS=null): playing,
 // stopping, one-shots, and clips that cannot be played.
 #include "client/audio_output.h"
 #include "support/runtime_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qs::client {
 namespace {
@@ -11,6 +13,9 @@ namespace {
 class AudioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The silent device, unless the caller chose one; ctest's environment property of this
+        // layer carries only its first variable.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         AudioSettings settings;
         settings.soundsFolder = rt->assetsDir() + "/sounds";
         out = std::make_unique<AudioOutput>(rt->log(), settings);
