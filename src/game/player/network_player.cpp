@@ -27,7 +27,9 @@ namespace qs::game {
 namespace {
 
 struct PlayerStatics {
-    PlayerStatics() { playerDead.Subscribe([](NetworkPlayer*) {}); }
+    PlayerStatics() {
+        playerDead.Subscribe([](NetworkPlayer*) {});
+    }
     Event<NetworkPlayer*> playerDead;
 };
 
@@ -48,7 +50,9 @@ T* ComponentOn(Transform* t) {
 
 }  // namespace
 
-Event<NetworkPlayer*>& NetworkPlayer::PlayerDead(Runtime& runtime) { return runtime.Static<PlayerStatics>().playerDead; }
+Event<NetworkPlayer*>& NetworkPlayer::PlayerDead(Runtime& runtime) {
+    return runtime.Static<PlayerStatics>().playerDead;
+}
 
 // --- ILivingEntity and score
 
@@ -80,8 +84,10 @@ void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
 // --- registration
 
 void NetworkPlayer::OnStartServer() {
-    if (WorldState* world = WorldState::Instance(runtime())) world->RegisterPlayer(*this);
-    else runtime().log().Warning("Player {} started on a server without a world state", gameObject().name());
+    if (WorldState* world = WorldState::Instance(runtime()))
+        world->RegisterPlayer(*this);
+    else
+        runtime().log().Warning("Player {} started on a server without a world state", gameObject().name());
 }
 
 void NetworkPlayer::OnStopServer() {
@@ -98,8 +104,10 @@ void NetworkPlayer::Start() {
     env = voxel::VoxelWorld::Instance(r);
     handVoxel = env ? env->content().Item("HandVoxel") : nullptr;
     InitializeCharacter();
-    if (isLocalPlayer()) LocalSetUp();
-    else ShowCorrentHandItem(currentItemCategory.get(), currentItemName.get());
+    if (isLocalPlayer())
+        LocalSetUp();
+    else
+        ShowCorrentHandItem(currentItemCategory.get(), currentItemName.get());
     thisCharacterController = GetComponent<CharacterController>();
     _firstFrameDone = true;
 }
@@ -127,7 +135,8 @@ void NetworkPlayer::InitializeCharacter() {
     Transform& hand = rightHand ? *rightHand : transform();
     GameObject* arrow = nullptr;
     if (!ArrowDisplay.empty() && runtime().templates().Has(ArrowDisplay))
-        arrow = runtime().templates().Instantiate(ArrowDisplay, gameObject().scene(), hand.position(), hand.rotation(), &hand);
+        arrow = runtime().templates().Instantiate(ArrowDisplay, gameObject().scene(), hand.position(), hand.rotation(),
+                                                  &hand);
     if (!arrow) {
         arrow = &gameObject().scene().CreateObject("ArrowDisplay", &hand);
         arrow->transform().SetLocalPosition({0, 0, 0});
@@ -157,7 +166,8 @@ void NetworkPlayer::LocalSetUp() {
         cam->SetLocalPosition({0, 0, 0});
         cam->SetLocalRotation({1, 0, 0, 0});
     }
-    if (thisAnimator && thisAnimator->HasParameter(Animator::StringToHash("IsFPS"))) thisAnimator->SetBool("IsFPS", true);
+    if (thisAnimator && thisAnimator->HasParameter(Animator::StringToHash("IsFPS")))
+        thisAnimator->SetBool("IsFPS", true);
     if (VPFPP) VPFPP->SetEnabled(true);
 
     // The HUD may be absent (headless, or a scene without it): every piece is optional.
@@ -196,8 +206,10 @@ void NetworkPlayer::LocalSetUp() {
     SendCommand(&NetworkPlayer::CmdResetScore);
 
     auto* holder = GetComponent<voxel::VoxelPlayer>();
-    if (holder) holder->MakeCurrent();
-    else holder = voxel::VoxelPlayer::Current(r);
+    if (holder)
+        holder->MakeCurrent();
+    else
+        holder = voxel::VoxelPlayer::Current(r);
     _inventoryHolder = holder;
     VPPlayer = holder ? &holder->inventory : nullptr;
     if (VPPlayer) VPPlayer->Clear();
@@ -218,12 +230,14 @@ void NetworkPlayer::OnWorldReady() {
     if (VPPlayer && env) {
         // A new game's inventory; the saved one replaces it once saving exists for players.
         for (const InventoryItemSetting& s : initialItems)
-            if (const voxel::ItemDefinition* item = env->content().Item(s.item)) VPPlayer->AddInventoryItem(item, s.quantity);
+            if (const voxel::ItemDefinition* item = env->content().Item(s.item))
+                VPPlayer->AddInventoryItem(item, s.quantity);
         VPPlayer->SetMaxQuickItems(static_cast<int>(quickItems.size()));
         for (std::size_t i = 0; i < quickItems.size(); ++i)
             VPPlayer->SetQuickItem(static_cast<int>(i), env->content().Item(quickItems[i].item));
         if (defaultSlot >= 0 && defaultSlot < VPPlayer->count()) VPPlayer->SetSelectedItemIndex(defaultSlot);
-        _selectionSub = VPPlayer->selectionChanged.Subscribe([this](int selected, int previous) { OnItemSelectedChanged(selected, previous); });
+        _selectionSub = VPPlayer->selectionChanged.Subscribe(
+            [this](int selected, int previous) { OnItemSelectedChanged(selected, previous); });
         _hasSelectionSub = true;
         SetHandItem(VPPlayer->GetSelectedItem().item);
     }
@@ -237,7 +251,8 @@ Routine NetworkPlayer::WaitForChunk() {
     for (;;) {
         voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
         if (!world) break;
-        const glm::dvec3 at = glm::dvec3(transform().position()) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+        const glm::dvec3 at =
+            glm::dvec3(transform().position()) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
         world->GetChunkAt(at, true);  // made now and first in line
         co_await Yielders::Of(runtime()).Seconds(0.5f);
         world = voxel::VoxelWorld::Instance(runtime());
@@ -252,7 +267,8 @@ void NetworkPlayer::OnDestroy() {
     if (_hasSelectionSub && _inventoryHolder) _inventoryHolder->inventory.selectionChanged.Unsubscribe(_selectionSub);
     _hasSelectionSub = false;
     if (_hasInitializedSub)
-        if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime())) world->initialized.Unsubscribe(_initializedSub);
+        if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime()))
+            world->initialized.Unsubscribe(_initializedSub);
     _hasInitializedSub = false;
 }
 
@@ -264,7 +280,10 @@ void NetworkPlayer::LateUpdate() {
         return;
     }
     if (health.get() > 0) {
-        if (gameOver) FinishRespawn();
+        if (gameOver)
+            FinishRespawn();
+        else
+            FadeFlash();
         return;
     }
     if (!gameOver) DeathStep();
@@ -308,8 +327,42 @@ void NetworkPlayer::PlaceAfterRespawn() {
 
 // --- change hooks
 
-void NetworkPlayer::OnHealthChanged(std::int32_t, std::int32_t current) {
-    if (healthDisplay) healthDisplay->text = std::to_string(current);
+void NetworkPlayer::OnHealthChanged(std::int32_t previous, std::int32_t current) {
+    if (!healthDisplay) return;
+    if (current < previous && current < maxHealth)
+        GotHit();
+    else
+        GotHealth();
+    healthDisplay->text = std::to_string(current);
+}
+
+void NetworkPlayer::GotHit() {
+    Flash(screenFXDamageColor);
+}
+void NetworkPlayer::GotHealth() {
+    Flash(screenFXHealthColor);
+}
+
+void NetworkPlayer::Flash(const Color& color) {
+    if (health.get() <= 0 || !damageIndicator) return;
+    damageIndicator->gameObject().SetActive(true);
+    damageIndicator->SetEnabled(true);
+    damageTimer = 1;
+    tempDamageColor = color;
+    damageIndicator->color = tempDamageColor;
+    showingDamageEffect = true;
+}
+
+void NetworkPlayer::FadeFlash() {
+    if (!showingDamageEffect || !damageIndicator) return;
+    const float dt = static_cast<float>(runtime().clock().deltaTime());
+    tempDamageColor.a -= dt;
+    damageIndicator->color = tempDamageColor;
+    damageTimer -= dt;
+    if (damageTimer <= 0) {
+        damageIndicator->SetEnabled(false);
+        showingDamageEffect = false;
+    }
 }
 
 void NetworkPlayer::OnScoreChanged(std::int32_t, std::int32_t current) {

@@ -55,23 +55,23 @@ class NetworkPlayer : public net::NetworkedComponent, public ILivingEntity {
 public:
     static constexpr int VISIBLE_LIFEBAR_FRAMES = 12;
     static constexpr char SCORE_SEPARATOR = ':';
-    static constexpr std::size_t MAX_NAME_LENGTH = 64;    // bytes of an item or voxel name in a command
-    static constexpr std::size_t MAX_CHAT_LENGTH = 256;   // bytes of one chat line
-    static constexpr float MAX_RAY_LENGTH = 200;          // metres a weapon ray may reach
-    static constexpr float MAX_QUANTITY = 100000;         // items in one drop
+    static constexpr std::size_t MAX_NAME_LENGTH = 64;   // bytes of an item or voxel name in a command
+    static constexpr std::size_t MAX_CHAT_LENGTH = 256;  // bytes of one chat line
+    static constexpr float MAX_RAY_LENGTH = 200;         // metres a weapon ray may reach
+    static constexpr float MAX_QUANTITY = 100000;        // items in one drop
 
     // The dying player's event, per runtime; starts with one handler that does nothing.
     static Event<NetworkPlayer*>& PlayerDead(Runtime& runtime);
 
     // --- configuration (player template)
-    float meleeRange = 3;          // metres: reach with nothing in hand
+    float meleeRange = 3;  // metres: reach with nothing in hand
     std::int32_t meleeBluntDamage = 20;
-    float meleeHitDelay = 0.5f;    // seconds between attacks with nothing or a block in hand
+    float meleeHitDelay = 0.5f;  // seconds between attacks with nothing or a block in hand
     GameObject* bowGameObject = nullptr;
     std::int32_t maxHealth = 200;
     Color screenFXDamageColor{1, 0, 0, 1};
     Color screenFXHealthColor{0, 1, 0, 1};
-    float indicatorVisibilityDuration = 3;     // seconds the target's life bar stays up
+    float indicatorVisibilityDuration = 3;        // seconds the target's life bar stays up
     float indicatorLifebarChangeDuration = 0.5f;  // seconds the life bar slides
     std::int32_t defaultSlot = 1;
     std::vector<InventoryItemSetting> initialItems;
@@ -83,7 +83,7 @@ public:
     Transform* hair = nullptr;
     Transform* cameraRotationAnchor = nullptr;
     Transform* cameraAnchor = nullptr;
-    std::string ArrowDisplay;  // template of the arrow shown on the drawn bow
+    std::string ArrowDisplay;                // template of the arrow shown on the drawn bow
     glm::vec3 spineAdjustment{0, -90, -90};  // degrees
     Transform* spine = nullptr;
 
@@ -101,6 +101,8 @@ public:
     Handle<ui::Text> healthDisplay, scoreDisplay, topPlayersDisplay;
     Handle<ui::Image> damageIndicator;
     Color tempDamageColor{1, 1, 1, 0};
+    bool showingDamageEffect = false;
+    float damageTimer = 0;  // seconds left of the screen flash
     voxel::VoxelWorld* env = nullptr;
     voxel::PlayerInventory* VPPlayer = nullptr;
     voxel::FirstPersonController* VPFPP = nullptr;
@@ -143,6 +145,9 @@ public:
 
     // --- health, score, respawn
     void ResetHealth() { health = maxHealth; }
+    // The red (hit) or green (healed) screen flash of the local player, fading in one second.
+    void GotHit();
+    void GotHealth();
     void RespawnCharacter();
     void ResetScore();
     void NotifyTopPlayersChange(const std::string& newTop);
@@ -158,7 +163,8 @@ public:
     // --- network surface (network_player_commands.cpp)
     const net::RemoteCallTable* RemoteCalls() const override;
     void CmdPlaceVoxel(glm::vec3 position, std::string voxelTypeName, float amount, std::int32_t textureRotation);
-    void CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, float length, std::int32_t weaponDamage, bool straightDestroy);
+    void CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, float length, std::int32_t weaponDamage,
+                          bool straightDestroy);
     void CmdSpawnArrow(glm::vec3 position, glm::quat rotation, std::string itemName);
     void CmdThrowBomb(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName);
     void UsePotion(std::string itemName);
@@ -187,6 +193,8 @@ private:
     void OnWorldReady();
     void DeathStep();
     void FinishRespawn();
+    void Flash(const Color& color);
+    void FadeFlash();
     void PlaceAfterRespawn();
     // Holds the character until the chunk under it exists, so it cannot fall through the world.
     Routine WaitForChunk();

@@ -46,6 +46,13 @@ TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
     s.World().CharacterGetDamage(zone, &s.OnServer(host), 25);
     ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "HealthAmount").text == "150"; }, 30))
         << "a head hit counts twice";
+    auto* flash =
+        c1->scenes().Find("GameUICanvas")->transform().Find("DamageIndicator")->gameObject().GetComponent<ui::Image>();
+    EXPECT_TRUE(flash->enabled());
+    EXPECT_EQ(glm::vec3(flash->color), glm::vec3(1, 0, 0)) << "a hit flashes red";
+    EXPECT_GT(flash->color.a, 0.9f);
+    s.group.Step(70);
+    EXPECT_FALSE(flash->enabled()) << "and has faded after a second";
     ASSERT_TRUE(s.group.StepUntil([&] { return !HudText(c1, "TopPlayers").text.empty(); }, 30));
     EXPECT_TRUE(HudText(c1, "TopPlayers").gameObject().activeSelf());
     EXPECT_NE(HudText(c1, "TopPlayers").text.find("Player1: 20"), std::string::npos) << HudText(c1, "TopPlayers").text;
