@@ -3,7 +3,8 @@
 #include "client/client_app.h"
 
 #include <GL/glew.h>
-#include "client/viewer_walker.h"
+#include "client/viewer_controls.h"
+#include "voxel/player/first_person_controller.h"
 #include "client/world_viewer.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
@@ -47,7 +48,11 @@ int Benchmark(ClientApp& app, int frames) {
     std::vector<double> ms, calls, tris;
     for (int i = 0; i < frames; ++i) {
         // A slow turn on the spot, so the figures cover every direction of the view.
-        if (auto* walker = app.runtime().scenes().FindObjectOfType<ViewerWalker>()) walker->yaw += 360.0f / static_cast<float>(frames);
+        if (auto* body = app.runtime().scenes().FindObjectOfType<voxel::FirstPersonController>()) {
+            body->SetEnabled(false);
+            if (auto* controls = body->GetComponent<ViewerControls>()) controls->SetEnabled(false);
+            body->transform().Rotate({0, 360.0f / static_cast<float>(frames), 0});
+        }
         const auto t0 = std::chrono::steady_clock::now();
         if (!app.Frame(1.0 / 60.0)) break;
         app.window().SwapBuffers();

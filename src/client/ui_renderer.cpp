@@ -12,12 +12,14 @@
 #include "engine/ui/rich_text.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
+#include "voxel/player/first_person_controller.h"
 
 #include <GL/glew.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qs::client {
@@ -278,10 +280,20 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));
-    if (_settings.crosshair) {
+    // The crosshair the first-person controller asks for (while it captures the pointer), in its
+    // colour and size; the settings' own when a scene has no such controller.
+    bool crosshair = _settings.crosshair;
+    float size = _settings.crosshairSize;
+    glm::vec4 colour = _settings.crosshairColor;
+    if (auto* body = runtime.scenes().FindObjectOfType<voxel::FirstPersonController>()) {
+        crosshair = crosshair && body->crosshairVisible();
+        size = std::max(2.0f, body->crosshairSize * static_cast<float>(height) * 0.5f);
+        colour = body->crosshairColor;
+    }
+    if (crosshair) {
         const ImVec2 c{width * 0.5f, height * 0.5f};
-        const float s = _settings.crosshairSize;
-        const ImU32 shadow = IM_COL32(0, 0, 0, 140), col = ToImColor(_settings.crosshairColor);
+        const float s = size;
+        const ImU32 shadow = IM_COL32(0, 0, 0, 140), col = ToImColor(colour);
         for (float o : {1.0f, 0.0f}) {
             list.AddLine({c.x - s + o, c.y + o}, {c.x + s + o, c.y + o}, o ? shadow : col, 2.0f);
             list.AddLine({c.x + o, c.y - s + o}, {c.x + o, c.y + s + o}, o ? shadow : col, 2.0f);

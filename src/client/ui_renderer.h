@@ -27,8 +27,8 @@ struct UiSettings {
     std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // missing: ImGui's own font
     float fontPixels = 18;     // size the font is rasterised at
     std::string iconsFolder;   // sprites and raw-image textures by name; empty: <assets>/textures/icons
-    bool crosshair = true;
-    float crosshairSize = 9;   // pixels from the centre
+    bool crosshair = true;     // where the scene's first-person controller wants one (or has none)
+    float crosshairSize = 9;   // pixels from the centre, without a first-person controller
     glm::vec4 crosshairColor{1, 1, 1, 0.85f};
 };
 

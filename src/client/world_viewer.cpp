@@ -2,12 +2,13 @@
 
 #include "client/model_library.h"
 #include "client/viewer_parade.h"
-#include "client/viewer_walker.h"
+#include "client/viewer_controls.h"
 #include "engine/render/renderer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
+#include "voxel/player/first_person_controller.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 
@@ -93,14 +94,20 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
         const double ground = std::max(world.GetTerrainHeight(spot, true), static_cast<double>(world.waterLevel()));
         GameObject& player = scene.CreateObject("Viewer");
         player.transform().SetPosition(glm::vec3(spot.x, ground + 0.05, spot.z));
+        const float yaw = -120;  // west-south-west: sea on the right, shore ahead
+        player.transform().SetEulerAngles({0, yaw, 0});
         player.BeginBuild();
         player.AddComponent<CharacterController>();
-        auto& walker = player.AddComponent<ViewerWalker>();
-        walker.yaw = -120;  // west-south-west: sea on the right, shore ahead
-        walker.pitch = 6;
-        player.AddComponent<voxel::VoxelPlayer>().MakeCurrent();
         GameObject& eye = scene.CreateObject("Eye", &player.transform());
-        eye.transform().SetLocalPosition({0, walker.eyeHeight, 0});
+        auto& body = player.AddComponent<voxel::FirstPersonController>();
+        eye.transform().SetLocalPosition({0, body.eyeHeight, 0});
+        body.cameraPivot = &eye.transform();
+        body.footstepSound = MakeClip("step_sand");
+        body.jumpSound = MakeClip("swing");
+        body.waterSound = MakeClip("splash");
+        body.SetEnabled(false);  // until the ground under it is generated
+        player.AddComponent<ViewerControls>();
+        player.AddComponent<voxel::VoxelPlayer>().MakeCurrent();
         eye.AddComponent<AudioListener>();
         eye.SetTag("MainCamera");
         auto& camera = eye.AddComponent<Camera>();
@@ -109,7 +116,7 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
         camera.farClipPlane = 400;
         player.EndBuild();
         world.settings.startPosition = glm::dvec3(player.transform().position());
-        AddLineUp(scene, world, player.transform().position(), walker.yaw);
+        AddLineUp(scene, world, player.transform().position(), yaw);
     });
 }
 
