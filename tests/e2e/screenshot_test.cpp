@@ -1,5 +1,5 @@
 // The windowed program as a content worker and CI use it: a screenshot of the island written
-// offscreen, at the asked size, and a clear refusal of a bad size.
+// offscreen at the asked size, the headless fallback without a display, and a refused bad size.
 #include "png_size.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -36,6 +36,20 @@ TEST(Screenshot, ViewWorldWritesAPictureOfTheAskedSize) {
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 200);
     EXPECT_NE(game.Output().find("Screenshot written to"), std::string::npos);
+}
+
+TEST(Screenshot, WithoutADisplayTheGameRunsHeadless) {
+    test::TempDir dir;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--exit-after", "1"}, (dir.path() / "out.txt").string());
+    auto code = game.Wait(30s);
+    ASSERT_TRUE(code.has_value()) << game.Output();
+    EXPECT_EQ(*code, 0) << game.Output();
+    EXPECT_NE(game.Output().find("No display found"), std::string::npos) << game.Output();
+    EXPECT_NE(game.Output().find("starting headless"), std::string::npos) << game.Output();
 }
 
 TEST(Screenshot, ABadWindowSizeIsRefused) {
