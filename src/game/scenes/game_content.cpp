@@ -34,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace qs::game {
 namespace {
@@ -44,6 +45,7 @@ using nlohmann::json;
 struct GameTunables {
     json world, player, ambience;
     std::shared_ptr<const AnimatorController> playerAnimator;
+    std::map<std::string, std::shared_ptr<const BoxModel>> models;  // null: not found or malformed
     GameContentSettings settings;
     bool loaded = false;
 };
@@ -75,6 +77,21 @@ GameTunables& Tunables(Runtime& r) {
         (std::filesystem::path(r.assetsDir()) / "game" / "player_animator.json").string(), error);
     if (!t.playerAnimator) r.log().Error("Player animator not loaded: {}", error);
     return t;
+}
+
+// A box model from assets/models/<name>.json, read once per runtime; null when there is none.
+std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
+    auto& models = Tunables(r).models;
+    if (auto it = models.find(name); it != models.end()) return it->second;
+    auto& slot = models[name];
+    if (name.empty() || name.find_first_of("/\\.") != std::string::npos) return slot;
+    std::ifstream in((std::filesystem::path(r.assetsDir()) / "models" / (name + ".json")).string());
+    if (!in) return slot;
+    const json j = json::parse(in, nullptr, false);
+    std::string error;
+    if (!j.is_discarded()) slot = BoxModel::FromJson(j, error);
+    if (!slot) r.log().Warning("Model {} not loaded: {}", name, j.is_discarded() ? "not JSON" : error);
+    return slot;
 }
 
 // A value of the right type, else the fallback (content is outside input).
@@ -137,16 +154,31 @@ void BuildPlayer(GameObject& o) {
     o.transform().SetPosition(GetVec3(p, "startPosition", {12, 90, 12}));
     o.AddComponent<net::ReplicatedObject>();
 
-    // The rig, with the bone names the player looks for.
-    GameObject& pelvis = Child(o, "Biped Pelvis", {0, 0.95f, 0});
-    GameObject& spineBase = Child(pelvis, "Biped Spine", {0, 0.1f, 0});
-    GameObject& spine1 = Child(spineBase, "Biped Spine1", {0, 0.2f, 0});
-    GameObject& head = Child(spine1, "Biped Head", {0, 0.45f, 0});
-    GameObject& rightHand = Child(spine1, "Biped R Hand", {0.35f, 0.05f, 0.25f});
-    Child(rightHand, "Bow");
+    // The rig: the model's bones when it has one, else a bare skeleton with the same names.
+    Transform* headBone = nullptr;
+    Transform* handBone = nullptr;
+    Transform* chestBone = nullptr;
+    if (auto model = Model(r, Get<std::string>(p, "model", "Pirate"))) {
+        auto& body = o.AddComponent<Renderer>();
+        body.model = model;
+        body.BuildBones();
+        headBone = o.transform().FindDeep("Biped Head");
+        handBone = o.transform().FindDeep("Biped R Hand");
+        chestBone = o.transform().FindDeep("Biped Spine1");
+    }
+    if (!handBone || !chestBone) {
+        GameObject& pelvis = Child(o, "Biped Pelvis", {0, 0.95f, 0});
+        GameObject& spineBase = Child(pelvis, "Biped Spine", {0, 0.1f, 0});
+        GameObject& spine1 = Child(spineBase, "Biped Spine1", {0, 0.2f, 0});
+        headBone = &Child(spine1, "Biped Head", {0, 0.45f, 0}).transform();
+        handBone = &Child(spine1, "Biped R Hand", {0.35f, 0.05f, 0.25f}).transform();
+        chestBone = &spine1.transform();
+    }
+    GameObject& bow = Child(handBone->gameObject(), "Bow");
+    if (auto bowModel = Model(r, "Bow")) bow.AddComponent<Renderer>().model = bowModel;
     auto& rig = o.AddComponent<HumanoidRig>();
-    rig.rightHand = &rightHand.transform();
-    rig.chest = &spine1.transform();
+    rig.rightHand = handBone;
+    rig.chest = chestBone;
     GameObject& spineSync = Child(o, "SpineRotationSync");
     GameObject& cameraPivot = Child(o, "CameraRotationAnchor", {0, 1.6f, 0});
     GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
@@ -169,7 +201,7 @@ void BuildPlayer(GameObject& o) {
     player.scoreByHit = Get<std::int32_t>(p, "scoreByHit", 20);
     player.initialItems = GetItems(p, "initialItems");
     player.quickItems = GetItems(p, "quickItems");
-    player.head = &head.transform();
+    player.head = headBone;
     player.cameraRotationAnchor = &cameraPivot.transform();
     player.cameraAnchor = &cameraMount.transform();
     player.ArrowDisplay = Get<std::string>(p, "arrowDisplay", "");
@@ -290,8 +322,9 @@ void RegisterHandModels(Runtime& r) {
         if (name.empty() || r.templates().Has(name)) continue;
         const bool pistol = item.GetString("weaponType") == "Pistol";
         const bool musket = item.GetString("weaponType").rfind("Musket", 0) == 0;
-        r.templates().Register(name, [pistol, musket](GameObject& o) {
-            o.AddComponent<Renderer>();
+        const std::string modelName = item.name == "HandVoxel" ? "HandVoxel" : item.name;
+        r.templates().Register(name, [pistol, musket, modelName](GameObject& o) {
+            o.AddComponent<Renderer>().model = Model(o.runtime(), modelName);
             if (pistol || musket) Child(o, pistol ? "PistolTip" : "MusketTip", {0, 0.05f, pistol ? 0.25f : 0.9f});
         });
     }

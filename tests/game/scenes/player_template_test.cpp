@@ -2,6 +2,7 @@
 // hit zones with their factors, the synchronisers, the world object; and the rig's bones when a
 // template lacks the names.
 #include "engine/game_object.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "game/player/humanoid_rig.h"
 #include "game/player/network_player.h"
@@ -56,6 +57,9 @@ TEST(GameScene, ThePlayerFindsItsBonesBowAndHitZones) {
     NetworkPlayer& p = g.Spawn(game::GameTemplates::PLAYER);
     ASSERT_NE(p.rightHand, nullptr);
     EXPECT_EQ(p.rightHand->gameObject().name(), "Biped R Hand");
+    ASSERT_NE(p.GetComponent<Renderer>(), nullptr);
+    EXPECT_NE(p.GetComponent<Renderer>()->model, nullptr) << "the character's model";
+    EXPECT_EQ(p.rightHand->parent()->gameObject().name(), "Biped R UpperArm") << "its bones are the model's";
     ASSERT_NE(p.spine, nullptr);
     EXPECT_EQ(p.spine->gameObject().name(), "Biped Spine1");
     ASSERT_NE(p.bowGameObject, nullptr);
