@@ -12,6 +12,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qs {
 class Log;
@@ -45,6 +46,7 @@ private:
     BonePoser _poser;
     ParticleRenderer _particles;
     std::unordered_map<std::string, unsigned> _textures;  // 0 remembers a missing one
+    std::unordered_set<std::string> _unmodelled;          // object names with no model file
 };
 
 }  // namespace qs::client
