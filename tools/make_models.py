@@ -6,9 +6,9 @@
 A model is named bones in a tree and coloured boxes fixed to them (the format the engine's
 BoxModel reads). Humanoids use the bone names the game looks for ("Biped R Hand", "Biped Head");
 the client's poser swings bones by name ("Thigh", "UpperArm", "Leg FL", "Tail", "Wing", "Jaw").
-Hand items are named after the hand-model templates of the item content ("HandBow"), so an
-object made from such a template finds its model by its name. Bright, readable colours: a model
-must read at a glance across the island.
+Hand items are named after their items ("Bow", "SwordCurved"), which is how the game finds the
+model of an item in hand. Bright, readable colours: a model must read at a glance across the
+island.
 """
 import argparse
 import json
@@ -213,32 +213,32 @@ def item(name, boxes):
 
 
 ITEMS = [
-    item("HandSwordStraight", [((0, 0, 0.45), (0.05, 0.02, 0.8), STEEL), ((0, 0, 0.04), (0.22, 0.04, 0.05), GOLD),
+    item("SwordStraight", [((0, 0, 0.45), (0.05, 0.02, 0.8), STEEL), ((0, 0, 0.04), (0.22, 0.04, 0.05), GOLD),
                            ((0, 0, -0.06), (0.05, 0.05, 0.16), WOOD)]),
-    item("HandSwordCurved", [((0, 0.02, 0.3), (0.07, 0.02, 0.5), STEEL), ((0, 0.07, 0.62), (0.07, 0.02, 0.22), STEEL),
+    item("SwordCurved", [((0, 0.02, 0.3), (0.07, 0.02, 0.5), STEEL), ((0, 0.07, 0.62), (0.07, 0.02, 0.22), STEEL),
                          ((0, 0, 0.03), (0.18, 0.04, 0.04), GOLD), ((0, 0, -0.06), (0.05, 0.05, 0.14), WOOD)]),
-    item("HandPistol", [((0, 0.04, 0.12), (0.05, 0.05, 0.3), IRON), ((0, -0.04, -0.02), (0.05, 0.14, 0.07), WOOD),
+    item("Pistol", [((0, 0.04, 0.12), (0.05, 0.05, 0.3), IRON), ((0, -0.04, -0.02), (0.05, 0.14, 0.07), WOOD),
                     ((0, 0.0, 0.05), (0.05, 0.06, 0.1), WOOD)]),
-    item("HandMusket", [((0, 0.03, 0.45), (0.04, 0.04, 0.9), IRON), ((0, 0, 0.15), (0.06, 0.07, 0.7), WOOD),
+    item("Musket", [((0, 0.03, 0.45), (0.04, 0.04, 0.9), IRON), ((0, 0, 0.15), (0.06, 0.07, 0.7), WOOD),
                     ((0, -0.05, -0.2), (0.06, 0.14, 0.2), WOOD)]),
-    item("HandMusketBlade", [((0, 0.03, 0.45), (0.04, 0.04, 0.9), IRON), ((0, 0, 0.15), (0.06, 0.07, 0.7), WOOD),
+    item("MusketBlade", [((0, 0.03, 0.45), (0.04, 0.04, 0.9), IRON), ((0, 0, 0.15), (0.06, 0.07, 0.7), WOOD),
                          ((0, -0.05, -0.2), (0.06, 0.14, 0.2), WOOD), ((0, 0.03, 1.0), (0.02, 0.02, 0.25), STEEL)]),
-    item("HandBow", [((0, 0.3, 0.05), (0.04, 0.3, 0.04), WOOD), ((0, -0.3, 0.05), (0.04, 0.3, 0.04), WOOD),
+    item("Bow", [((0, 0.3, 0.05), (0.04, 0.3, 0.04), WOOD), ((0, -0.3, 0.05), (0.04, 0.3, 0.04), WOOD),
                  ((0, 0, 0.08), (0.05, 0.12, 0.05), WOOD), ((0, 0, -0.02), (0.01, 0.85, 0.01), (0.95, 0.95, 0.9))]),
-    item("HandArrow", [((0, 0, 0.2), (0.02, 0.02, 0.6), WOOD), ((0, 0, 0.52), (0.04, 0.04, 0.06), STEEL),
+    item("Arrow", [((0, 0, 0.2), (0.02, 0.02, 0.6), WOOD), ((0, 0, 0.52), (0.04, 0.04, 0.06), STEEL),
                    ((0, 0, -0.08), (0.01, 0.06, 0.1), (0.95, 0.95, 0.95))]),
-    item("HandBone", [((0, 0, 0.15), (0.06, 0.06, 0.4), (0.93, 0.91, 0.83)), ((0, 0, 0.37), (0.1, 0.1, 0.08), (0.93, 0.91, 0.83))]),
-    item("HandFork", [((0, 0, 0.3), (0.04, 0.04, 0.7), WOOD), ((0, 0, 0.7), (0.2, 0.03, 0.04), IRON),
+    item("Bone", [((0, 0, 0.15), (0.06, 0.06, 0.4), (0.93, 0.91, 0.83)), ((0, 0, 0.37), (0.1, 0.1, 0.08), (0.93, 0.91, 0.83))]),
+    item("Fork", [((0, 0, 0.3), (0.04, 0.04, 0.7), WOOD), ((0, 0, 0.7), (0.2, 0.03, 0.04), IRON),
                   ((-0.08, 0, 0.8), (0.03, 0.03, 0.18), IRON), ((0, 0, 0.8), (0.03, 0.03, 0.18), IRON),
                   ((0.08, 0, 0.8), (0.03, 0.03, 0.18), IRON)]),
-    item("HandBomb", [((0, 0, 0), (0.22, 0.22, 0.22), (0.12, 0.12, 0.15)), ((0, 0.14, 0), (0.04, 0.08, 0.04), WOOD),
+    item("Bomb", [((0, 0, 0), (0.22, 0.22, 0.22), (0.12, 0.12, 0.15)), ((0, 0.14, 0), (0.04, 0.08, 0.04), WOOD),
                   ((0, 0.19, 0), (0.03, 0.03, 0.03), (1, 0.7, 0.1))]),
-    item("HandPotion", [((0, 0, 0), (0.14, 0.16, 0.14), (0.9, 0.15, 0.25, 0.85)), ((0, 0.11, 0), (0.06, 0.08, 0.06), (0.85, 0.92, 1, 0.7)),
+    item("Potion", [((0, 0, 0), (0.14, 0.16, 0.14), (0.9, 0.15, 0.25, 0.85)), ((0, 0.11, 0), (0.06, 0.08, 0.06), (0.85, 0.92, 1, 0.7)),
                     ((0, 0.16, 0), (0.05, 0.03, 0.05), WOOD)]),
-    item("HandTorch", [((0, 0, 0.1), (0.05, 0.05, 0.4), WOOD), ((0, 0, 0.32), (0.08, 0.08, 0.08), (1, 0.75, 0.15))]),
+    item("Torch", [((0, 0, 0.1), (0.05, 0.05, 0.4), WOOD), ((0, 0, 0.32), (0.08, 0.08, 0.08), (1, 0.75, 0.15))]),
     item("HandVoxel", [((0, 0, 0.05), (0.1, 0.1, 0.16), SKIN)]),
     # A block in the hand: one box whose material (the block's texture) the game sets.
-    item("HandBlock", [((0, 0, 0.1), (0.22, 0.22, 0.22), (1, 1, 1))]),
+    item("BlockInHand", [((0, 0, 0.1), (0.22, 0.22, 0.22), (1, 1, 1))]),
 ]
 
 CHARACTERS = [pirate, sailor, cannibal, skeleton, pig, panther, alligator, crab, piranha, parrot]

@@ -1,7 +1,6 @@
 #include "client/model_renderer.h"
 
 #include "client/image.h"
-#include "client/model_library.h"
 #include "client/particle_renderer.h"
 #include "client/terrain_renderer.h"
 #include "engine/log.h"
@@ -159,15 +158,7 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(_vao);
     for (Renderer* r : runtime.scenes().FindObjectsOfType<Renderer>()) {
-        if (!r->isVisible()) continue;
-        // A renderer its template left without a model takes the content model named like its
-        // object (hand items: "HandBow"); objects without one stay undrawn.
-        if (!r->model && !_unmodelled.count(r->gameObject().name())) {
-            r->model = ModelLibrary::Of(runtime).Get(runtime, r->gameObject().name());
-            if (r->model) r->BuildBones();
-            else _unmodelled.insert(r->gameObject().name());
-        }
-        if (!r->model) continue;
+        if (!r->isVisible() || !r->model) continue;
         _poser.Pose(*r, dt);
         const BoxModel& m = *r->model;
         std::vector<const Transform*> bones(m.bones.size(), nullptr);

@@ -12,7 +12,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qs {
 class Log;
@@ -46,7 +45,6 @@ private:
     BonePoser _poser;
     ParticleRenderer _particles;
     std::unordered_map<std::string, unsigned> _textures;  // 0 remembers a missing one
-    std::unordered_set<std::string> _unmodelled;          // object names with no model file
 };
 
 }  // namespace qs::client

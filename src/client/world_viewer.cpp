@@ -39,7 +39,7 @@ void AddLineUp(Scene& scene, voxel::VoxelWorld& world, const glm::vec3& eye, flo
         o.transform().SetPosition(p);
         o.transform().SetRotation(facing * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
         if (Transform* hand = o.transform().FindDeep("Biped R Hand")) {
-            const char* held[] = {"HandMusket", "HandSwordStraight", "HandFork", "HandBone"};
+            const char* held[] = {"Musket", "SwordStraight", "Fork", "Bone"};
             GameObject& item = ModelObject(scene, held[i], hand);
             item.transform().SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
             if (i == 0) {
