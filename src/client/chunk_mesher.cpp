@@ -171,8 +171,9 @@ void ChunkMesher::AddCube(const ChunkNeighbourhood& n, int x, int y, int z, Cell
             vert.pad[0] = vert.pad[1] = 0;
             vert.tint = tint;
         }
-        // Split the quad along the brighter diagonal, so occlusion does not show a seam.
-        const int start = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
+        // Split the quad along its darker diagonal: a dark corner then shades both triangles
+        // evenly instead of filling one of them with a hard-edged dark triangle.
+        const int start = ao[0] + ao[2] > ao[1] + ao[3] ? 1 : 0;
         for (int c = 0; c < 4; ++c) list.push_back(v[(start + c) & 3]);
     }
 }

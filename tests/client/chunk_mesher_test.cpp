@@ -117,6 +117,27 @@ TEST(ChunkMesher, CornersBesideAWallAreDarkened) {
     EXPECT_EQ(open, 2);
 }
 
+TEST(ChunkMesher, AQuadWithOneDarkCornerIsSplitThroughThatCorner) {
+    World w;
+    w.At({}).Set(voxel::VoxelIndex(4, 4, 4), MakeCell(STONE));  // the floor block
+    w.At({}).Set(voxel::VoxelIndex(5, 5, 5), MakeCell(STONE));  // touches only one corner of its top
+    const ChunkMesh mesh = w.Mesh();
+    int checked = 0;
+    for (std::size_t i = 0; i < mesh.opaque.size(); i += 4) {
+        const TerrainVertex* q = &mesh.opaque[i];
+        if (q[0].normal != FACE_POS_Y || q[0].y != 5.0f || std::min({q[0].x, q[1].x, q[2].x, q[3].x}) != 4.0f) continue;
+        int dark = -1;
+        for (int k = 0; k < 4; ++k)
+            if (q[k].occlusion < 3) dark = k;
+        ASSERT_GE(dark, 0);
+        // Quads are drawn as (0, 1, 2) and (2, 3, 0): the shared diagonal joins vertices 0 and 2,
+        // so the dark corner shades both triangles instead of darkening one hard-edged half.
+        EXPECT_TRUE(dark == 0 || dark == 2) << "dark corner at " << dark;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
 TEST(ChunkMesher, QuarterTurnsMoveSideTexturesRoundTheBlock) {
     for (int turn = 0; turn < 4; ++turn) {
         World w;
