@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 namespace qs::client {
 namespace {
@@ -121,9 +120,7 @@ TerrainRenderer::TerrainRenderer(ITerrainSource& source, TerrainSettings setting
         return _atlas.LayerFor(def, index, _log);
     });
     _mesher = std::make_unique<ChunkMesher>(_looks);
-    int threads = _settings.workerThreads;
-    if (threads <= 0) threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-    _workers = std::make_unique<WorkerPool>(threads);
+    _workers = std::make_unique<voxel::WorkerPool>(_settings.workerThreads);
 }
 
 TerrainRenderer::~TerrainRenderer() {

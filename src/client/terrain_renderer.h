@@ -9,7 +9,7 @@
 #include "client/terrain_source.h"
 #include "client/texture_atlas.h"
 #include "client/view_camera.h"
-#include "client/worker_pool.h"
+#include "voxel/worker_pool.h"
 
 #include <condition_variable>
 #include <memory>
@@ -89,7 +89,7 @@ private:
     TextureAtlas _atlas;
     BlockLookTable _looks;
     std::unique_ptr<ChunkMesher> _mesher;
-    std::unique_ptr<WorkerPool> _workers;
+    std::unique_ptr<voxel::WorkerPool> _workers;
     GlProgram _terrainShader, _skyShader;
     unsigned _quadIndices = 0, _skyVao = 0;
 
