@@ -1,0 +1,66 @@
+// The whole client on the world viewer, in a hidden window: the island gets meshed and drawn,
+// and a block placed through the voxel world shows in the very next frame.
+#include "client/client_app.h"
+#include "client/world_viewer.h"
+#include "engine/render/camera.h"
+#include "gl_scene.h"
+#include "support/runtime_fixture.h"
+#include "voxel/voxel_world.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::client {
+namespace {
+
+TEST(ClientApp, ABlockPlacedInTheWorldShowsInTheNextFrame) {
+    test::DriverAllocations driver;
+    qs::test::TestRuntime rt;
+    WorldViewerSettings viewer;
+    viewer.viewDistance = 3;
+    RegisterWorldViewer(*rt, viewer);
+    ClientSettings settings;
+    settings.window.width = 320;
+    settings.window.height = 180;
+    settings.window.hidden = true;
+    settings.window.vsync = false;
+    settings.terrain.viewDistance = 3;
+    settings.fixedTimestep = true;
+    ClientApp app(*rt, settings);
+    if (!app.Open()) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+    rt->scenes().LoadScene(VIEW_WORLD_SCENE);
+
+    voxel::VoxelWorld* world = nullptr;
+    int settled = 0;
+    for (int frame = 0; frame < 1200 && settled < 5; ++frame) {
+        ASSERT_TRUE(app.Frame(1.0 / 60));
+        world = voxel::VoxelWorld::Instance(*rt);
+        const bool done = world && world->isInitialized() && world->pendingGenerations() == 0 && app.terrain() &&
+                          app.terrain()->jobsInFlight() == 0;
+        settled = done ? settled + 1 : 0;
+    }
+    ASSERT_EQ(settled, 5) << "the world around the eye never finished loading";
+    ASSERT_GT(app.terrain()->meshCount(), 0u);
+    Camera* eye = Camera::Main(*rt);
+    ASSERT_NE(eye, nullptr);
+    voxel::Chunk* here = world->GetChunkAt(glm::dvec3(eye->transform().position()));
+    ASSERT_NE(here, nullptr);
+    EXPECT_TRUE(here->rendered);
+
+    const Image before = app.Capture();
+    // A wall of stone two metres ahead of the eye, through the world's own edit path.
+    const glm::vec3 ahead = eye->transform().position() + eye->transform().forward() * 2.0f;
+    const glm::vec3 right = eye->transform().right();
+    const voxel::VoxelDefinition* stone = world->content().Voxel("Stone");
+    ASSERT_NE(stone, nullptr);
+    voxel::PlaceOptions quiet;
+    quiet.playSound = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            world->PlaceVoxel(glm::dvec3(ahead + right * static_cast<float>(dx) + glm::vec3(0, dy, 0)), stone, quiet);
+    ASSERT_TRUE(app.Frame(1.0 / 60));
+    const Image after = app.Capture();
+    EXPECT_GT(CompareImages(before, after, 48).fractionOver, 0.3) << "the wall is not in the picture";
+}
+
+}  // namespace
+}  // namespace qs::client
