@@ -17,18 +17,22 @@ const char* MODEL_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
-uniform mat4 uViewProj, uModel;
-uniform vec4 uUVRect;
+layout(location = 3) in mat4 iModel;  // per box: 3..6
+layout(location = 7) in vec4 iUVRect;
+layout(location = 8) in vec4 iColor;
+uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform float uFogStart, uFogEnd;
 out vec3 vNormal;
 out vec2 vUV;
+out vec4 vColor;
 out float vFog;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    vec4 world = iModel * vec4(aPos, 1.0);
     gl_Position = uViewProj * world;
-    vNormal = normalize(mat3(uModel) * aNormal);
-    vUV = uUVRect.xy + aUV * uUVRect.zw;
+    vNormal = normalize(mat3(iModel) * aNormal);
+    vUV = iUVRect.xy + aUV * iUVRect.zw;
+    vColor = iColor;
     vFog = clamp((length(world.xyz - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
 }
 )";
@@ -36,14 +40,14 @@ void main() {
 const char* MODEL_FS = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUV;
+in vec4 vColor;
 in float vFog;
 uniform sampler2D uTexture;
-uniform vec4 uColor;
 uniform vec3 uSunDir, uSunColor, uFogColor;
 uniform float uSunlight, uAmbient;
 out vec4 outColor;
 void main() {
-    vec4 c = texture(uTexture, vec2(vUV.x, 1.0 - vUV.y)) * uColor;
+    vec4 c = texture(uTexture, vec2(vUV.x, 1.0 - vUV.y)) * vColor;
     if (c.a < 0.05) discard;
     // Bright and readable: a strong ambient term keeps shaded sides colourful.
     float direct = max(dot(normalize(vNormal), uSunDir), 0.0);
@@ -90,6 +94,7 @@ ModelRenderer::~ModelRenderer() {
         if (t) glDeleteTextures(1, &t);
     if (_white) glDeleteTextures(1, &_white);
     if (_vbo) glDeleteBuffers(1, &_vbo);
+    if (_instances) glDeleteBuffers(1, &_instances);
     if (_vao) glDeleteVertexArrays(1, &_vao);
 }
 
@@ -107,6 +112,13 @@ bool ModelRenderer::Init() {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(24));
+    glGenBuffers(1, &_instances);
+    glBindBuffer(GL_ARRAY_BUFFER, _instances);
+    for (int i = 0; i < 6; ++i) {  // the matrix's four columns, then the uv rectangle and colour
+        glEnableVertexAttribArray(3 + i);
+        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance), reinterpret_cast<void*>(sizeof(glm::vec4) * i));
+        glVertexAttribDivisor(3 + i, 1);
+    }
     glBindVertexArray(0);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &_white);
@@ -156,7 +168,7 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
     glFrontFace(GL_CW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindVertexArray(_vao);
+    for (auto& [tex, list] : _batches) list.clear();
     for (Renderer* r : runtime.scenes().FindObjectsOfType<Renderer>()) {
         if (!r->isVisible() || !r->model) continue;
         _poser.Pose(*r, dt);
@@ -167,28 +179,35 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
         for (const ModelBox& box : m.boxes) {
             const Transform* bone = box.bone >= 0 && box.bone < static_cast<int>(bones.size()) ? bones[box.bone] : nullptr;
             const glm::mat4 base = bone ? WorldMatrix(*bone) : own;
-            const glm::mat4 model = base * glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
-            Color color = box.color;
+            BoxInstance instance;
+            instance.model = base * glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
+            instance.uvRect = box.uv;
+            instance.color = box.color;
             unsigned tex = _white;
             const auto& materials = r->sharedMaterials;
             if (box.material >= 0 && box.material < static_cast<int>(materials.size()) && materials[box.material]) {
                 const Material& mat = *materials[box.material];
-                color *= mat.color;
+                instance.color *= mat.color;
                 if (unsigned t = mat.mainTexture.empty() ? 0 : Texture(mat.mainTexture)) tex = t;
             }
-            glBindTexture(GL_TEXTURE_2D, tex);
-            _shader.Set("uModel", model);
-            _shader.Set("uUVRect", box.uv);
-            _shader.Set("uColor", color);
-            glDrawArrays(GL_TRIANGLES, 0, 36);
-            ++stats.drawCalls;
-            stats.triangles += 12;
+            _batches[tex].push_back(instance);
         }
     }
     _poser.Forget();
-    glBindTexture(GL_TEXTURE_2D, _white);
     _particles.Simulate(runtime, dt);
-    _particles.Draw(_shader, stats);
+    _particles.Collect(_batches[_white]);
+
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _instances);
+    for (const auto& [tex, list] : _batches) {
+        if (list.empty()) continue;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        // Orphaned each time, so the driver need not wait for the previous batch's draw.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(BoxInstance)), list.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(list.size()));
+        ++stats.drawCalls;
+        stats.triangles += 12 * list.size();
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
 }

@@ -1,10 +1,12 @@
 // Draws every visible Renderer in the scenes: the boxes of its box model at their bones, with the
 // renderer's materials (main texture and colour) times each box's tint, sun-lit and fogged like
 // the terrain. Shadows-only renderers are not drawn. Before drawing, the bones are posed from
-// each object's Animator (see BonePoser). Particle bursts are drawn here too.
+// each object's Animator (see BonePoser). Particle bursts are drawn here too. Boxes are drawn
+// instanced: one draw call per texture.
 #pragma once
 
 #include "client/bone_poser.h"
+#include "client/box_instance.h"
 #include "client/daylight.h"
 #include "client/gl_program.h"
 #include "client/particle_renderer.h"
@@ -12,6 +14,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qs {
 class Log;
@@ -41,7 +44,8 @@ private:
     Log& _log;
     std::string _texturesFolder;
     GlProgram _shader;
-    unsigned _vao = 0, _vbo = 0, _white = 0;
+    unsigned _vao = 0, _vbo = 0, _instances = 0, _white = 0;
+    std::unordered_map<unsigned, std::vector<BoxInstance>> _batches;  // by texture, kept between frames
     BonePoser _poser;
     ParticleRenderer _particles;
     std::unordered_map<std::string, unsigned> _textures;  // 0 remembers a missing one

@@ -1,9 +1,5 @@
 #include "client/particle_renderer.h"
 
-#include "client/gl_program.h"
-#include "client/terrain_renderer.h"
-
-#include <GL/glew.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
@@ -49,18 +45,13 @@ void ParticleRenderer::Simulate(Runtime& runtime, float dt) {
     std::erase_if(_particles, [](const Particle& p) { return p.age >= p.life; });
 }
 
-void ParticleRenderer::Draw(GlProgram& shader, RenderStats& stats) const {
-    shader.Set("uUVRect", glm::vec4(0, 0, 1, 1));
+void ParticleRenderer::Collect(std::vector<BoxInstance>& out) const {
     for (const auto& p : _particles) {
         const float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
         Color c = p.colors.keys.empty() ? Color(1, 1, 1, 1) : p.colors.Evaluate(t);
         c.a *= 1.0f - t * t;
-        const float s = p.size * (p.falls ? 1.0f : 1.0f + t * 2.0f);
-        shader.Set("uModel", glm::scale(glm::translate(glm::mat4(1.0f), p.position), glm::vec3(s)));
-        shader.Set("uColor", c);
-        glDrawArrays(GL_TRIANGLES, 0, 36);
-        ++stats.drawCalls;
-        stats.triangles += 12;
+        const float s = p.size * (p.falls ? 1.0f : 1.0f + t * 2.0f);  // a flash swells as it fades
+        out.push_back({glm::scale(glm::translate(glm::mat4(1.0f), p.position), glm::vec3(s)), {0, 0, 1, 1}, c});
     }
 }
 

@@ -4,6 +4,7 @@
 // thread with the frame's game time.
 #pragma once
 
+#include "client/box_instance.h"
 #include "engine/render/render_effects.h"
 
 #include <glm/vec3.hpp>
@@ -13,9 +14,6 @@
 
 namespace qs::client {
 
-class GlProgram;
-struct RenderStats;
-
 class ParticleRenderer {
 public:
     static constexpr std::size_t MAX_PARTICLES = 8192;
@@ -23,8 +21,8 @@ public:
 
     // Takes the runtime's new bursts and advances every particle by `dt` seconds.
     void Simulate(Runtime& runtime, float dt);
-    // Draws them with the model shader's cube (already bound and set up by the caller).
-    void Draw(GlProgram& modelShader, RenderStats& stats) const;
+    // Appends one untextured box per particle.
+    void Collect(std::vector<BoxInstance>& out) const;
     std::size_t count() const { return _particles.size(); }
     void Add(const ParticleBurst& burst);
 
