@@ -178,6 +178,26 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
     float size = text->fontSize * scale;
     const float left = item.rect.min.x, top = screenHeight - item.rect.max.y;
     const float width = item.rect.width(), height = item.rect.height();
+    if (text->bestFit) {
+        // Text grows with its size in proportion, so one measurement gives the largest size that fits.
+        float lineWidth = 0, lineWidthMax = 0;
+        int lines = 1;
+        for (const auto& run : runs)
+            for (std::size_t start = 0;;) {
+                const std::size_t nl = run.text.find('\n', start);
+                const std::string piece = run.text.substr(start, nl == std::string::npos ? nl : nl - start);
+                lineWidth += _font->CalcTextSizeA(1.0f, FLT_MAX, 0, piece.c_str()).x;
+                lineWidthMax = std::max(lineWidthMax, lineWidth);
+                if (nl == std::string::npos) break;
+                lineWidth = 0;
+                ++lines;
+                start = nl + 1;
+            }
+        float fit = text->maxFontSize * scale;
+        if (lineWidthMax > 0) fit = std::min(fit, width / lineWidthMax);
+        fit = std::min(fit, height / (static_cast<float>(lines) * std::max(0.1f, text->lineSpacing)));
+        size = std::max(fit, text->minFontSize * scale);
+    }
 
     // Lines of runs, measured for alignment.
     struct Piece {

@@ -85,6 +85,28 @@ TEST_F(UiRenderTest, TextMarkupColoursItsRunsAndTheCrosshairIsCentred) {
     EXPECT_GT(At(shot, W / 2, H / 2 + 4).r, 200) << "crosshair";
 }
 
+TEST_F(UiRenderTest, BestFitTextShrinksIntoItsRectangle) {
+    GameObject& label = ui.Box("Label", {20, 20}, {100, 20});
+    auto& text = label.AddComponent<ui::Text>();
+    text.text = "WWWWWWWWWWWW";
+    text.bestFit = true;
+    text.maxFontSize = 60;
+    text.minFontSize = 4;
+    text.color = {1, 1, 1, 1};
+    const Image shot = Draw();
+    int inside = 0, outside = 0, rightHalf = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (At(shot, x, y).r < 128 || (std::abs(x - W / 2) < 12 && std::abs(y - H / 2) < 12)) continue;  // not the crosshair
+            const bool in = x >= 20 && x < 121 && y >= 19 && y <= 41;
+            (in ? inside : outside)++;
+            if (in && x > 70) ++rightHalf;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0) << "text spilled out of its rectangle";
+    EXPECT_GT(rightHalf, 10) << "the text should use the rectangle's width";
+}
+
 TEST_F(UiRenderTest, PointerEventsFromTheWindowReachTheButton) {
     GameObject& box = ui.ImageBox("Button", {50, 50}, {60, 40});
     auto& button = box.AddComponent<ui::Button>();
