@@ -64,23 +64,23 @@ unsigned AudioOutput::Buffer(const std::string& clip) {
         return 0;
     }
     const std::string path = _settings.soundsFolder + "/" + clip + ".wav";
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav, &data, &length)) {
         _log.Warning("Sound clip \"{}\" could not be loaded: {}", clip, SDL_GetError());
         return 0;
     }
     ALenum format = 0;
-    if (spec.format == AUDIO_S16LSB) format = spec.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    else if (spec.format == AUDIO_U8) format = spec.channels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
-    if (!format || spec.channels > 2) {
+    if (wav.format == AUDIO_S16LSB) format = wav.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    else if (wav.format == AUDIO_U8) format = wav.channels == 2 ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+    if (!format || wav.channels > 2) {
         _log.Warning("Sound clip \"{}\" has a sample format that is not played (16-bit or 8-bit PCM only)", clip);
         SDL_FreeWAV(data);
         return 0;
     }
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, format, data, static_cast<ALsizei>(length), spec.freq);
+    alBufferData(buffer, format, data, static_cast<ALsizei>(length), wav.freq);
     SDL_FreeWAV(data);
     return buffer;
 }
