@@ -11,7 +11,7 @@ PACKAGES=(
   libsdl2-dev libglew-dev libgl-dev libimgui-dev libstb-dev libenet-dev libsqlite3-dev
   libspdlog-dev libfmt-dev libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libglm-dev
   libzstd-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri python3 iproute2
+  xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 libglx-mesa0 python3 iproute2
 )
 
 missing=()
