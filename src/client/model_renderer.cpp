@@ -1,5 +1,7 @@
 #include "client/model_renderer.h"
 
+#include "client/pixel_texture.h"
+
 #include "client/image.h"
 #include "client/particle_renderer.h"
 #include "client/terrain_renderer.h"
@@ -81,10 +83,6 @@ glm::mat4 WorldMatrix(const Transform& t) {
     return glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()) * glm::scale(glm::mat4(1.0f), t.lossyScale());
 }
 
-bool SafeName(const std::string& name) {
-    return !name.empty() && name.find("..") == std::string::npos && name.front() != '/' && name.find('\\') == std::string::npos;
-}
-
 }  // namespace
 
 ModelRenderer::ModelRenderer(Log& log, const std::string& assetsDir) : _log(log), _texturesFolder(assetsDir + "/textures") {}
@@ -130,22 +128,10 @@ bool ModelRenderer::Init() {
 }
 
 unsigned ModelRenderer::Texture(const std::string& name) {
-    if (!SafeName(name)) return 0;
+    if (!IsSafeAssetName(name, true)) return 0;
     if (auto it = _textures.find(name); it != _textures.end()) return it->second;
-    unsigned& tex = _textures[name];
-    std::string error;
-    Image img = Image::Load(_texturesFolder + "/" + name + ".png", &error);
-    if (img.empty()) {
-        _log.Warning("Texture \"{}\" not found: {}", name, error);
-        return 0;
-    }
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return tex;
+    // A missing file is remembered as 0, so it is reported once.
+    return _textures[name] = LoadPixelTexture(_texturesFolder, name, _log, "Texture");
 }
 
 void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Daylight& light, float fogEnd, float dt,

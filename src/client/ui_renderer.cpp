@@ -1,5 +1,7 @@
 #include "client/ui_renderer.h"
 
+#include "client/pixel_texture.h"
+
 #include "client/image.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -26,11 +28,6 @@ namespace qs::client {
 namespace {
 
 ImU32 ToImColor(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
-
-bool SafeName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos;
-}
 
 }  // namespace
 
@@ -75,22 +72,10 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
 }
 
 std::uint64_t UiRenderer::TextureOf(const std::string& name) {
-    if (!SafeName(name)) return 0;
+    if (!IsSafeAssetName(name, false)) return 0;
     if (auto it = _textures.find(name); it != _textures.end()) return it->second;
-    unsigned& tex = _textures[name];
-    std::string error;
-    Image img = Image::Load(_settings.iconsFolder + "/" + name + ".png", &error);
-    if (img.empty()) {
-        _log.Warning("UI texture \"{}\" not found: {}", name, error);
-        return 0;
-    }
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // pixel-art icons stay crisp
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return tex;
+    // A missing file is remembered as 0, so it is reported once.
+    return _textures[name] = LoadPixelTexture(_settings.iconsFolder, name, _log, "UI texture");
 }
 
 bool UiRenderer::WantsText(Runtime& runtime) {
