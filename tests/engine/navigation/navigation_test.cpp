@@ -29,6 +29,14 @@ protected:
         go.transform().SetPosition(at);
         return go.AddComponent<NavAgent>();
     }
+    // Steps until the agent has arrived (at most 20 s), noting whether it ever stood in a solid cell.
+    bool WalkToGoal(NavAgent& agent, bool& enteredWall) {
+        return rt.StepUntil([&] {
+            glm::ivec3 c = PhysicsWorld::CellOf(agent.transform().position() + glm::vec3(0, 0.1f, 0));
+            enteredWall |= grid.IsSolid(c.x, c.y, c.z);
+            return !agent.pathPending() && agent.remainingDistance() < 0.01f;
+        }, 60 * 20);
+    }
     TestRuntime rt;
     VoxelGrid grid;
 };
@@ -39,11 +47,7 @@ TEST_F(NavigationTest, AgentWalksAroundAnObstacleToItsGoal) {
     ASSERT_TRUE(agent.SetDestination({10.5f, 1, 0.5f}));
     EXPECT_TRUE(agent.pathPending());
     bool enteredWall = false;
-    bool arrived = rt.StepUntil([&] {
-        glm::ivec3 c = PhysicsWorld::CellOf(agent.transform().position() + glm::vec3(0, 0.1f, 0));
-        enteredWall |= grid.IsSolid(c.x, c.y, c.z);
-        return !agent.pathPending() && agent.remainingDistance() < 0.01f;
-    }, 60 * 20);
+    bool arrived = WalkToGoal(agent, enteredWall);
     ASSERT_TRUE(arrived);
     EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
     EXPECT_FALSE(enteredWall);
@@ -63,11 +67,7 @@ TEST_F(NavigationTest, AgentFindsANewWayWhenABlockIsPlacedInItsPath) {
     ASSERT_LT(agent.transform().position().x, 5.0f);
     grid.Fill({6, 1, -4}, {6, 3, 4});  // a wall across the way, too high to climb
     bool enteredWall = false;
-    bool arrived = rt.StepUntil([&] {
-        glm::ivec3 c = PhysicsWorld::CellOf(agent.transform().position() + glm::vec3(0, 0.1f, 0));
-        enteredWall |= grid.IsSolid(c.x, c.y, c.z);
-        return !agent.pathPending() && agent.remainingDistance() < 0.01f;
-    }, 60 * 20);
+    bool arrived = WalkToGoal(agent, enteredWall);
     EXPECT_TRUE(arrived);
     EXPECT_FALSE(enteredWall);
     EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
