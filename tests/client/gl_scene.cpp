@@ -64,7 +64,14 @@ void FixedTerrain::Set(int x, int y, int z, const char* voxel) {
     c->Set(voxel::VoxelIndex(x & 15, y & 15, z & 15), voxel::MakeCell(id));
 }
 
+void CheckLeaksBeforeTheDriverLoads() {
+#if QS_LSAN
+    __lsan_do_leak_check();
+#endif
+}
+
 DriverAllocations::DriverAllocations() {
+    CheckLeaksBeforeTheDriverLoads();
 #if QS_LSAN
     __lsan_disable();
 #endif
@@ -77,6 +84,7 @@ DriverAllocations::~DriverAllocations() {
 }
 
 std::unique_ptr<Window> OpenTestWindow(Log& log, int width, int height) {
+    CheckLeaksBeforeTheDriverLoads();
     WindowSettings s;
     s.width = width;
     s.height = height;

@@ -34,6 +34,12 @@ private:
     std::map<std::tuple<int, int, int>, voxel::Chunk> _chunks;
 };
 
+// A process that has loaded the GL driver cannot be leak-checked at exit: the driver's threads
+// and thread-local blocks, unloaded or half torn down by then, have crashed the checker's scan on
+// some machines. So a drawing test runs the whole check once, before the driver loads (which also
+// turns the exit check off).
+void CheckLeaksBeforeTheDriverLoads();
+
 // The GL driver allocates caches it frees only when it is unloaded, after the leak checker has
 // looked; while one of these lives, allocations are not counted as leaks. Only the drawing tests
 // hold one: everything else stays checked.
