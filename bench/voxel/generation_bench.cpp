@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <thread>
 
 namespace qs::voxel::bench {
@@ -69,13 +70,17 @@ void BM_GenerateRegionThreads(benchmark::State& state) {
         for (const Chunk& c : single) h.Add(c);
         expected = h.value();
     }
+    const std::size_t columns = coords.size() / layers;
     for (auto _ : state) {
-        for (std::size_t col = 0; col < coords.size(); col += layers)
-            pool.Submit([&, col] {
-                for (std::size_t i = col; i < col + layers; ++i) {
-                    chunks[i] = Chunk(coords[i]);
-                    Island().Generate(chunks[i]);
-                }
+        // One job per worker, each taking the next column: no queue traffic per column.
+        std::atomic<std::size_t> next{0};
+        for (int t = 0; t < threads; ++t)
+            pool.Submit([&] {
+                for (std::size_t col; (col = next.fetch_add(1, std::memory_order_relaxed)) < columns;)
+                    for (std::size_t i = col * layers; i < (col + 1) * layers; ++i) {
+                        chunks[i] = Chunk(coords[i]);
+                        Island().Generate(chunks[i]);
+                    }
             });
         pool.WaitIdle();
     }
