@@ -138,15 +138,7 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
                          RenderStats& stats) {
     if (!_vao) return;
     _shader.Use();
-    _shader.Set("uViewProj", camera.ViewProjection());
-    _shader.Set("uEye", camera.position);
-    _shader.Set("uFogStart", fogEnd * 0.55f);
-    _shader.Set("uFogEnd", fogEnd);
-    _shader.Set("uFogColor", light.horizon);
-    _shader.Set("uSunDir", light.sunDirection);
-    _shader.Set("uSunColor", light.sunColor);
-    _shader.Set("uSunlight", light.sunlight);
-    _shader.Set("uAmbient", light.ambient);
+    SetSceneLight(_shader, camera.ViewProjection(), camera.position, light, fogEnd);
     _shader.Set("uTexture", 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);

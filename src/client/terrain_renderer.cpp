@@ -365,15 +365,7 @@ void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sk
 
     const float fogEnd = static_cast<float>(_settings.viewDistance) * 16.0f;
     _terrainShader.Use();
-    _terrainShader.Set("uViewProj", viewProj);
-    _terrainShader.Set("uEye", camera.position);
-    _terrainShader.Set("uSunDir", light.sunDirection);
-    _terrainShader.Set("uSunColor", light.sunColor);
-    _terrainShader.Set("uSunlight", light.sunlight);
-    _terrainShader.Set("uAmbient", light.ambient);
-    _terrainShader.Set("uFogStart", fogEnd * 0.55f);
-    _terrainShader.Set("uFogEnd", fogEnd);
-    _terrainShader.Set("uFogColor", light.horizon);
+    SetSceneLight(_terrainShader, viewProj, camera.position, light, fogEnd);
     _terrainShader.Set("uTiles", 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
