@@ -1,6 +1,6 @@
 // Chunk meshing on one thread for typical island chunks: the surface chunks of the shipped
 // "Island" world (terrain, trees, plants, water), each with its generated neighbours.
-#include "client/chunk_mesher.h"
+#include "client/terrain/chunk_mesher.h"
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/terrain_generator.h"

@@ -2,14 +2,14 @@
 // the loop that steps and draws them. Screenshots and frame benchmarks run through it too.
 #pragma once
 
-#include "client/audio_output.h"
-#include "client/image.h"
-#include "client/model_renderer.h"
-#include "client/sdl_input.h"
-#include "client/terrain_renderer.h"
-#include "client/ui_renderer.h"
-#include "client/window.h"
-#include "client/world_terrain.h"
+#include "client/audio/audio_output.h"
+#include "client/gl/image.h"
+#include "client/models/model_renderer.h"
+#include "client/window/sdl_input.h"
+#include "client/terrain/terrain_renderer.h"
+#include "client/ui/ui_renderer.h"
+#include "client/window/window.h"
+#include "client/terrain/world_terrain.h"
 #include "engine/object.h"
 
 #include <atomic>

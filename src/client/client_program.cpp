@@ -3,9 +3,9 @@
 #include "client/client_app.h"
 
 #include <GL/glew.h>
-#include "client/viewer_controls.h"
+#include "client/viewer/viewer_controls.h"
 #include "voxel/player/first_person_controller.h"
-#include "client/world_viewer.h"
+#include "client/viewer/world_viewer.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/app/program.h"

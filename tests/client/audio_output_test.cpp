@@ -1,6 +1,6 @@
 // Audio sources through OpenAL on the silent device (ALSOFT_DRIVERS=null): playing,
 // stopping, one-shots, and clips that cannot be played.
-#include "client/audio_output.h"
+#include "client/audio/audio_output.h"
 #include "support/runtime_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Meshing of hand-made chunks: what faces exist, where, with what occlusion and texture.
-#include "client/chunk_mesher.h"
+#include "client/terrain/chunk_mesher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The whole client on the world viewer, in a hidden window: the island gets meshed and drawn,
 // and a block placed through the voxel world shows in the very next frame.
 #include "client/client_app.h"
-#include "client/world_viewer.h"
+#include "client/viewer/world_viewer.h"
 #include "engine/render/camera.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"

@@ -3,8 +3,8 @@
 // picture can be compared with a checked-in reference. Tests skip when no GL context can be made.
 #pragma once
 
-#include "client/terrain_source.h"
-#include "client/window.h"
+#include "client/terrain/terrain_source.h"
+#include "client/window/window.h"
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 

@@ -1,9 +1,9 @@
 // Box models drawn offscreen: materials colour them, shadows-only renderers stay unseen, bones
 // carry their boxes, and the poser's rules move the limbs players expect to move.
-#include "client/bone_poser.h"
-#include "client/image.h"
-#include "client/model_renderer.h"
-#include "client/terrain_renderer.h"
+#include "client/models/bone_poser.h"
+#include "client/gl/image.h"
+#include "client/models/model_renderer.h"
+#include "client/terrain/terrain_renderer.h"
 #include "engine/render/renderer.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"

@@ -1,6 +1,6 @@
 // SDL events through the client's input bridge into the engine's input state and the voxel
 // world's keyboard-and-mouse devices, with the per-frame rules players rely on.
-#include "client/sdl_input.h"
+#include "client/window/sdl_input.h"
 #include "voxel/keyboard_mouse_input.h"
 
 #include <gtest/gtest.h>

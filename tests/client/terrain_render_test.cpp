@@ -1,7 +1,7 @@
 // Drawing the fixed garden offscreen: the picture matches the checked-in reference, chunks are
 // marked rendered once on the GPU, and an edit shows in the very next frame.
-#include "client/image.h"
-#include "client/terrain_renderer.h"
+#include "client/gl/image.h"
+#include "client/terrain/terrain_renderer.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"
 

@@ -1,7 +1,7 @@
 // The UI tree drawn through ImGui offscreen: rectangles where the anchors put them, colours,
 // canvas-group opacity, the colour markup of texts, the crosshair, and events reaching widgets.
-#include "client/image.h"
-#include "client/ui_renderer.h"
+#include "client/gl/image.h"
+#include "client/ui/ui_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"

@@ -4,7 +4,7 @@
 // thread with the frame's game time.
 #pragma once
 
-#include "client/box_instance.h"
+#include "client/models/box_instance.h"
 #include "engine/render/render_effects.h"
 
 #include <glm/vec3.hpp>

@@ -1,8 +1,8 @@
-#include "client/ui_renderer.h"
+#include "client/ui/ui_renderer.h"
 
-#include "client/pixel_texture.h"
+#include "client/gl/pixel_texture.h"
 
-#include "client/image.h"
+#include "client/gl/image.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"

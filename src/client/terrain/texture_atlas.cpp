@@ -1,6 +1,6 @@
-#include "client/texture_atlas.h"
+#include "client/terrain/texture_atlas.h"
 
-#include "client/image.h"
+#include "client/gl/image.h"
 #include "engine/log.h"
 #include "voxel/voxel_definition.h"
 

@@ -1,4 +1,4 @@
-#include "client/particle_renderer.h"
+#include "client/models/particle_renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

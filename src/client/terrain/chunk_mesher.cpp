@@ -1,4 +1,4 @@
-#include "client/chunk_mesher.h"
+#include "client/terrain/chunk_mesher.h"
 
 #include "voxel/content_catalogue.h"
 

@@ -1,6 +1,6 @@
-#include "client/pixel_texture.h"
+#include "client/gl/pixel_texture.h"
 
-#include "client/image.h"
+#include "client/gl/image.h"
 #include "engine/log.h"
 
 namespace qs::client {

@@ -1,4 +1,4 @@
-#include "client/audio_output.h"
+#include "client/audio/audio_output.h"
 
 #include "engine/log.h"
 #include "engine/runtime.h"

@@ -5,12 +5,12 @@
 // instanced: one draw call per texture.
 #pragma once
 
-#include "client/bone_poser.h"
-#include "client/box_instance.h"
-#include "client/daylight.h"
-#include "client/gl_program.h"
-#include "client/particle_renderer.h"
-#include "client/view_camera.h"
+#include "client/models/bone_poser.h"
+#include "client/models/box_instance.h"
+#include "client/gl/daylight.h"
+#include "client/gl/gl_program.h"
+#include "client/models/particle_renderer.h"
+#include "client/gl/view_camera.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "client/window.h"
+#include "client/window/window.h"
 
 #include "engine/log.h"
 

@@ -1,4 +1,4 @@
-#include "client/sdl_input.h"
+#include "client/window/sdl_input.h"
 
 #include "voxel/keyboard_mouse_input.h"
 

@@ -1,4 +1,4 @@
-#include "client/model_library.h"
+#include "client/models/model_library.h"
 
 #include "engine/runtime.h"
 

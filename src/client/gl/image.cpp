@@ -1,4 +1,4 @@
-#include "client/image.h"
+#include "client/gl/image.h"
 
 #include <GL/glew.h>
 #include <stb_image.h>

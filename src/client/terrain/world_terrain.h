@@ -2,7 +2,7 @@
 // requests become re-meshes, and its time of day lights the sky.
 #pragma once
 
-#include "client/terrain_source.h"
+#include "client/terrain/terrain_source.h"
 #include "voxel/voxel_world.h"
 
 namespace qs::client {

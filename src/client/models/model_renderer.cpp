@@ -1,10 +1,10 @@
-#include "client/model_renderer.h"
+#include "client/models/model_renderer.h"
 
-#include "client/pixel_texture.h"
+#include "client/gl/pixel_texture.h"
 
-#include "client/image.h"
-#include "client/particle_renderer.h"
-#include "client/terrain_renderer.h"
+#include "client/gl/image.h"
+#include "client/models/particle_renderer.h"
+#include "client/terrain/terrain_renderer.h"
 #include "engine/log.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"

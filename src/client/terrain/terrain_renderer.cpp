@@ -1,4 +1,4 @@
-#include "client/terrain_renderer.h"
+#include "client/terrain/terrain_renderer.h"
 
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"

@@ -1,7 +1,7 @@
 // A linked GLSL program with uniforms looked up by name once and cached.
 #pragma once
 
-#include "client/daylight.h"
+#include "client/gl/daylight.h"
 
 #include <GL/glew.h>
 #include <glm/mat4x4.hpp>

@@ -1,4 +1,4 @@
-#include "client/daylight.h"
+#include "client/gl/daylight.h"
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>

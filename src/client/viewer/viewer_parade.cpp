@@ -1,4 +1,4 @@
-#include "client/viewer_parade.h"
+#include "client/viewer/viewer_parade.h"
 
 #include "engine/game_object.h"
 #include "engine/render/render_effects.h"

@@ -1,4 +1,4 @@
-#include "client/bone_poser.h"
+#include "client/models/bone_poser.h"
 
 #include "engine/animation/animator.h"
 #include "engine/game_object.h"

@@ -1,4 +1,4 @@
-#include "client/viewer_controls.h"
+#include "client/viewer/viewer_controls.h"
 
 #include "engine/game_object.h"
 #include "engine/input/input_state.h"

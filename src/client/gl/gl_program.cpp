@@ -1,4 +1,4 @@
-#include "client/gl_program.h"
+#include "client/gl/gl_program.h"
 
 #include "engine/log.h"
 

@@ -1,8 +1,8 @@
-#include "client/world_viewer.h"
+#include "client/viewer/world_viewer.h"
 
-#include "client/model_library.h"
-#include "client/viewer_parade.h"
-#include "client/viewer_controls.h"
+#include "client/models/model_library.h"
+#include "client/viewer/viewer_parade.h"
+#include "client/viewer/viewer_controls.h"
 #include "engine/render/renderer.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"

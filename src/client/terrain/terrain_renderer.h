@@ -3,12 +3,12 @@
 // opaque terrain front to back and then the translucent water back to front, sun-shaded and fogged.
 #pragma once
 
-#include "client/chunk_mesher.h"
-#include "client/daylight.h"
-#include "client/gl_program.h"
-#include "client/terrain_source.h"
-#include "client/texture_atlas.h"
-#include "client/view_camera.h"
+#include "client/terrain/chunk_mesher.h"
+#include "client/gl/daylight.h"
+#include "client/gl/gl_program.h"
+#include "client/terrain/terrain_source.h"
+#include "client/terrain/texture_atlas.h"
+#include "client/gl/view_camera.h"
 #include "voxel/worker_pool.h"
 
 #include <condition_variable>
