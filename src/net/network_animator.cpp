@@ -2,7 +2,6 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
-#include "net/network_server.h"
 #include "net/replicated_object.h"
 
 namespace qs::net {
@@ -95,14 +94,14 @@ void NetworkAnimator::SetTrigger(const std::string& name) {
                             gameObject().name());
 }
 
-void NetworkAnimator::CmdSetTrigger(std::string name) {
+void NetworkAnimator::CmdSetTrigger(const CallContext& call, std::string name) {
     if (!clientAuthority) {
         runtime().log().Warning("CmdSetTrigger {} refused: {} gives clients no trigger authority", name, gameObject().name());
         return;
     }
     Fire(name);
     // The owner has played it already, and so has this server copy.
-    SendRpcToOthers(NetworkServer::For(runtime()).commandSender(), &NetworkAnimator::RpcSetTrigger, name);
+    SendRpcToOthers(&call.from, &NetworkAnimator::RpcSetTrigger, name);
 }
 
 void NetworkAnimator::RpcSetTrigger(std::string name) {

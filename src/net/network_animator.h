@@ -49,7 +49,7 @@ public:
 
     void Awake() override;
     const RemoteCallTable* RemoteCalls() const override;
-    void CmdSetTrigger(std::string name);
+    void CmdSetTrigger(const CallContext& call, std::string name);
     void RpcSetTrigger(std::string name);
 
 private:

@@ -295,9 +295,7 @@ void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
 void NetworkServer::OnReady(NetworkConnection& from, ReadyMessage&) { SetClientReady(from); }
 
 void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) {
-    _commandSender = &from;
     DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
-    _commandSender = nullptr;
 }
 
 void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {

@@ -66,8 +66,6 @@ public:
     }
     // Opens the in-process connection of a host's own client.
     std::shared_ptr<LocalLink> AttachLocalClient();
-    // The connection whose command is being handled right now, or null.
-    NetworkConnection* commandSender() const { return _commandSender; }
 
     // Objects. Spawn gives the object a net id, runs its server start and sends it to every
     // ready client; `owner` may send its commands.
@@ -113,7 +111,6 @@ private:
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
     std::vector<TransportEvent> _events;
-    NetworkConnection* _commandSender = nullptr;
     std::uint64_t _closedBytes = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;
     NetId _nextNetId = 1;

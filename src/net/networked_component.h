@@ -9,8 +9,9 @@
 #include "net/sync_field.h"
 
 #include <cassert>
-#include <type_traits>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -93,15 +94,17 @@ private:
     friend class SyncFieldBase;
     friend class ReplicatedObject;
 
-    template <class C, class... P, class... A>
-    void SendCall(CallKind kind, void (C::*fn)(P...), NetworkConnection* target, A&&... args) {
-        static_assert(sizeof...(P) == sizeof...(A), "a call takes exactly its declared arguments");
+    template <class F, class... A>
+    void SendCall(CallKind kind, F fn, NetworkConnection* target, A&&... args) {
+        using Wire = typename CallSignature<F>::Wire;
+        static_assert(std::tuple_size_v<Wire> == sizeof...(A), "a call takes exactly its declared arguments");
         const RemoteCallTable* table = RemoteCalls();
         const int index = table ? table->IndexOf(fn) : -1;
         assert(index >= 0 && "the method is not in its class's RemoteCallTable");
         if (index < 0) return;
+        const Wire wire(std::forward<A>(args)...);
         NetworkWriter w;
-        (WriteValue(w, static_cast<const std::decay_t<P>&>(std::decay_t<P>(std::forward<A>(args)))), ...);
+        std::apply([&](const auto&... value) { (WriteValue(w, value), ...); }, wire);
         SendEncodedCall(kind, static_cast<std::uint16_t>(index), w, target);
     }
     void SendEncodedCall(CallKind kind, std::uint16_t index, const NetworkWriter& arguments, NetworkConnection* target);

@@ -7,6 +7,19 @@
 #include "net/replicated_object.h"
 
 namespace qs::net {
+namespace {
+
+// The word the wrong-side lines use for each kind, so every line about one call names it alike.
+const char* KindWord(CallKind kind) {
+    switch (kind) {
+        case CallKind::Command: return "Command";
+        case CallKind::ClientRpc: return "RPC";
+        case CallKind::TargetRpc: return "TargetRPC";
+    }
+    return "Call";
+}
+
+}  // namespace
 
 void DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* o, NetworkConnection& from,
                         const RemoteCallMessage& m, const NetworkReader::Resolver& resolver, const ReaderLimits& limits) {
@@ -40,10 +53,13 @@ void DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* o, Networ
     }
     NetworkReader r(m.arguments, limits);
     r.SetResolver(&resolver);
-    bool ok = false;
-    runtime.Guard(*c, call->name.c_str(), [&] { ok = call->invoke(*c, r); });
-    if (!ok && r.failed())
+    const CallContext context{from};
+    CallOutcome outcome;
+    runtime.Guard(*c, call->name.c_str(), [&] { outcome = call->invoke(*c, r, context); });
+    if (r.failed())
         log.Warning("Malformed arguments of {} from connection {} dropped: {}", call->name, from.id(), r.error());
+    else if (!outcome.ran && !outcome.refusal.empty())
+        log.Warning("{} {} dropped: {}", KindWord(call->kind), call->name, outcome.refusal);
 }
 
 }  // namespace qs::net

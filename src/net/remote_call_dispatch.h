@@ -2,7 +2,9 @@
 // the target class's table, refuses what arrived on the wrong side with the game's lines
 // ("Command NAME called on client.", "RPC NAME called on server.", "TargetRPC NAME called on
 // server."), refuses commands from connections that do not own the object when the row asks
-// for ownership, reads the arguments and runs the method.
+// for ownership, reads the arguments, applies the row's checks and runs the method with the
+// call's context. A failed check drops the call with "Command NAME dropped: argument ARG WHY"
+// (or the row's precondition in place of the argument).
 #pragma once
 
 #include "net/network_reader.h"

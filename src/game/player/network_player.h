@@ -198,9 +198,6 @@ private:
     void PlaceAfterRespawn();
     // Holds the character until the chunk under it exists, so it cannot fall through the world.
     Routine WaitForChunk();
-    // Guard of every command: logs the warning naming the command when the check fails.
-    bool CheckCommand(const char* command, bool argumentsValid);
-    bool ItemNameOk(const std::string& name) const { return name.size() <= MAX_NAME_LENGTH; }
 
     Handle<voxel::VoxelPlayer> _inventoryHolder;  // owner of VPPlayer, which may be another object
     bool _firstFrameDone = false;

@@ -1,107 +1,90 @@
-// The player's network surface: ten commands, six calls and the respawn request, with the checks
-// the server makes on every command's arguments before it acts. Bodies that belong to attacks,
-// building and item exchange are filled in by those parts of the player.
+// The player's network surface: ten commands, six calls and the respawn request, each row with
+// the checks the server makes on the command's arguments before it acts. Bodies that belong to
+// attacks, building and item exchange are filled in by those parts of the player.
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/player/network_player.h"
 #include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
 
-#include <cmath>
-
 namespace qs::game {
 namespace {
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const glm::vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-bool Finite(const glm::quat& q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
-bool KnownCategory(std::int32_t c) {
-    using voxel::ItemCategory;
-    return c == static_cast<std::int32_t>(ItemCategory::Voxel) || c == static_cast<std::int32_t>(ItemCategory::Torch) ||
-           c == static_cast<std::int32_t>(ItemCategory::Model) || c == static_cast<std::int32_t>(ItemCategory::General);
+using net::Arg;
+using net::Finite;
+
+// Longer than any name the content catalogue holds.
+auto ItemName() { return net::MaxLength(NetworkPlayer::MAX_NAME_LENGTH); }
+
+auto KnownCategory() {
+    return net::Check{"not a known item category", [](std::int32_t c) {
+        using voxel::ItemCategory;
+        return c == static_cast<std::int32_t>(ItemCategory::Voxel) || c == static_cast<std::int32_t>(ItemCategory::Torch) ||
+               c == static_cast<std::int32_t>(ItemCategory::Model) || c == static_cast<std::int32_t>(ItemCategory::General);
+    }};
+}
+
+// A voxel the world's content catalogue knows; the empty name places no voxel.
+auto KnownVoxel() {
+    return net::Check{"not a known voxel type", [](const NetworkPlayer& player, const std::string& name) {
+        if (name.empty()) return true;
+        const voxel::VoxelWorld* world = player.env ? player.env : voxel::VoxelWorld::Instance(player.runtime());
+        return world && world->content().Voxel(name);
+    }};
 }
 
 }  // namespace
 
 const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
+    using P = NetworkPlayer;
     static const net::RemoteCallTable table =
-        net::RemoteCallTable::For<NetworkPlayer>(NetworkedComponent::RemoteCalls())
-            .Command("CmdPlaceVoxel", &NetworkPlayer::CmdPlaceVoxel)
-            .Command("CmdRaycastWeapon", &NetworkPlayer::CmdRaycastWeapon)
-            .Command("CmdSpawnArrow", &NetworkPlayer::CmdSpawnArrow)
-            .Command("CmdThrowBomb", &NetworkPlayer::CmdThrowBomb)
-            .Command("UsePotion", &NetworkPlayer::UsePotion)
-            .Command("CmdSetHandItem", &NetworkPlayer::CmdSetHandItem)
-            .Command("CmdDropItem", &NetworkPlayer::CmdDropItem)
-            .Command("CmdItemThrow", &NetworkPlayer::CmdItemThrow)
-            .Command("CmdSendTextChat", &NetworkPlayer::CmdSendTextChat)
-            .Command("CmdResetScore", &NetworkPlayer::CmdResetScore)
-            .ClientRpc("RpcDamageVoxel", &NetworkPlayer::RpcDamageVoxel)
-            .ClientRpc("RpcPlayItemSound", &NetworkPlayer::RpcPlayItemSound)
-            .ClientRpc("RpcShowTargetLifebarIndicator", &NetworkPlayer::RpcShowTargetLifebarIndicator)
-            .ClientRpc("RpcSetHandItem", &NetworkPlayer::RpcSetHandItem, {.excludeOwner = true})
-            .ClientRpc("RpcAddItem", &NetworkPlayer::RpcAddItem)
-            .ClientRpc("RpcSendTextChat", &NetworkPlayer::RpcSendTextChat, {.excludeOwner = true})
-            .Command("CmdRespawn", &NetworkPlayer::CmdRespawn);
+        net::RemoteCallTable::For<P>(NetworkedComponent::RemoteCalls())
+            .Command("CmdPlaceVoxel", &P::CmdPlaceVoxel, Arg("position", Finite()), Arg("voxelTypeName", ItemName(), KnownVoxel()),
+                     Arg("amount", Finite(), net::InRange(0.f, 1.f)), Arg("textureRotation", net::InRange(0, 3)))
+            .Command("CmdRaycastWeapon", &P::CmdRaycastWeapon, Arg("origin", Finite()), Arg("direction", Finite()),
+                     Arg("length", Finite(), net::InRange(0.f, MAX_RAY_LENGTH)), Arg("weaponDamage", net::AtLeast(0)),
+                     Arg("straightDestroy"))
+            .Command("CmdSpawnArrow", &P::CmdSpawnArrow, Arg("position", Finite()), Arg("rotation", Finite()),
+                     Arg("itemName", ItemName()))
+            .Command("CmdThrowBomb", &P::CmdThrowBomb, Arg("position", Finite()), Arg("direction", Finite()),
+                     Arg("itemCategory", KnownCategory()), Arg("itemName", ItemName()))
+            .Command("UsePotion", &P::UsePotion, Arg("itemName", ItemName()))
+            .Command("CmdSetHandItem", &P::CmdSetHandItem, Arg("itemCategory"), Arg("itemObjName", ItemName()))
+            .Command("CmdDropItem", &P::CmdDropItem, Arg("itemCategory", KnownCategory()), Arg("itemName", ItemName()),
+                     Arg("quantity", Finite(), net::Above(0.f), net::AtMost(MAX_QUANTITY)), Arg("rotation"))
+            .Command("CmdItemThrow", &P::CmdItemThrow, Arg("position", Finite()), Arg("direction", Finite()),
+                     Arg("itemCategory", KnownCategory()), Arg("itemName", ItemName()))
+            .Command("CmdSendTextChat", &P::CmdSendTextChat, Arg("text", net::NotEmpty(), net::MaxLength(MAX_CHAT_LENGTH)))
+            .Command("CmdResetScore", &P::CmdResetScore)
+            .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
+            .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)
+            .ClientRpc("RpcShowTargetLifebarIndicator", &P::RpcShowTargetLifebarIndicator)
+            .ClientRpc("RpcSetHandItem", &P::RpcSetHandItem, {.excludeOwner = true})
+            .ClientRpc("RpcAddItem", &P::RpcAddItem)
+            .ClientRpc("RpcSendTextChat", &P::RpcSendTextChat, {.excludeOwner = true})
+            // Only the dead come back: a living player asking would heal itself at will.
+            .Command("CmdRespawn", &P::CmdRespawn,
+                     net::Precondition{"player still alive", [](const NetworkPlayer& p) { return !p.isAlive(); }});
     return &table;
 }
 
-bool NetworkPlayer::CheckCommand(const char* command, bool argumentsValid) {
-    if (!argumentsValid) runtime().log().Warning("Command {} dropped: invalid arguments", command);
-    return argumentsValid;
-}
+// --- commands; their arguments have passed the table's checks
 
-// --- commands
-
-void NetworkPlayer::CmdPlaceVoxel(glm::vec3 position, std::string voxelTypeName, float amount, std::int32_t textureRotation) {
-    voxel::VoxelWorld* world = env ? env : voxel::VoxelWorld::Instance(runtime());
-    const bool known = voxelTypeName.empty() || (world && world->content().Voxel(voxelTypeName));
-    if (!CheckCommand("CmdPlaceVoxel", Finite(position) && ItemNameOk(voxelTypeName) && known && Finite(amount) &&
-                                           amount >= 0 && amount <= 1 && textureRotation >= 0 && textureRotation < 4))
-        return;
-}
-
-void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, float length, std::int32_t weaponDamage,
-                                     bool) {
-    if (!CheckCommand("CmdRaycastWeapon", Finite(origin) && Finite(direction) && Finite(length) && length >= 0 &&
-                                              length <= MAX_RAY_LENGTH && weaponDamage >= 0))
-        return;
-}
-
-void NetworkPlayer::CmdSpawnArrow(glm::vec3 position, glm::quat rotation, std::string itemName) {
-    if (!CheckCommand("CmdSpawnArrow", Finite(position) && Finite(rotation) && ItemNameOk(itemName))) return;
-}
-
-void NetworkPlayer::CmdThrowBomb(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName) {
-    if (!CheckCommand("CmdThrowBomb", Finite(position) && Finite(direction) && KnownCategory(itemCategory) && ItemNameOk(itemName)))
-        return;
-}
-
-void NetworkPlayer::UsePotion(std::string itemName) {
-    if (!CheckCommand("UsePotion", ItemNameOk(itemName))) return;
-}
-
-void NetworkPlayer::CmdDropItem(std::int32_t itemCategory, std::string itemName, float quantity, std::int32_t) {
-    if (!CheckCommand("CmdDropItem", KnownCategory(itemCategory) && ItemNameOk(itemName) && Finite(quantity) &&
-                                         quantity > 0 && quantity <= MAX_QUANTITY))
-        return;
-}
-
-void NetworkPlayer::CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName) {
-    if (!CheckCommand("CmdItemThrow", Finite(position) && Finite(direction) && KnownCategory(itemCategory) && ItemNameOk(itemName)))
-        return;
-}
+void NetworkPlayer::CmdPlaceVoxel(glm::vec3, std::string, float, std::int32_t) {}
+void NetworkPlayer::CmdRaycastWeapon(glm::vec3, glm::vec3, float, std::int32_t, bool) {}
+void NetworkPlayer::CmdSpawnArrow(glm::vec3, glm::quat, std::string) {}
+void NetworkPlayer::CmdThrowBomb(glm::vec3, glm::vec3, std::int32_t, std::string) {}
+void NetworkPlayer::UsePotion(std::string) {}
+void NetworkPlayer::CmdDropItem(std::int32_t, std::string, float, std::int32_t) {}
+void NetworkPlayer::CmdItemThrow(glm::vec3, glm::vec3, std::int32_t, std::string) {}
 
 void NetworkPlayer::CmdSendTextChat(std::string text) {
-    if (!CheckCommand("CmdSendTextChat", !text.empty() && text.size() <= MAX_CHAT_LENGTH)) return;
     SendRpc(&NetworkPlayer::RpcSendTextChat, playerName.get() + ": " + text);
 }
 
 void NetworkPlayer::CmdResetScore() { ResetScore(); }
 
 void NetworkPlayer::CmdRespawn() {
-    // Only the dead come back: a living player asking would heal itself at will.
-    if (!CheckCommand("CmdRespawn", !isAlive())) return;
     ResetHealth();
     ResetScore();
 }

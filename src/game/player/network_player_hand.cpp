@@ -68,7 +68,6 @@ void NetworkPlayer::OnItemSelectedChanged(int, int) {
 
 void NetworkPlayer::CmdSetHandItem(std::int32_t itemCategory, std::string itemObjName) {
     const auto category = static_cast<voxel::ItemCategory>(itemCategory);
-    if (!CheckCommand("CmdSetHandItem", ItemNameOk(itemObjName))) return;
     Runtime& r = runtime();
     if (itemObjName.empty()) {
         // Nothing in hand.

@@ -126,7 +126,7 @@ std::vector<InventoryItemSetting> GetItems(const json& j, const char* key) {
         if (!e.is_object()) continue;
         InventoryItemSetting s;
         s.item = Get<std::string>(e, "item", "");
-        s.quantity = Get<float>(e, "quantity", 1);
+        s.quantity = Get(e, "quantity", s.quantity);
         if (!s.item.empty()) out.push_back(s);
     }
     return out;
@@ -138,13 +138,13 @@ GameObject& Child(GameObject& parent, const char* name, glm::vec3 localPosition 
     return c;
 }
 
-void AddHitBox(GameObject& parent, const char* name, glm::vec3 at, glm::vec3 size, float multiplier) {
+NetworkDamageTaker& AddHitBox(GameObject& parent, const char* name, glm::vec3 at, glm::vec3 size) {
     GameObject& box = Child(parent, name, at);
     box.SetLayer(GameTemplates::HIT_BOX_LAYER);
     auto& collider = box.AddComponent<BoxCollider>();
     collider.size = size;
     collider.isTrigger = true;  // weapons hit it; the character's own walking ignores it
-    box.AddComponent<NetworkDamageTaker>().damageMultiplier = multiplier;
+    return box.AddComponent<NetworkDamageTaker>();
 }
 
 void BuildPlayer(GameObject& o) {
@@ -184,31 +184,32 @@ void BuildPlayer(GameObject& o) {
     GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
 
     // Hit zones: the body first, so explosions use the body's factor.
-    AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f}, Get<float>(p, "bodyDamageMultiplier", 1));
-    AddHitBox(o, "HeadHitBox", {0, 1.65f, 0}, {0.3f, 0.3f, 0.3f}, Get<float>(p, "headDamageMultiplier", 2));
+    NetworkDamageTaker& bodyZone = AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f});
+    bodyZone.damageMultiplier = Get(p, "bodyDamageMultiplier", bodyZone.damageMultiplier);
+    // A head hit counts double unless the content says otherwise.
+    AddHitBox(o, "HeadHitBox", {0, 1.65f, 0}, {0.3f, 0.3f, 0.3f}).damageMultiplier = Get<float>(p, "headDamageMultiplier", 2);
 
     auto& player = o.AddComponent<NetworkPlayer>();
-    player.syncInterval = Get<float>(p, "syncInterval", 0.1f);
-    player.meleeRange = Get<float>(p, "meleeRange", 3);
-    player.meleeBluntDamage = Get<std::int32_t>(p, "meleeBluntDamage", 20);
-    player.meleeHitDelay = Get<float>(p, "meleeHitDelay", 0.5f);
-    player.maxHealth = std::max(1, Get<std::int32_t>(p, "maxHealth", 200));
+    // Each tunable's default is the one on its field.
+    player.syncInterval = Get(p, "syncInterval", player.syncInterval);
+    player.meleeRange = Get(p, "meleeRange", player.meleeRange);
+    player.meleeBluntDamage = Get(p, "meleeBluntDamage", player.meleeBluntDamage);
+    player.meleeHitDelay = Get(p, "meleeHitDelay", player.meleeHitDelay);
+    player.maxHealth = std::max(1, Get(p, "maxHealth", player.maxHealth));
     player.health = player.maxHealth;
-    player.indicatorVisibilityDuration = Get<float>(p, "indicatorVisibilityDuration", 3);
-    player.indicatorLifebarChangeDuration = Get<float>(p, "indicatorLifebarChangeDuration", 0.5f);
-    player.defaultSlot = Get<std::int32_t>(p, "defaultSlot", 1);
-    player.scoreByKill = Get<std::int32_t>(p, "scoreByKill", 1000);
-    player.scoreByHit = Get<std::int32_t>(p, "scoreByHit", 20);
+    player.indicatorVisibilityDuration = Get(p, "indicatorVisibilityDuration", player.indicatorVisibilityDuration);
+    player.indicatorLifebarChangeDuration = Get(p, "indicatorLifebarChangeDuration", player.indicatorLifebarChangeDuration);
+    player.defaultSlot = Get(p, "defaultSlot", player.defaultSlot);
+    player.scoreByKill = Get(p, "scoreByKill", player.scoreByKill);
+    player.scoreByHit = Get(p, "scoreByHit", player.scoreByHit);
     player.initialItems = GetItems(p, "initialItems");
     player.quickItems = GetItems(p, "quickItems");
     player.head = headBone;
     player.cameraRotationAnchor = &cameraPivot.transform();
     player.cameraAnchor = &cameraMount.transform();
-    player.ArrowDisplay = Get<std::string>(p, "arrowDisplay", "");
+    player.ArrowDisplay = Get(p, "arrowDisplay", player.ArrowDisplay);
 
-    auto& controller = o.AddComponent<CharacterController>();
-    controller.radius = 0.4f;
-    controller.height = 1.8f;
+    o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
     body.cameraPivot = &cameraPivot.transform();
     body.SetEnabled(false);  // only the local player walks it
@@ -221,15 +222,14 @@ void BuildPlayer(GameObject& o) {
     auto& networkAnimator = o.AddComponent<net::NetworkAnimator>();
     networkAnimator.clientAuthority = true;
     networkAnimator.animator = &animator;
-    const float sendInterval = Get<float>(p, "transformSendInterval", 0.05f);
     auto& bodySync = o.AddComponent<net::NetworkTransform>();
     bodySync.authority = net::TransformAuthority::Owner;
-    bodySync.sendInterval = sendInterval;
+    bodySync.sendInterval = Get(p, "transformSendInterval", bodySync.sendInterval);
     auto& spineSyncComponent = o.AddComponent<net::NetworkTransform>();
     spineSyncComponent.authority = net::TransformAuthority::Owner;
     spineSyncComponent.target = &spineSync.transform();
     spineSyncComponent.syncPosition = false;
-    spineSyncComponent.sendInterval = sendInterval;
+    spineSyncComponent.sendInterval = bodySync.sendInterval;
 }
 
 void BuildNetworkManager(GameObject& o) {
@@ -248,7 +248,7 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
     GameObject& o = scene.CreateObject("AmbientSoundMixer");
     o.BeginBuild();
     auto& mixer = o.AddComponent<AmbientSoundMixer>();
-    mixer.transitionSpeed = Get<float>(a, "transitionSpeed", 0.25f);
+    mixer.transitionSpeed = Get(a, "transitionSpeed", mixer.transitionSpeed);
     mixer.env = &world;
     auto track = [&](const char* key, Handle<AudioSource>& source, const voxel::BiomeDefinition*& biome) {
         const json entry = a.contains(key) && a[key].is_object() ? a[key] : json::object();
@@ -306,7 +306,7 @@ void BuildGameScene(Scene& scene) {
     o.AddComponent<net::ReplicatedObject>().sceneId = GameTemplates::WORLD_SCENE_ID;
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
-    state.VoxelPrefab = Get<std::string>(w, "voxelPrefab", "");
+    state.VoxelPrefab = Get(w, "voxelPrefab", state.VoxelPrefab);
     o.EndBuild();
 
     BuildAmbience(scene, r, world);

@@ -278,7 +278,8 @@ const net::RemoteCallTable* WorldState::RemoteCalls() const {
             .ClientRpc("RpcSetChunkData", &WorldState::RpcSetChunkData, {.excludeOwner = true})
             .TargetRpc("TargetUpdateChangedChunks", &WorldState::TargetUpdateChangedChunks)
             .ClientRpc("SendMessageToAllPlayers", &WorldState::SendMessageToAllPlayers)
-            .ClientRpc("SendPlayerInfoMessageToAllPlayers", &WorldState::SendPlayerInfoMessageToAllPlayers);
+            .ClientRpc("SendPlayerInfoMessageToAllPlayers", &WorldState::SendPlayerInfoMessageToAllPlayers, net::Arg("text"),
+                       net::Arg("textType", net::AtMost(static_cast<std::uint8_t>(voxel::TextType::PlayerLeft))));
     return &table;
 }
 
@@ -293,10 +294,6 @@ void WorldState::SendMessageToAllPlayers(std::string text) {
 }
 
 void WorldState::SendPlayerInfoMessageToAllPlayers(std::string text, std::uint8_t textType) {
-    if (textType > static_cast<std::uint8_t>(voxel::TextType::PlayerLeft)) {
-        runtime().log().Warning("SendPlayerInfoMessageToAllPlayers with unknown text type {} dropped", textType);
-        return;
-    }
     if (voxel::VoxelWorld* env = Env())
         env->ShowPlayerMessage(Yellow(text), static_cast<voxel::TextType>(textType), MESSAGE_SECONDS, false);
 }

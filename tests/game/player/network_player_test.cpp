@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace qs::test {
 namespace {
@@ -106,8 +108,8 @@ TEST_F(PlayerSession, AHostRespawnsInPlaceAndALivingPlayerCannotAskToRespawn) {
 
     s.OnServer(*c1).health = 150;
     Local(*c1).SendCommand(&NetworkPlayer::CmdRespawn);
-    s.group.Step(3);
-    EXPECT_EQ(host->log.Count(LogLevel::Warning, "Command CmdRespawn dropped: invalid arguments"), 1);
+    ASSERT_TRUE(s.group.StepUntil(
+        [&] { return host->log.Count(LogLevel::Warning, "Command CmdRespawn dropped: player still alive") == 1; }, 30));
     EXPECT_EQ(s.OnServer(*c1).health.get(), 150);
 }
 
@@ -175,21 +177,65 @@ TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoine
     EXPECT_EQ(CopyOf(*c2, *c1).currentWeaponType, WeaponType::None);
 }
 
-TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheCommand) {
+TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
     NetworkPlayer& own = Local(*c1);
     const float nan = std::nanf("");
-    own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, glm::vec3(0, nan, 0), glm::vec3(0, 0, 1), 3.0f, 20, false);
-    own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, glm::vec3(1, 2, 3), std::string("NoSuchVoxel"), 1.0f, 0);
-    own.SendCommand(&NetworkPlayer::CmdDropItem, 10, std::string("Bomb"), -1.0f, 0);
-    own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string(5000, 'x'));
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string longName(NetworkPlayer::MAX_NAME_LENGTH + 1, 'x');
+    const glm::vec3 at(1, 2, 3), ahead(0, 0, 1);
+    const std::string handBefore = s.OnServer(*c1).currentItemName.get();
+    struct Case {
+        std::function<void()> send;
+        const char* line;
+    };
+    const Case cases[] = {
+        {[&] { own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, glm::vec3(0, nan, 0), ahead, 3.0f, 20, false); },
+         "Command CmdRaycastWeapon dropped: argument origin not finite"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, at, ahead, NetworkPlayer::MAX_RAY_LENGTH + 1, 20, false); },
+         "Command CmdRaycastWeapon dropped: argument length out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, at, ahead, 3.0f, -1, false); },
+         "Command CmdRaycastWeapon dropped: argument weaponDamage out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string("NoSuchVoxel"), 1.0f, 0); },
+         "Command CmdPlaceVoxel dropped: argument voxelTypeName not a known voxel type"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, longName, 1.0f, 0); },
+         "Command CmdPlaceVoxel dropped: argument voxelTypeName too long"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string("Stone"), 1.5f, 0); },
+         "Command CmdPlaceVoxel dropped: argument amount out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string(), 0.0f, 4); },
+         "Command CmdPlaceVoxel dropped: argument textureRotation out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdSpawnArrow, at, glm::quat(nan, 0, 0, 0), std::string("Arrow")); },
+         "Command CmdSpawnArrow dropped: argument rotation not finite"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdThrowBomb, at, ahead, 3, std::string("Bomb")); },
+         "Command CmdThrowBomb dropped: argument itemCategory not a known item category"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdItemThrow, at, glm::vec3(inf, 0, 0), 10, std::string("Bomb")); },
+         "Command CmdItemThrow dropped: argument direction not finite"},
+        {[&] { own.SendCommand(&NetworkPlayer::UsePotion, longName); }, "Command UsePotion dropped: argument itemName too long"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdSetHandItem, 10, longName); },
+         "Command CmdSetHandItem dropped: argument itemObjName too long"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdDropItem, 10, std::string("Bomb"), 0.0f, 0); },
+         "Command CmdDropItem dropped: argument quantity out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdDropItem, 10, std::string("Bomb"), NetworkPlayer::MAX_QUANTITY * 2, 0); },
+         "Command CmdDropItem dropped: argument quantity out of range"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string()); },
+         "Command CmdSendTextChat dropped: argument text empty"},
+        {[&] { own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string(NetworkPlayer::MAX_CHAT_LENGTH + 1, 'x')); },
+         "Command CmdSendTextChat dropped: argument text too long"},
+    };
+    for (const Case& c : cases) {
+        const int before = host->log.Count(LogLevel::Warning, c.line);
+        c.send();
+        ASSERT_TRUE(s.group.StepUntil([&] { return host->log.Count(LogLevel::Warning, c.line) == before + 1; }, 30)) << c.line;
+    }
+    // The bodies that show themselves did not run: no chat line went out, the hand did not change.
+    EXPECT_FALSE(c2->log.Contains("Player2: "));
+    EXPECT_EQ(s.OnServer(*c1).currentItemName.get(), handBefore);
+    EXPECT_FALSE(host->log.Contains("NetworkPlayer CmdSetHandItem"));
+
+    // A short name passes the row and reaches the body, which finds no such item.
     own.SendCommand(&NetworkPlayer::CmdSetHandItem, 10, std::string("NoSuchThing"));
-    s.group.Step(3);
-    for (const char* cmd : {"CmdRaycastWeapon", "CmdPlaceVoxel", "CmdDropItem", "CmdSendTextChat"})
-        EXPECT_EQ(host->log.Count(LogLevel::Warning, std::string("Command ") + cmd + " dropped: invalid arguments"), 1)
-            << cmd;
-    EXPECT_EQ(
-        host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing"),
-        1);
+    ASSERT_TRUE(s.group.StepUntil([&] {
+        return host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing") == 1;
+    }, 30));
     EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
 
     // A good chat line reaches the others with the sender's name, not the sender.
