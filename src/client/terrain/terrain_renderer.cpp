@@ -153,11 +153,16 @@ bool TerrainRenderer::Init() {
     return true;
 }
 
-void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, bool withNeighbours) {
+void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, voxel::FaceMask changedFaces) {
     _changed.insert(c);
-    if (!withNeighbours) return;
-    for (auto d : {voxel::ChunkCoord{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}})
-        _changed.insert({c.x + d.x, c.y + d.y, c.z + d.z});
+    for (int f = 0; f < voxel::CHUNK_FACES; ++f)
+        if (changedFaces & (1u << f)) _changed.insert(voxel::FaceNeighbour(c, f));
+}
+
+std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord c) const {
+    const auto it = _meshes.find(c);
+    if (it == _meshes.end()) return std::nullopt;
+    return it->second.version;
 }
 
 std::function<const voxel::Chunk*(voxel::ChunkCoord)> TerrainRenderer::Finder() {
@@ -168,8 +173,7 @@ std::function<const voxel::Chunk*(voxel::ChunkCoord)> TerrainRenderer::Finder() 
 }
 
 bool TerrainRenderer::NeighboursReady(const voxel::ChunkCoord& c) {
-    for (auto d : {voxel::ChunkCoord{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}) {
-        const voxel::ChunkCoord n{c.x + d.x, c.y + d.y, c.z + d.z};
+    for (const voxel::ChunkCoord n : voxel::FaceNeighbours(c)) {
         if (n.y < _source.minChunkY() || n.y > _source.maxChunkY()) continue;
         const voxel::Chunk* ch = _source.FindChunk(n);
         if (!ch || !ch->generated) return false;
@@ -189,7 +193,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
         voxel::Chunk* chunk = _source.FindChunk(f.coord);
         if (!chunk || _versions[f.coord] != f.version) continue;
         Upload(f.coord, *f.mesh, f.version);
-        chunk->rendered = true;
+        chunk->meshed = true;
     }
 
     // 2. Changed chunks that are already shown are meshed here and now, so an edit is never a
@@ -206,7 +210,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
             cells.Gather(*chunk, find);
             _mesher->Build(cells, mesh);
             Upload(c, mesh, version);
-            chunk->rendered = true;
+            chunk->meshed = true;
         }
         _changed.clear();
     }
@@ -228,8 +232,6 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
             if (_meshes.count(c)) leaving.push_back(c);
             return;
         }
-        // Only what this renderer put on the GPU counts: the world marks chunks rendered by
-        // itself while no renderer listens (before the first frame, on a server).
         if (d2 > range * range || !ch.generated || _meshes.count(c) || _inFlight.count(c)) return;
         wanted.push_back({d2, &ch});
     });
@@ -238,7 +240,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
         voxel::Chunk* ch = _source.FindChunk(it->first);
         const bool gone = !ch || std::find(leaving.begin(), leaving.end(), it->first) != leaving.end();
         if (gone) {
-            if (ch) ch->rendered = false;
+            if (ch) ch->meshed = false;
             Release(it->second);
             it = _meshes.erase(it);
         } else {
@@ -253,7 +255,7 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
         if (!NeighboursReady(coord)) continue;
         if (w.chunk->IsEmpty()) {  // open air: nothing to draw, nothing to mesh
             _meshes[coord].version = _versions[coord];
-            w.chunk->rendered = true;
+            w.chunk->meshed = true;
             continue;
         }
         auto cells = std::make_shared<ChunkNeighbourhood>();
