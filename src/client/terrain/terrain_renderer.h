@@ -81,6 +81,17 @@ private:
         std::uint32_t version;
         std::unique_ptr<ChunkMesh> mesh;
     };
+    struct Candidate {
+        int distance;  // squared, in chunks
+        voxel::Chunk* chunk;
+    };
+    // The phases of Update, in order.
+    void TakeFinishedMeshes();
+    void RemeshChanged();
+    void ClassifyByView(const glm::vec3& eye, std::vector<Candidate>& wanted, std::vector<voxel::ChunkCoord>& leaving);
+    void ReleaseGone(const std::vector<voxel::ChunkCoord>& leaving);
+    void QueueNearestFirst(std::vector<Candidate>& wanted);
+    void SubmitMeshJob(voxel::Chunk& chunk);
     bool NeighboursReady(const voxel::ChunkCoord& c);
     void Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, std::uint32_t version);
     void Release(GpuMesh& m);
