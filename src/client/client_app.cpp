@@ -67,10 +67,10 @@ void ClientApp::FollowWorld() {
         _terrain.reset();
     }
     _world = world;
-    // The world asks for every redraw (an edit, a chunk from the server); neighbours come as
-    // their own requests.
-    _redrawSubscription = world->chunkRedrawRequested.Subscribe([this](voxel::Chunk& c) {
-        if (_terrain) _terrain->MarkChanged(c.coord(), false);
+    // The world announces every change once (an edit, a chunk from the server); the terrain
+    // decides which neighbours it re-meshes.
+    _redrawSubscription = world->chunkRedrawRequested.Subscribe([this](const voxel::ChunkRedraw& r) {
+        if (_terrain) _terrain->MarkChanged(r.chunk.coord(), r.changedFaces);
     });
     _soundSubscription = world->soundRequested.Subscribe([this](const voxel::SoundRequest& s) {
         if (_audio) _audio->PlayAt(s.clip, glm::vec3(s.position), 1);

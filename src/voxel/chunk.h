@@ -100,7 +100,9 @@ public:
     int poolIndex = -1;           // slot in the world's chunk pool, shown in debug readouts
     bool generated = false;       // terrain has been committed (or raw data applied)
     bool modified = false;        // changed since generation
-    bool rendered = false;        // meshed on a client, ready on a server
+    // On the GPU of this client's terrain renderer, which alone writes it; whether the chunk
+    // counts as rendered is VoxelWorld::IsChunkRendered, which also answers where nothing draws.
+    bool meshed = false;
     bool navigable = false;       // it and its neighbours are generated
     bool aboveTerrain = false;    // generated above every column's surface
     bool pendingGeneration = false;

@@ -240,8 +240,7 @@ void VoxelWorld::UnloadFar() {
     });
     for (ChunkCoord c : drop) {
         _store.Remove(c);
-        for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
-                             ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
+        for (ChunkCoord n : FaceNeighbours(c))
             if (Chunk* nc = _store.Find(n)) nc->navigable = false;
     }
 }
@@ -282,9 +281,7 @@ void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
     RedrawChunk(target);
     ChunkCoord c = target.coord();
     RefreshNavigable(c);
-    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
-                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
-        RefreshNavigable(n);
+    for (ChunkCoord n : FaceNeighbours(c)) RefreshNavigable(n);
 }
 
 void VoxelWorld::RefreshNavigable(ChunkCoord c) {
@@ -295,8 +292,8 @@ void VoxelWorld::RefreshNavigable(ChunkCoord c) {
         Chunk* nc = _store.Find(n);
         return nc && nc->generated;
     };
-    chunk->navigable = ready({c.x + 1, c.y, c.z}) && ready({c.x - 1, c.y, c.z}) && ready({c.x, c.y, c.z + 1}) &&
-                       ready({c.x, c.y, c.z - 1}) && ready({c.x, c.y + 1, c.z}) && ready({c.x, c.y - 1, c.z});
+    const auto around = FaceNeighbours(c);
+    chunk->navigable = std::all_of(around.begin(), around.end(), ready);
 }
 
 bool VoxelWorld::GenerateNow(Chunk& chunk) {
@@ -323,8 +320,7 @@ Chunk* VoxelWorld::GetChunkAt(const glm::dvec3& pos, bool create) {
         _streamer->Request({c}, _generator, true);
         // Its neighbours follow, so that it can become navigable.
         std::vector<ChunkCoord> around;
-        for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
-                             ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}}) {
+        for (ChunkCoord n : FaceNeighbours(c)) {
             if (!InVerticalRange(n.y)) continue;
             Chunk& nc = _store.GetOrCreate(n);
             if (nc.generated || nc.pendingGeneration) continue;
@@ -364,19 +360,23 @@ void VoxelWorld::WaitForWorkers() {
     if (_streamer) _streamer->WaitIdle();
 }
 
-void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh, bool refreshLight) {
-    (void)refreshLight;  // light is computed on demand; nothing is cached to refresh
-    if (!refreshMesh || !chunk.generated) return;
-    if (settings.serverMode || chunkRedrawRequested.Empty()) chunk.rendered = true;
-    else chunkRedrawRequested.Invoke(chunk);
+void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh) {
+    if (refreshMesh) RequestRedraw(chunk, NO_FACES);
 }
 
-void VoxelWorld::RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh, bool refreshLight) {
-    RedrawChunk(chunk, refreshMesh, refreshLight);
-    ChunkCoord c = chunk.coord();
-    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
-                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
-        if (Chunk* nc = _store.Find(n)) RedrawChunk(*nc, refreshMesh, refreshLight);
+void VoxelWorld::RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh) {
+    if (refreshMesh) RequestRedraw(chunk, ALL_FACES);
+}
+
+void VoxelWorld::RequestRedraw(Chunk& chunk, FaceMask changedFaces) {
+    // A server draws nothing; which neighbours need drawing again is the renderer's to decide.
+    if (settings.serverMode || !chunk.generated) return;
+    chunkRedrawRequested.Invoke(ChunkRedraw{chunk, changedFaces});
+}
+
+bool VoxelWorld::IsChunkRendered(const Chunk& chunk) const {
+    if (settings.serverMode || chunkRedrawRequested.Empty()) return chunk.generated;
+    return chunk.meshed;
 }
 
 Chunk* VoxelWorld::currentChunk() const {
@@ -390,9 +390,8 @@ std::size_t VoxelWorld::GetChunkRawData(const Chunk& chunk, std::vector<std::uin
     return RawChunkCodec::Encode(chunk, *_content, buffer.data(), buffer.size());
 }
 
-bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size, bool validate) {
-    // Raw data comes from the network and from files: it is checked whatever the caller asks.
-    (void)validate;
+bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size) {
+    // Raw data comes from the network and from files: it is always checked in full.
     std::string error;
     if (!RawChunkCodec::Decode(data, size, *_content, chunk, &error)) {
         ChunkCoord c = chunk.coord();
@@ -404,9 +403,7 @@ bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::si
     chunk.aboveTerrain = false;
     ChunkCoord c = chunk.coord();
     RefreshNavigable(c);
-    for (ChunkCoord n : {ChunkCoord{c.x + 1, c.y, c.z}, ChunkCoord{c.x - 1, c.y, c.z}, ChunkCoord{c.x, c.y, c.z + 1},
-                         ChunkCoord{c.x, c.y, c.z - 1}, ChunkCoord{c.x, c.y + 1, c.z}, ChunkCoord{c.x, c.y - 1, c.z}})
-        RefreshNavigable(n);
+    for (ChunkCoord n : FaceNeighbours(c)) RefreshNavigable(n);
     return true;
 }
 

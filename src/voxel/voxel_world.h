@@ -8,6 +8,7 @@
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/physics/voxel_solids.h"
+#include "voxel/chunk_faces.h"
 #include "voxel/chunk_store.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/detail_generator.h"
@@ -61,7 +62,15 @@ struct PlaceOptions {
     std::uint32_t tint = WHITE_TINT;  // 0xRRGGBBAA
     float amount = 1;                 // 0..1; water and partial blocks
     int textureRotation = 0;          // quarter turns about the vertical
-    bool refresh = true;              // redraw the chunk (and neighbours on a border)
+    bool refresh = true;              // announce the change for a redraw
+};
+
+// One announcement per change of a chunk's cells. `changedFaces` are the faces of the chunk the
+// changed cells lie on: a reader of neighbouring cells (the terrain mesher) redraws the chunks
+// across them, and no others.
+struct ChunkRedraw {
+    Chunk& chunk;
+    FaceMask changedFaces = NO_FACES;
 };
 
 struct ParticleBurst {
@@ -119,11 +128,15 @@ public:
     void GetChunks(ChunkFilter filter, std::vector<Chunk*>& out) const;
     const ChunkStore& chunks() const { return _store; }
     std::size_t pendingGenerations() const;
-    // Marks the chunk (and its neighbours) for a new mesh; on a server or with no mesher they are
-    // ready at once.
-    void RedrawChunk(Chunk& chunk, bool refreshMesh = true, bool refreshLight = false);
-    void RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh = true, bool refreshLight = false);
-    qs::Event<Chunk&> chunkRedrawRequested;  // the client's mesher subscribes and sets `rendered`
+    // Announce the chunk once on chunkRedrawRequested: for its own cells only, or with every face
+    // changed (its whole content was replaced), so whoever draws redraws the neighbours too.
+    // Nothing is announced on a server.
+    void RedrawChunk(Chunk& chunk, bool refreshMesh = true);
+    void RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh = true);
+    qs::Event<const ChunkRedraw&> chunkRedrawRequested;  // the client's terrain renderer subscribes
+    // Rendered: on the GPU of the terrain renderer (which alone sets Chunk::meshed); where nothing
+    // draws (a server, a client or tool without a renderer) as soon as it is generated.
+    bool IsChunkRendered(const Chunk& chunk) const;
     Chunk* currentChunk() const;
 
     // --- raw chunk data (chunk synchronisation)
@@ -132,7 +145,7 @@ public:
     std::size_t GetChunkRawData(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const;
     // Validates fully, then overwrites the chunk; false with a warning line when the data is
     // rejected. The chunk counts as modified afterwards.
-    bool SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size, bool validate = true);
+    bool SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size);
 
     // --- voxels
     Cell GetVoxel(const glm::dvec3& pos, Chunk** chunk = nullptr, int* index = nullptr) const;
@@ -242,6 +255,7 @@ private:
     void CommitGenerated(Chunk& target, Chunk&& generated);
     void RefreshNavigable(ChunkCoord c);
     void MarkChanged(Chunk& chunk);
+    void RequestRedraw(Chunk& chunk, FaceMask changedFaces);
     void RequestAround(const glm::dvec3& pos, int radius);
     void UnloadFar();
     void CheckInitialized();

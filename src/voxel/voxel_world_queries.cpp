@@ -58,12 +58,7 @@ bool VoxelWorld::PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, 
     chunk.SetDamage(index, 0);
     chunk.SetTint(index, type ? options.tint : WHITE_TINT);
     chunk.modified = true;
-    if (options.refresh) {
-        int lx = x & 15, ly = y & 15, lz = z & 15;
-        bool border = lx == 0 || lx == 15 || ly == 0 || ly == 15 || lz == 0 || lz == 15;
-        if (border) RedrawChunkAndNeighbours(chunk);
-        else RedrawChunk(chunk);
-    }
+    if (options.refresh) RequestRedraw(chunk, FacesOfCell(index));
     if (options.playSound && type && !type->buildSound.empty())
         soundRequested.Invoke(SoundRequest{type->buildSound, SnapToCell(pos)});
     MarkChanged(chunk);
@@ -103,7 +98,7 @@ bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, bool addPartic
         AddParticleBurst({hit.point, broken ? 1 : 2, broken ? 20 : 5, broken ? 3.0f : 1.0f, tint, tint * 0.6f});
     }
     chunk->modified = true;
-    RedrawChunkAndNeighbours(*chunk);
+    RequestRedraw(*chunk, FacesOfCell(index));
     if (captureEvents) voxelDamaged.Invoke(*chunk, index);
     MarkChanged(*chunk);
     return broken;
@@ -116,6 +111,7 @@ int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float
     radius = std::min(radius, 16.0f);  // keeps one explosion to a few thousand cells
     int broken = 0;
     std::vector<Chunk*> changed;
+    std::vector<FaceMask> changedFaces;  // per changed chunk: one redraw for the whole blast
     std::vector<std::pair<Chunk*, int>> damaged;
     int r = static_cast<int>(std::ceil(radius));
     int cx = FloorToInt(center.x), cy = FloorToInt(center.y), cz = FloorToInt(center.z);
@@ -142,9 +138,15 @@ int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float
                 }
                 chunk->modified = true;
                 damaged.push_back({chunk, index});
-                if (std::find(changed.begin(), changed.end(), chunk) == changed.end()) changed.push_back(chunk);
+                const auto at = std::find(changed.begin(), changed.end(), chunk);
+                if (at == changed.end()) {
+                    changed.push_back(chunk);
+                    changedFaces.push_back(FacesOfCell(index));
+                } else {
+                    changedFaces[static_cast<std::size_t>(at - changed.begin())] |= FacesOfCell(index);
+                }
             }
-    for (Chunk* chunk : changed) RedrawChunkAndNeighbours(*chunk);
+    for (std::size_t i = 0; i < changed.size(); ++i) RequestRedraw(*changed[i], changedFaces[i]);
     if (captureEvents)
         for (auto& [chunk, index] : damaged) voxelDamaged.Invoke(*chunk, index);
     for (Chunk* chunk : changed) MarkChanged(*chunk);

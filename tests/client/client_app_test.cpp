@@ -1,5 +1,6 @@
-// The whole client on the world viewer, in a hidden window: the island gets meshed and drawn,
-// and a block placed through the voxel world shows in the very next frame.
+// The whole client on the world viewer, in a hidden window: the island gets meshed and drawn, a
+// block placed through the voxel world shows in the very next frame, and an edit re-meshes only
+// the chunks that read the changed cell.
 #include "client/client_app.h"
 #include "client/viewer/world_viewer.h"
 #include "engine/render/camera.h"
@@ -12,41 +13,50 @@
 namespace qs::client {
 namespace {
 
-TEST(ClientApp, ABlockPlacedInTheWorldShowsInTheNextFrame) {
+class ClientAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WorldViewerSettings viewer;
+        viewer.viewDistance = 3;
+        RegisterWorldViewer(*rt, viewer);
+        ClientSettings settings;
+        settings.window.width = 320;
+        settings.window.height = 180;
+        settings.window.hidden = true;
+        settings.window.vsync = false;
+        settings.terrain.viewDistance = 3;
+        settings.fixedTimestep = true;
+        app = std::make_unique<ClientApp>(*rt, settings);
+        if (!app->Open()) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+        rt->scenes().LoadScene(VIEW_WORLD_SCENE);
+        int settled = 0;
+        for (int frame = 0; frame < 1200 && settled < 5; ++frame) {
+            ASSERT_TRUE(app->Frame(1.0 / 60));
+            world = voxel::VoxelWorld::Instance(*rt);
+            const bool done = world && world->isInitialized() && world->pendingGenerations() == 0 && app->terrain() &&
+                              app->terrain()->jobsInFlight() == 0;
+            settled = done ? settled + 1 : 0;
+        }
+        ASSERT_EQ(settled, 5) << "the world around the eye never finished loading";
+        ASSERT_GT(app->terrain()->meshCount(), 0u);
+        eye = Camera::Main(*rt);
+        ASSERT_NE(eye, nullptr);
+    }
+    void TearDown() override { app.reset(); }
+
     test::DriverAllocations driver;
     qs::test::TestRuntime rt;
-    WorldViewerSettings viewer;
-    viewer.viewDistance = 3;
-    RegisterWorldViewer(*rt, viewer);
-    ClientSettings settings;
-    settings.window.width = 320;
-    settings.window.height = 180;
-    settings.window.hidden = true;
-    settings.window.vsync = false;
-    settings.terrain.viewDistance = 3;
-    settings.fixedTimestep = true;
-    ClientApp app(*rt, settings);
-    if (!app.Open()) GTEST_SKIP() << "no OpenGL context can be made on this machine";
-    rt->scenes().LoadScene(VIEW_WORLD_SCENE);
-
+    std::unique_ptr<ClientApp> app;
     voxel::VoxelWorld* world = nullptr;
-    int settled = 0;
-    for (int frame = 0; frame < 1200 && settled < 5; ++frame) {
-        ASSERT_TRUE(app.Frame(1.0 / 60));
-        world = voxel::VoxelWorld::Instance(*rt);
-        const bool done = world && world->isInitialized() && world->pendingGenerations() == 0 && app.terrain() &&
-                          app.terrain()->jobsInFlight() == 0;
-        settled = done ? settled + 1 : 0;
-    }
-    ASSERT_EQ(settled, 5) << "the world around the eye never finished loading";
-    ASSERT_GT(app.terrain()->meshCount(), 0u);
-    Camera* eye = Camera::Main(*rt);
-    ASSERT_NE(eye, nullptr);
+    Camera* eye = nullptr;
+};
+
+TEST_F(ClientAppTest, ABlockPlacedInTheWorldShowsInTheNextFrame) {
     voxel::Chunk* here = world->GetChunkAt(glm::dvec3(eye->transform().position()));
     ASSERT_NE(here, nullptr);
-    EXPECT_TRUE(here->rendered);
+    EXPECT_TRUE(world->IsChunkRendered(*here));
 
-    const Image before = app.Capture();
+    const Image before = app->Capture();
     // A wall of stone two metres ahead of the eye, through the world's own edit path.
     const glm::vec3 ahead = eye->transform().position() + eye->transform().forward() * 2.0f;
     const glm::vec3 right = eye->transform().right();
@@ -57,9 +67,36 @@ TEST(ClientApp, ABlockPlacedInTheWorldShowsInTheNextFrame) {
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
             world->PlaceVoxel(glm::dvec3(ahead + right * static_cast<float>(dx) + glm::vec3(0, dy, 0)), stone, quiet);
-    ASSERT_TRUE(app.Frame(1.0 / 60));
-    const Image after = app.Capture();
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    const Image after = app->Capture();
     EXPECT_GT(CompareImages(before, after, 48).fractionOver, 0.3) << "the wall is not in the picture";
+}
+
+TEST_F(ClientAppTest, AnEditOnAChunkFaceRemeshesTheChunkAndOnlyTheNeighbourAcrossIt) {
+    // The chunk under the eye, and a cell in the middle of its +x face.
+    const voxel::Chunk* here = world->GetChunkAt(glm::dvec3(eye->transform().position()));
+    ASSERT_NE(here, nullptr);
+    const voxel::ChunkCoord c = here->coord();
+    const TerrainRenderer& terrain = *app->terrain();
+    std::vector<voxel::ChunkCoord> watched{c};
+    for (const voxel::ChunkCoord n : voxel::FaceNeighbours(c))
+        if (n.y >= world->world().minChunkY && n.y <= world->world().maxChunkY) watched.push_back(n);
+    std::vector<std::uint32_t> before;
+    for (const voxel::ChunkCoord w : watched) {
+        ASSERT_TRUE(terrain.meshVersion(w)) << "chunk " << w.x << "," << w.y << "," << w.z << " is not shown";
+        before.push_back(*terrain.meshVersion(w));
+    }
+    const voxel::ChunkCoord across = voxel::FaceNeighbour(c, 0);
+
+    voxel::PlaceOptions quiet;
+    quiet.playSound = false;
+    ASSERT_TRUE(world->PlaceVoxel({c.x * 16 + 15.5, c.y * 16 + 7.5, c.z * 16 + 7.5}, world->content().Voxel("Stone"), quiet));
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        const voxel::ChunkCoord w = watched[i];
+        const bool remeshed = w == c || w == across;
+        EXPECT_EQ(terrain.meshVersion(w), before[i] + (remeshed ? 1u : 0u)) << w.x << "," << w.y << "," << w.z;
+    }
 }
 
 }  // namespace

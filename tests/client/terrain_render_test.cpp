@@ -1,5 +1,5 @@
 // Drawing the fixed garden offscreen: the picture matches the checked-in reference, chunks are
-// marked rendered once on the GPU, and an edit shows in the very next frame.
+// marked meshed once on the GPU, and an edit shows in the very next frame.
 #include "client/gl/image.h"
 #include "client/terrain/terrain_renderer.h"
 #include "gl_scene.h"
@@ -85,23 +85,24 @@ TEST_F(TerrainRenderTest, GardenLooksLikeTheReferencePicture) {
     EXPECT_GT(stats.triangles, 1000u);
 }
 
-TEST_F(TerrainRenderTest, ChunksAreRenderedOnceOnTheGpuAndOnlyWithTheirNeighbours) {
-    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.rendered); });
+TEST_F(TerrainRenderTest, ChunksAreMeshedOnceOnTheGpuAndOnlyWithTheirNeighbours) {
+    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.meshed); });
     renderer->Update(camera.position);
-    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.rendered) << "still being meshed"; });
+    terrain->ForEachChunk([](voxel::Chunk& c) { EXPECT_FALSE(c.meshed) << "still being meshed"; });
     Settle();
     // The 3x3 inner chunks have all their neighbours; the outer ring waits for chunks that never
     // come, since meshing it now would show walls along the edge of the loaded world.
     terrain->ForEachChunk([](voxel::Chunk& c) {
         const bool inner = std::abs(c.coord().x) <= 1 && std::abs(c.coord().z) <= 1;
-        EXPECT_EQ(c.rendered, inner) << c.coord().x << "," << c.coord().z;
+        EXPECT_EQ(c.meshed, inner) << c.coord().x << "," << c.coord().z;
     });
     EXPECT_EQ(renderer->meshCount(), 9u);
 }
 
-TEST_F(TerrainRenderTest, ChunksTheWorldAlreadyMarkedRenderedAreStillDrawn) {
-    // A world marks chunks rendered itself while no renderer listens (before the first frame).
-    terrain->ForEachChunk([](voxel::Chunk& c) { c.rendered = true; });
+TEST_F(TerrainRenderTest, ChunksAnEarlierRendererMarkedMeshedAreStillDrawn) {
+    // A renderer made again for the same world finds the flags its predecessor left set; only
+    // what it put on the GPU itself counts.
+    terrain->ForEachChunk([](voxel::Chunk& c) { c.meshed = true; });
     Settle();
     const Image shot = Draw();
     const Image reference = Image::Load(REFERENCE);

@@ -1,3 +1,5 @@
+// The item and voxel catalogue loaded from the shipped content: the items and worlds the game asks
+// for by name, a block item for every voxel, and bad entries logged and skipped.
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 

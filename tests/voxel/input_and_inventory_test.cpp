@@ -1,3 +1,5 @@
+// The input controller's button states across frames (scripted and from keyboard and mouse), the
+// player's inventory (entries, selection, quick bar), and which voxel player is the current one.
 #include "support/runtime_fixture.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/keyboard_mouse_input.h"

@@ -1,3 +1,5 @@
+// The top-down island map: the same picture and hash on any number of threads, sea around a steep
+// island, and another seed giving another hash.
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/island_map.h"

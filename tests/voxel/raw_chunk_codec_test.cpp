@@ -1,3 +1,6 @@
+// The raw chunk codec: a golden byte fixture (QS_PRINT_GOLDEN=1 prints the bytes again),
+// generated terrain and the worst case within the maximum size, and every truncation and
+// inconsistency rejected with the chunk left untouched.
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/raw_chunk_codec.h"

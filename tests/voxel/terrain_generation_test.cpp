@@ -1,3 +1,5 @@
+// The terrain generator: a pinned hash of the shipped island on one and on eight threads, the
+// island's radius and slope moving the coast, and the biomes, trees and plants it grows.
 #include "engine/log.h"
 #include "support/voxel_world_fixture.h"
 #include "voxel/content_catalogue.h"

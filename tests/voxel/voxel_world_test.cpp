@@ -1,3 +1,6 @@
+// The voxel world on a flat test world: streaming, initialisation and unloading, ray casts, placing
+// and damaging voxels and the one announcement each change makes, raw chunk data, terrain and
+// water queries, detail generators, random values and HUD messages.
 #include "support/voxel_world_fixture.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
@@ -39,7 +42,7 @@ TEST(VoxelWorld, InitialisesOnceWhenTheStartChunksAreReady) {
     Chunk* start = rig.world->GetChunk({0, 1, 0});
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->generated);
-    EXPECT_TRUE(start->rendered) << "with no mesher a chunk is ready once committed";
+    EXPECT_TRUE(rig.world->IsChunkRendered(*start)) << "with no renderer a chunk is rendered once committed";
     EXPECT_TRUE(start->navigable) << "its neighbours are generated";
     EXPECT_FALSE(start->modified);
     EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 19.5, 0.5})->name, "Grass");
@@ -57,9 +60,9 @@ TEST(VoxelWorld, CreatingAChunkQueuesItAndItsNeighboursUntilItIsNavigable) {
     Chunk* far = rig.world->GetChunkAt({900, 20, 900}, true);
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(rig.world->chunks().size(), before + 7) << "the chunk and its six neighbours";
-    EXPECT_FALSE(far->rendered);
+    EXPECT_FALSE(rig.world->IsChunkRendered(*far));
     EXPECT_FALSE(far->navigable);
-    ASSERT_TRUE(rig.StepUntil([&] { return far->rendered && far->navigable; }, 300));
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.world->IsChunkRendered(*far) && far->navigable; }, 300));
     EXPECT_TRUE(far->generated);
     Chunk* beside = rig.world->GetChunk({far->coord().x + 1, far->coord().y, far->coord().z});
     ASSERT_NE(beside, nullptr);
@@ -283,6 +286,108 @@ TEST(VoxelWorld, AreaDamageBreaksNearVoxelsAndSparesFarOnes) {
     EXPECT_EQ(rig.world->DamageBlocksInRadius({0, 20, 0}, 0, 3), 0);
 }
 
+// What the world announces: every redraw request and every chunk-changed event, in order.
+struct Announcements {
+    explicit Announcements(VoxelWorld& w) {
+        w.chunkRedrawRequested.Subscribe([this](const ChunkRedraw& r) { redraws.push_back({r.chunk.coord(), r.changedFaces}); });
+        w.chunkChanged.Subscribe([this](Chunk& c) { changed.push_back(c.coord()); });
+    }
+    void Clear() {
+        redraws.clear();
+        changed.clear();
+    }
+    std::vector<std::pair<ChunkCoord, FaceMask>> redraws;
+    std::vector<ChunkCoord> changed;
+};
+
+constexpr FaceMask Faces(std::initializer_list<int> faces) {
+    FaceMask m = NO_FACES;
+    for (int f : faces) m |= static_cast<FaceMask>(1u << f);
+    return m;
+}
+constexpr int PX = 0, NX = 1, PY = 2, NY = 3, PZ = 4, NZ = 5;
+
+TEST(VoxelWorld, EachEditIsAnnouncedOnceWithTheChunkFacesItsCellLiesOn) {
+    FlatRig rig;
+    Announcements seen(*rig.world);
+    struct Case {
+        glm::dvec3 at;
+        ChunkCoord chunk;
+        FaceMask faces;
+    };
+    const Case cases[] = {
+        {{5.5, 21.5, 5.5}, {0, 1, 0}, NO_FACES},
+        {{15.5, 21.5, 5.5}, {0, 1, 0}, Faces({PX})},
+        {{0.5, 21.5, 5.5}, {0, 1, 0}, Faces({NX})},
+        {{-0.5, 21.5, 5.5}, {-1, 1, 0}, Faces({PX})},
+        {{5.5, 31.5, 5.5}, {0, 1, 0}, Faces({PY})},
+        {{5.5, 21.5, -0.5}, {0, 1, -1}, Faces({PZ})},
+        {{15.5, 16.5, 0.5}, {0, 1, 0}, Faces({PX, NY, NZ})},
+    };
+    for (const Case& c : cases) {
+        seen.Clear();
+        rig.Place(c.at.x, c.at.y, c.at.z, "Stone");
+        ASSERT_EQ(seen.redraws.size(), 1u) << c.at.x << "," << c.at.y << "," << c.at.z;
+        EXPECT_EQ(seen.redraws[0].first, c.chunk);
+        EXPECT_EQ(seen.redraws[0].second, c.faces) << c.at.x << "," << c.at.y << "," << c.at.z;
+        EXPECT_EQ(seen.changed, std::vector<ChunkCoord>{c.chunk});
+    }
+
+    // Damage reports the damaged cell's faces the same way.
+    seen.Clear();
+    VoxelHitInfo hit;
+    ASSERT_TRUE(rig.world->RayCast({5.5, 25.5, 15.5}, {0, -1, 0}, 10, hit));
+    rig.world->DamageVoxel(hit, 5, false, false);
+    ASSERT_EQ(seen.redraws.size(), 1u);
+    EXPECT_EQ(seen.redraws[0], std::make_pair(ChunkCoord{0, 1, 0}, Faces({PZ})));
+    EXPECT_EQ(seen.changed.size(), 1u);
+
+    // Without event capture the renderer still hears of the edit; without refresh only the game.
+    seen.Clear();
+    rig.world->captureEvents = false;
+    rig.Place(6.5, 21.5, 6.5, "Stone");
+    rig.world->captureEvents = true;
+    EXPECT_EQ(seen.redraws.size(), 1u);
+    EXPECT_TRUE(seen.changed.empty());
+    seen.Clear();
+    PlaceOptions noRefresh;
+    noRefresh.refresh = false;
+    rig.Place(7.5, 21.5, 6.5, "Stone", noRefresh);
+    EXPECT_TRUE(seen.redraws.empty());
+    EXPECT_EQ(seen.changed.size(), 1u);
+}
+
+TEST(VoxelWorld, ABlastIsAnnouncedOncePerChunkWithTheFacesItReached) {
+    FlatRig rig;
+    Announcements seen(*rig.world);
+    ASSERT_GT(rig.world->DamageBlocksInRadius({0, 20, 0}, 100, 3), 10);
+    // Four chunks meet at the origin; the blast reaches each one's two faces toward it.
+    ASSERT_EQ(seen.redraws.size(), 4u);
+    for (const auto& [coord, faces] : seen.redraws)
+        EXPECT_EQ(faces, Faces({coord.x == 0 ? NX : PX, coord.z == 0 ? NZ : PZ})) << coord.x << "," << coord.z;
+    EXPECT_EQ(seen.changed.size(), 4u);
+}
+
+TEST(VoxelWorld, RenderedMeansMeshedOnlyWhileSomethingDraws) {
+    FlatRig rig;
+    Chunk* start = rig.world->GetChunk({0, 1, 0});
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(rig.world->IsChunkRendered(*start)) << "no renderer: generated is enough";
+    const auto renderer = rig.world->chunkRedrawRequested.Subscribe([](const ChunkRedraw&) {});
+    EXPECT_FALSE(rig.world->IsChunkRendered(*start)) << "a renderer listens and has not meshed it";
+    start->meshed = true;
+    EXPECT_TRUE(rig.world->IsChunkRendered(*start));
+    rig.world->chunkRedrawRequested.Unsubscribe(renderer);
+
+    // A server announces no redraws at all and counts every generated chunk as rendered.
+    FlatRig server([](VoxelWorld& w) { w.settings.serverMode = true; });
+    Announcements seen(*server.world);
+    server.Place(15.5, 21.5, 5.5, "Stone");
+    EXPECT_TRUE(seen.redraws.empty());
+    EXPECT_EQ(seen.changed.size(), 1u);
+    EXPECT_TRUE(server.world->IsChunkRendered(*server.world->GetChunk({0, 1, 0})));
+}
+
 TEST(VoxelWorld, APlacedVoxelOverlapsObjectsOnTheVoxelLayerOnly) {
     FlatRig rig;
     GameObject& body = rig.rt->scenes().Active().CreateObject("Body");
@@ -350,7 +455,7 @@ TEST(VoxelWorld, TrackedObjectsKeepTheirChunkExtentsLoaded) {
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) {
                 Chunk* c = rig.world->GetChunk({-13 + dx, 1, 2 + dz});
-                if (!c || !c->rendered) return false;
+                if (!c || !rig.world->IsChunkRendered(*c)) return false;
             }
         return rig.world->GetChunk({-13, 1, 2})->navigable;
     }));

@@ -1,3 +1,6 @@
+// Saving and loading a world: modified chunks restored in another process, a crash part way
+// leaving the previous save whole, refused names, a damaged save loading nothing, and a second
+// save refused while one runs.
 #include "support/temp_dir.h"
 #include "support/voxel_world_fixture.h"
 #include "voxel/raw_chunk_codec.h"

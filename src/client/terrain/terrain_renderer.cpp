@@ -153,11 +153,16 @@ bool TerrainRenderer::Init() {
     return true;
 }
 
-void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, bool withNeighbours) {
+void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, voxel::FaceMask changedFaces) {
     _changed.insert(c);
-    if (!withNeighbours) return;
-    for (auto d : {voxel::ChunkCoord{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}})
-        _changed.insert({c.x + d.x, c.y + d.y, c.z + d.z});
+    for (int f = 0; f < voxel::CHUNK_FACES; ++f)
+        if (changedFaces & (1u << f)) _changed.insert(voxel::FaceNeighbour(c, f));
+}
+
+std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord c) const {
+    const auto it = _meshes.find(c);
+    if (it == _meshes.end()) return std::nullopt;
+    return it->second.version;
 }
 
 std::function<const voxel::Chunk*(voxel::ChunkCoord)> TerrainRenderer::Finder() {
@@ -168,8 +173,7 @@ std::function<const voxel::Chunk*(voxel::ChunkCoord)> TerrainRenderer::Finder() 
 }
 
 bool TerrainRenderer::NeighboursReady(const voxel::ChunkCoord& c) {
-    for (auto d : {voxel::ChunkCoord{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}) {
-        const voxel::ChunkCoord n{c.x + d.x, c.y + d.y, c.z + d.z};
+    for (const voxel::ChunkCoord n : voxel::FaceNeighbours(c)) {
         if (n.y < _source.minChunkY() || n.y > _source.maxChunkY()) continue;
         const voxel::Chunk* ch = _source.FindChunk(n);
         if (!ch || !ch->generated) return false;
@@ -178,7 +182,17 @@ bool TerrainRenderer::NeighboursReady(const voxel::ChunkCoord& c) {
 }
 
 void TerrainRenderer::Update(const glm::vec3& eye) {
-    // 1. Finished meshes go to the GPU, unless the chunk changed again while it was meshed.
+    TakeFinishedMeshes();
+    RemeshChanged();
+    std::vector<Candidate> wanted;
+    std::vector<voxel::ChunkCoord> leaving;
+    ClassifyByView(eye, wanted, leaving);
+    ReleaseGone(leaving);
+    QueueNearestFirst(wanted);
+}
+
+// Finished meshes go to the GPU, unless the chunk changed again while it was meshed.
+void TerrainRenderer::TakeFinishedMeshes() {
     std::vector<Finished> done;
     {
         std::lock_guard lock(_finishedMutex);
@@ -189,37 +203,36 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
         voxel::Chunk* chunk = _source.FindChunk(f.coord);
         if (!chunk || _versions[f.coord] != f.version) continue;
         Upload(f.coord, *f.mesh, f.version);
-        chunk->rendered = true;
+        chunk->meshed = true;
     }
+}
 
-    // 2. Changed chunks that are already shown are meshed here and now, so an edit is never a
-    //    frame late and never shows a hole between the old and the new mesh.
-    if (!_changed.empty()) {
-        ChunkNeighbourhood cells;
-        ChunkMesh mesh;
-        auto find = Finder();
-        for (const auto& c : _changed) {
-            voxel::Chunk* chunk = _source.FindChunk(c);
-            if (!chunk || !chunk->generated) continue;
-            const std::uint32_t version = ++_versions[c];
-            if (!_meshes.count(c)) continue;  // not shown yet: meshed when it comes into view
-            cells.Gather(*chunk, find);
-            _mesher->Build(cells, mesh);
-            Upload(c, mesh, version);
-            chunk->rendered = true;
-        }
-        _changed.clear();
+// Changed chunks that are already shown are meshed here and now, so an edit is never a frame late
+// and never shows a hole between the old and the new mesh.
+void TerrainRenderer::RemeshChanged() {
+    if (_changed.empty()) return;
+    ChunkNeighbourhood cells;
+    ChunkMesh mesh;
+    auto find = Finder();
+    for (const auto& c : _changed) {
+        voxel::Chunk* chunk = _source.FindChunk(c);
+        if (!chunk || !chunk->generated) continue;
+        const std::uint32_t version = ++_versions[c];
+        if (!_meshes.count(c)) continue;  // not shown yet: meshed when it comes into view
+        cells.Gather(*chunk, find);
+        _mesher->Build(cells, mesh);
+        Upload(c, mesh, version);
+        chunk->meshed = true;
     }
+    _changed.clear();
+}
 
-    // 3. New chunks in view are queued nearest first.
+// Generated chunks in view that have no mesh yet are wanted; shown chunks beyond the view (with a
+// chunk of slack, so the edge does not flicker) are leaving.
+void TerrainRenderer::ClassifyByView(const glm::vec3& eye, std::vector<Candidate>& wanted,
+                                     std::vector<voxel::ChunkCoord>& leaving) {
     const int cx = static_cast<int>(std::floor(eye.x / 16.0f)), cz = static_cast<int>(std::floor(eye.z / 16.0f));
     const int range = _settings.viewDistance;
-    struct Candidate {
-        int distance;
-        voxel::Chunk* chunk;
-    };
-    std::vector<Candidate> wanted;
-    std::vector<voxel::ChunkCoord> leaving;
     _source.ForEachChunk([&](voxel::Chunk& ch) {
         const auto c = ch.coord();
         const int dx = c.x - cx, dz = c.z - cz;
@@ -228,51 +241,60 @@ void TerrainRenderer::Update(const glm::vec3& eye) {
             if (_meshes.count(c)) leaving.push_back(c);
             return;
         }
-        // Only what this renderer put on the GPU counts: the world marks chunks rendered by
-        // itself while no renderer listens (before the first frame, on a server).
         if (d2 > range * range || !ch.generated || _meshes.count(c) || _inFlight.count(c)) return;
         wanted.push_back({d2, &ch});
     });
-    // Meshes of chunks that were unloaded or left the view are released.
+}
+
+// Meshes of chunks that were unloaded or left the view are released.
+void TerrainRenderer::ReleaseGone(const std::vector<voxel::ChunkCoord>& leaving) {
     for (auto it = _meshes.begin(); it != _meshes.end();) {
         voxel::Chunk* ch = _source.FindChunk(it->first);
         const bool gone = !ch || std::find(leaving.begin(), leaving.end(), it->first) != leaving.end();
         if (gone) {
-            if (ch) ch->rendered = false;
+            if (ch) ch->meshed = false;
             Release(it->second);
             it = _meshes.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+// New chunks in view are queued nearest first, each once all its neighbours are generated.
+void TerrainRenderer::QueueNearestFirst(std::vector<Candidate>& wanted) {
     std::sort(wanted.begin(), wanted.end(), [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-    auto find = Finder();
     for (const auto& w : wanted) {
         if (static_cast<int>(_inFlight.size()) >= _settings.maxJobsInFlight) break;
         const auto coord = w.chunk->coord();
         if (!NeighboursReady(coord)) continue;
         if (w.chunk->IsEmpty()) {  // open air: nothing to draw, nothing to mesh
             _meshes[coord].version = _versions[coord];
-            w.chunk->rendered = true;
+            w.chunk->meshed = true;
             continue;
         }
-        auto cells = std::make_shared<ChunkNeighbourhood>();
-        cells->Gather(*w.chunk, find);
-        const std::uint32_t version = _versions[coord];
-        _inFlight.insert(coord);
-        {
-            std::lock_guard lock(_finishedMutex);
-            ++_running;
-        }
-        _workers->Submit([this, cells, coord, version] {
-            auto mesh = std::make_unique<ChunkMesh>();
-            _mesher->Build(*cells, *mesh);
-            std::lock_guard lock(_finishedMutex);
-            _finished.push_back({coord, version, std::move(mesh)});
-            --_running;
-            _finishedSignal.notify_all();
-        });
+        SubmitMeshJob(*w.chunk);
     }
+}
+
+void TerrainRenderer::SubmitMeshJob(voxel::Chunk& chunk) {
+    auto cells = std::make_shared<ChunkNeighbourhood>();
+    cells->Gather(chunk, Finder());
+    const auto coord = chunk.coord();
+    const std::uint32_t version = _versions[coord];
+    _inFlight.insert(coord);
+    {
+        std::lock_guard lock(_finishedMutex);
+        ++_running;
+    }
+    _workers->Submit([this, cells, coord, version] {
+        auto mesh = std::make_unique<ChunkMesh>();
+        _mesher->Build(*cells, *mesh);
+        std::lock_guard lock(_finishedMutex);
+        _finished.push_back({coord, version, std::move(mesh)});
+        --_running;
+        _finishedSignal.notify_all();
+    });
 }
 
 void TerrainRenderer::WaitForJobs() {

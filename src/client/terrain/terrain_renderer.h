@@ -1,6 +1,7 @@
-// Draws the voxel terrain: meshes chunks on worker threads, uploads them, marks them rendered,
-// re-meshes changed chunks and their neighbours before the next picture, and draws the sky, the
-// opaque terrain front to back and then the translucent water back to front, sun-shaded and fogged.
+// Draws the voxel terrain: meshes chunks on worker threads, uploads them, owns the chunks' meshed
+// flag, re-meshes changed chunks and the neighbours that read their changed cells before the next
+// picture, and draws the sky, the opaque terrain front to back and then the translucent water back
+// to front, sun-shaded and fogged.
 #pragma once
 
 #include "client/terrain/chunk_mesher.h"
@@ -9,12 +10,14 @@
 #include "client/terrain/terrain_source.h"
 #include "client/terrain/texture_atlas.h"
 #include "client/gl/view_camera.h"
+#include "voxel/chunk_faces.h"
 #include "voxel/worker_pool.h"
 
 #include <condition_variable>
 #include <memory>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -46,9 +49,9 @@ public:
 
     // GL objects, shaders and textures; needs the window's context. False when a shader fails.
     bool Init();
-    // The chunk's voxels changed: it (and its six neighbours, when asked) is meshed again at the
-    // next Update.
-    void MarkChanged(voxel::ChunkCoord coord, bool withNeighbours = true);
+    // The chunk's voxels changed: it, and the neighbours across `changedFaces` (the faces its
+    // changed cells lie on; their meshes read those cells), are meshed again at the next Update.
+    void MarkChanged(voxel::ChunkCoord coord, voxel::FaceMask changedFaces = voxel::ALL_FACES);
     // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);
@@ -62,6 +65,8 @@ public:
     void WaitForJobs();
     int jobsInFlight() const;
     std::size_t meshCount() const { return _meshes.size(); }
+    // Version of the chunk's mesh on the GPU, one higher after each re-mesh; none while not shown.
+    std::optional<std::uint32_t> meshVersion(voxel::ChunkCoord coord) const;
     const TerrainSettings& settings() const { return _settings; }
     void SetViewDistance(int chunks) { _settings.viewDistance = std::max(1, chunks); }
 
@@ -76,6 +81,17 @@ private:
         std::uint32_t version;
         std::unique_ptr<ChunkMesh> mesh;
     };
+    struct Candidate {
+        int distance;  // squared, in chunks
+        voxel::Chunk* chunk;
+    };
+    // The phases of Update, in order.
+    void TakeFinishedMeshes();
+    void RemeshChanged();
+    void ClassifyByView(const glm::vec3& eye, std::vector<Candidate>& wanted, std::vector<voxel::ChunkCoord>& leaving);
+    void ReleaseGone(const std::vector<voxel::ChunkCoord>& leaving);
+    void QueueNearestFirst(std::vector<Candidate>& wanted);
+    void SubmitMeshJob(voxel::Chunk& chunk);
     bool NeighboursReady(const voxel::ChunkCoord& c);
     void Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, std::uint32_t version);
     void Release(GpuMesh& m);

@@ -258,7 +258,7 @@ Routine NetworkPlayer::WaitForChunk() {
         world = voxel::VoxelWorld::Instance(runtime());
         if (!world) break;
         voxel::Chunk* chunk = world->GetChunkAt(at, false);  // looked up again: it may have been unloaded meanwhile
-        if (chunk && chunk->rendered) break;
+        if (chunk && world->IsChunkRendered(*chunk)) break;
     }
     if (controller) controller->SetEnabled(true);
 }

@@ -64,7 +64,7 @@ TEST_F(PlayerSession, TheBodyWaitsForItsHomeChunkBeforeItWalks) {
     ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, 600));
     const voxel::Chunk* home = world.GetChunkAt(glm::dvec3(own.transform().position()), false);
     ASSERT_NE(home, nullptr);
-    EXPECT_TRUE(home->rendered) << "walking starts only on a chunk that is there";
+    EXPECT_TRUE(world.IsChunkRendered(*home)) << "walking starts only on a chunk that is there";
 }
 
 TEST_F(PlayerSession, TheDeathStepRunsOnceAndARemoteRespawnRevivesEveryCopy) {
