@@ -3,6 +3,7 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
+#include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/camera.h"
@@ -190,15 +191,15 @@ void BuildPlayer(GameObject& o) {
     auto& player = o.AddComponent<NetworkPlayer>();
     player.syncInterval = Get<float>(p, "syncInterval", 0.1f);
     player.meleeRange = Get<float>(p, "meleeRange", 3);
-    player.meleeBluntDamage = Get<std::int32_t>(p, "meleeBluntDamage", 20);
+    player.meleeBluntDamage = JsonInt<std::int32_t>(p, "meleeBluntDamage", 20, "player.json", r.log());
     player.meleeHitDelay = Get<float>(p, "meleeHitDelay", 0.5f);
-    player.maxHealth = std::max(1, Get<std::int32_t>(p, "maxHealth", 200));
+    player.maxHealth = std::max(1, JsonInt<std::int32_t>(p, "maxHealth", 200, "player.json", r.log()));
     player.health = player.maxHealth;
     player.indicatorVisibilityDuration = Get<float>(p, "indicatorVisibilityDuration", 3);
     player.indicatorLifebarChangeDuration = Get<float>(p, "indicatorLifebarChangeDuration", 0.5f);
-    player.defaultSlot = Get<std::int32_t>(p, "defaultSlot", 1);
-    player.scoreByKill = Get<std::int32_t>(p, "scoreByKill", 1000);
-    player.scoreByHit = Get<std::int32_t>(p, "scoreByHit", 20);
+    player.defaultSlot = JsonInt<std::int32_t>(p, "defaultSlot", 1, "player.json", r.log());
+    player.scoreByKill = JsonInt<std::int32_t>(p, "scoreByKill", 1000, "player.json", r.log());
+    player.scoreByHit = JsonInt<std::int32_t>(p, "scoreByHit", 20, "player.json", r.log());
     player.initialItems = GetItems(p, "initialItems");
     player.quickItems = GetItems(p, "quickItems");
     player.head = headBone;
@@ -284,14 +285,15 @@ void BuildGameScene(Scene& scene) {
     auto& world = o.AddComponent<voxel::VoxelWorld>();
     const GameContentSettings& overrides = Tunables(r).settings;
     world.settings.visibleChunkDistance =
-        overrides.visibleChunkDistance >= 0 ? overrides.visibleChunkDistance
-                                            : Get<int>(w, "visibleChunkDistance", world.settings.visibleChunkDistance);
+        overrides.visibleChunkDistance >= 0
+            ? overrides.visibleChunkDistance
+            : JsonInt(w, "visibleChunkDistance", world.settings.visibleChunkDistance, "world.json", r.log());
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
     auto& choice = o.AddComponent<RandomWorld>();
     choice.worldEnvironment = &world;
-    choice.seedRandomMin = Get<std::int32_t>(w, "seedRandomMin", 1);
-    choice.seedRandomMax = Get<std::int32_t>(w, "seedRandomMax", 1000000);
+    choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());
+    choice.seedRandomMax = JsonInt<std::int32_t>(w, "seedRandomMax", 1000000, "world.json", r.log());
     const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
     if (auto it = w.find("worlds"); it != w.end() && it->is_array())
         for (const auto& name : *it) {
