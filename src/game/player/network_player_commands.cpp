@@ -4,6 +4,7 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/player/network_player.h"
+#include "game/world/peer_text.h"
 #include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
 
@@ -94,7 +95,8 @@ void NetworkPlayer::CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::i
 
 void NetworkPlayer::CmdSendTextChat(std::string text) {
     if (!CheckCommand("CmdSendTextChat", !text.empty() && text.size() <= MAX_CHAT_LENGTH)) return;
-    SendRpc(&NetworkPlayer::RpcSendTextChat, playerName.get() + ": " + text);
+    if (const std::string plain = PlainPeerText(text, MAX_CHAT_LENGTH); !plain.empty())
+        SendRpc(&NetworkPlayer::RpcSendTextChat, playerName.get() + ": " + plain);
 }
 
 void NetworkPlayer::CmdResetScore() { ResetScore(); }
