@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -115,6 +116,7 @@ std::optional<ServerResponse> DecodeAnswer(std::span<const std::uint8_t> d, cons
 
 bool NetworkDiscovery::AdvertiseServer(std::uint16_t gamePort, const std::string& host) {
     StopAdvertising();
+    _answerBudgets.clear();
     _serverSocket = OpenUdp(runtime().log(), false, true, settings.port);
     if (_serverSocket < 0) return false;
     std::random_device rd;
@@ -128,6 +130,14 @@ bool NetworkDiscovery::AdvertiseServer(std::uint16_t gamePort, const std::string
 void NetworkDiscovery::StopAdvertising() {
     if (_serverSocket >= 0) ::close(_serverSocket);
     _serverSocket = -1;
+}
+
+std::uint16_t NetworkDiscovery::searchPort() const {
+    if (_clientSocket < 0) return 0;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (::getsockname(_clientSocket, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+    return ntohs(a.sin_port);
 }
 
 bool NetworkDiscovery::StartDiscovery() {
@@ -167,6 +177,30 @@ void NetworkDiscovery::Update() {
     }
 }
 
+bool NetworkDiscovery::MayAnswer(std::uint32_t address) {
+    const double now = runtime().clock().realtimeSinceStartup();
+    const double burst = std::max(1.0, static_cast<double>(settings.answersPerSecond));
+    auto refill = [&](AnswerBudget& b) {
+        b.tokens = std::min(burst, b.tokens + (now - b.updatedAt) * settings.answersPerSecond);
+        b.updatedAt = now;
+    };
+    auto it = _answerBudgets.find(address);
+    if (it == _answerBudgets.end()) {
+        // When full, forget the addresses whose budget is whole again: they are owed nothing.
+        if (_answerBudgets.size() >= settings.maxAnswerAddresses)
+            for (auto e = _answerBudgets.begin(); e != _answerBudgets.end();) {
+                refill(e->second);
+                e = e->second.tokens >= burst ? _answerBudgets.erase(e) : std::next(e);
+            }
+        if (_answerBudgets.size() >= settings.maxAnswerAddresses) return false;
+        it = _answerBudgets.emplace(address, AnswerBudget{burst, now}).first;
+    }
+    refill(it->second);
+    if (it->second.tokens < 1) return false;
+    it->second.tokens -= 1;
+    return true;
+}
+
 void NetworkDiscovery::ServeRequests() {
     std::uint8_t buf[512];
     for (int i = 0; i < 64; ++i) {  // a bounded share of each frame, whatever arrives
@@ -175,6 +209,8 @@ void NetworkDiscovery::ServeRequests() {
         const ssize_t n = ::recvfrom(_serverSocket, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) return;
         if (!discovery_wire::IsRequest({buf, static_cast<std::size_t>(n)})) continue;
+        // Requests over the limit are ignored silently: a line each would flood the log instead.
+        if (!MayAnswer(ntohl(from.sin_addr.s_addr))) continue;
         ::sendto(_serverSocket, _answer.data(), _answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
 }

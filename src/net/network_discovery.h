@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qs::net {
@@ -20,6 +21,10 @@ struct DiscoverySettings {
     std::uint16_t port = 47777;                     // UDP port servers listen on for requests
     std::string broadcastAddress = "255.255.255.255";  // where requests go (127.255.255.255 in tests)
     float requestInterval = 1.0f;                   // seconds between two requests while searching
+    // A server answers one source address at most this often (a burst of as many, then a steady
+    // rate), so a flood of requests, spoofed or not, cannot turn it into a UDP amplifier.
+    float answersPerSecond = 4.0f;
+    std::size_t maxAnswerAddresses = 1024;  // source addresses remembered for that limit; requests from more wait
 };
 
 struct ServerResponse {
@@ -55,6 +60,8 @@ public:
     bool StartDiscovery();
     void StopDiscovery();
     bool isDiscovering() const { return _clientSocket >= 0; }
+    // The local UDP port answers come back to while searching; 0 when not searching.
+    std::uint16_t searchPort() const;
 
     Event<const ServerResponse&> onServerFound;
 
@@ -62,6 +69,12 @@ public:
     void OnDestroy() override;
 
 private:
+    // Answers owed to one source address: a token bucket refilled at `answersPerSecond`.
+    struct AnswerBudget {
+        double tokens = 0;
+        double updatedAt = 0;  // real seconds
+    };
+    bool MayAnswer(std::uint32_t address);
     void ServeRequests();
     void ReadAnswers();
     void SendRequest();
@@ -71,6 +84,7 @@ private:
     std::int64_t _serverId = 0;
     std::string _answerUri;
     std::vector<std::uint8_t> _answer;
+    std::unordered_map<std::uint32_t, AnswerBudget> _answerBudgets;  // by IPv4 source address
     double _nextRequest = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "voxel/content_catalogue.h"
 
+#include "engine/json_int.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 
@@ -50,7 +51,7 @@ std::string Str(const json& j, const char* key, const std::string& fallback = {}
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
-template <class T>
+template <std::floating_point T>
 T Num(const json& j, const char* key, T fallback) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<T>() : fallback;
@@ -74,10 +75,10 @@ bool ParseRenderType(const std::string& s, RenderType& out) {
 }
 
 bool ParseCategory(const json& j, ItemCategory& out) {
-    if (j.is_number_integer()) {
-        int v = j.get<int>();
-        if (v == 0 || v == 1 || v == 2 || v == 10) {
-            out = static_cast<ItemCategory>(v);
+    if (j.is_number()) {
+        const auto v = JsonWholeNumber(j, 0, 10);
+        if (v && (*v == 0 || *v == 1 || *v == 2 || *v == 10)) {
+            out = static_cast<ItemCategory>(*v);
             return true;
         }
         return false;
@@ -166,6 +167,7 @@ ContentCatalogue& ContentCatalogue::Of(Runtime& runtime) {
 }
 
 void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
+    constexpr const char* CONTENT_FILE = "voxels.json";
     for (const json& j : ParseArray(text, "voxels", log)) {
         VoxelDefinition v;
         v.name = Str(j, "name");
@@ -182,8 +184,9 @@ void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
             continue;
         }
         v.title = Str(j, "title", v.name);
-        v.opacity = std::clamp(Num<int>(j, "opacity", v.renderType == RenderType::Opaque ? 15 : 2), 0, 15);
-        v.resistancePoints = std::max(0, Num<int>(j, "resistancePoints", 10));
+        v.opacity =
+            std::clamp(JsonInt(j, "opacity", v.renderType == RenderType::Opaque ? 15 : 2, CONTENT_FILE, log), 0, 15);
+        v.resistancePoints = std::max(0, JsonInt(j, "resistancePoints", 10, CONTENT_FILE, log));
         v.collectable = Bool(j, "collectable", true);
         v.promotesTo = Str(j, "promotesTo");
         v.placeFacingPlayer = Bool(j, "placeFacingPlayer", false);
@@ -203,6 +206,7 @@ void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
 }
 
 void ContentCatalogue::ParseBiomes(const std::string& text, Log& log) {
+    constexpr const char* CONTENT_FILE = "biomes.json";
     for (const json& j : ParseArray(text, "biomes", log)) {
         BiomeDefinition b;
         b.name = Str(j, "name");
@@ -212,13 +216,13 @@ void ContentCatalogue::ParseBiomes(const std::string& text, Log& log) {
         }
         b.surfaceVoxel = Str(j, "surface", "Grass");
         b.subsurfaceVoxel = Str(j, "subsurface", "Dirt");
-        b.subsurfaceDepth = std::clamp(Num<int>(j, "subsurfaceDepth", 3), 0, 64);
+        b.subsurfaceDepth = std::clamp(JsonInt(j, "subsurfaceDepth", 3, CONTENT_FILE, log), 0, 64);
         b.treeDensity = Num<float>(j, "treeDensity", 0);
         b.plantDensity = Num<float>(j, "plantDensity", 0);
         b.treeTrunk = Str(j, "treeTrunk", "Wood");
         b.treeLeaves = Str(j, "treeLeaves", "Leaves");
         b.plant = Str(j, "plant");
-        b.treeHeight = std::clamp(Num<int>(j, "treeHeight", 5), 1, 12);
+        b.treeHeight = std::clamp(JsonInt(j, "treeHeight", 5, CONTENT_FILE, log), 1, 12);
         std::string color = Str(j, "mapColor", "#808080");
         if (color.size() == 7 && color[0] == '#') b.mapColor = static_cast<std::uint32_t>(std::strtoul(color.c_str() + 1, nullptr, 16));
         b.index = static_cast<int>(_biomes.size());
@@ -262,6 +266,7 @@ void ContentCatalogue::ParseItems(const std::string& text, Log& log) {
 }
 
 void ContentCatalogue::ParseWorlds(const std::string& text, Log& log) {
+    constexpr const char* CONTENT_FILE = "worlds.json";
     for (const json& j : ParseArray(text, "worlds", log)) {
         WorldDefinition w;
         w.name = Str(j, "name");
@@ -269,14 +274,14 @@ void ContentCatalogue::ParseWorlds(const std::string& text, Log& log) {
             log.Error("World definition without a unique name; skipped");
             continue;
         }
-        w.seed = Num<std::int32_t>(j, "seed", 0);
-        w.waterLevel = Num<int>(j, "waterLevel", 24);
+        w.seed = JsonInt<std::int32_t>(j, "seed", 0, CONTENT_FILE, log);
+        w.waterLevel = JsonInt(j, "waterLevel", 24, CONTENT_FILE, log);
         w.moistureScale = std::max(1.0, Num<double>(j, "moistureScale", 96));
         w.waterVoxel = Str(j, "waterVoxel", "Water");
         w.deepVoxel = Str(j, "deepVoxel", "Stone");
         // The vertical range is walked per column every frame; a few dozen layers at most.
-        w.minChunkY = std::clamp(Num<int>(j, "minChunkY", 0), -32, 32);
-        w.maxChunkY = std::clamp(Num<int>(j, "maxChunkY", 7), w.minChunkY, w.minChunkY + 31);
+        w.minChunkY = std::clamp(JsonInt(j, "minChunkY", 0, CONTENT_FILE, log), -32, 32);
+        w.maxChunkY = std::clamp(JsonInt(j, "maxChunkY", 7, CONTENT_FILE, log), w.minChunkY, w.minChunkY + 31);
         bool ok = true;
         if (auto t = j.find("terrain"); t != j.end() && t->is_array())
             for (auto& s : *t) {

@@ -46,7 +46,7 @@ public:
         r.scenes().LoadScene(game::SceneKeyword::LOBBY);
         t.Step();
         game::CustomNetworkManager* m = game::CustomNetworkManager::Create(r, game::GameTemplates::NETWORK_MANAGER);
-        m->transport = network;
+        m->transport = transport ? transport : network;
         m->networkPort = 0;
         if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
             // LAN advertising stays on loopback in tests.
@@ -74,7 +74,7 @@ public:
         game::CustomNetworkManager& m = Manager(c);
         m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
         EXPECT_TRUE(m.StartClient());
-        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, 240)) << name << " got no player";
+        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, joinFrames)) << name << " got no player";
         return c;
     }
 
@@ -100,6 +100,8 @@ public:
     game::WorldState& World() { return *game::WorldState::Instance(*group[0].runtime); }
 
     std::shared_ptr<net::MemoryNetwork> network;
+    std::shared_ptr<net::TransportProvider> transport;  // null: the in-memory network
+    int joinFrames = 240;  // real sockets need real time, so a loopback session waits longer
     RuntimeGroup group;
     std::uint16_t discoveryPort = 0;
 };

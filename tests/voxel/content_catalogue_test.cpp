@@ -97,5 +97,29 @@ TEST(ContentCatalogue, BadEntriesAreLoggedAndSkipped) {
     }
 }
 
+TEST(ContentCatalogue, AnUnusableNumberIsLoggedAndTheRestOfTheEntryLoads) {
+    Log log("content", false);
+    LogCapture cap;
+    cap.AttachTo(log);
+    auto c = ContentCatalogue::FromJson(R"([{"name": "Rock", "resistancePoints": 2.5}])",
+                                        R"([{"name": "Odd", "category": 4294967296}])", "[]",
+                                        R"([{"name": "W", "seed": 18888888888888888234, "waterLevel": 30}])", log);
+    EXPECT_EQ(cap.Count(LogLevel::Error,
+                        "worlds.json: \"seed\" must be a whole number from -2147483648 to "
+                        "2147483647, not 1.888888888888889e+19; 0 is used"),
+              1);
+    EXPECT_EQ(cap.Count(LogLevel::Error,
+                        "voxels.json: \"resistancePoints\" must be a whole number from -2147483648 "
+                        "to 2147483647, not 2.5; 10 is used"),
+              1);
+    // A category number that wraps to a known one is still unknown.
+    EXPECT_EQ(cap.Count(LogLevel::Error, "Item Odd has no known category; skipped"), 1);
+    ASSERT_NE(c->World("W"), nullptr);
+    EXPECT_EQ(c->World("W")->seed, 0);
+    EXPECT_EQ(c->World("W")->waterLevel, 30);
+    ASSERT_NE(c->Voxel("Rock"), nullptr);
+    EXPECT_EQ(c->Voxel("Rock")->resistancePoints, 10);
+}
+
 }  // namespace
 }  // namespace qs::voxel

@@ -1,8 +1,11 @@
 #include "engine/render/box_model.h"
 
+#include "engine/json_int.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qs {
@@ -58,8 +61,12 @@ std::shared_ptr<const BoxModel> BoxModel::FromJson(const nlohmann::json& j, std:
             box.size = Vec3(b, "size", glm::vec3(1.0f));
             box.uv = Vec4(b, "uv", {0, 0, 1, 1});
             box.color = Vec4(b, "color", {1, 1, 1, 1});
-            box.material = b.value("material", 0);
-            if (box.material < 0) throw std::runtime_error("box material index below 0");
+            if (b.contains("material")) {
+                // A model is all or nothing, so a bad index fails the model like any other bad field.
+                const auto material = JsonWholeNumber(b.at("material"), 0, std::numeric_limits<int>::max());
+                if (!material) throw std::runtime_error("\"material\" must be a whole number from 0 to 2147483647");
+                box.material = static_cast<int>(*material);
+            }
             m->boxes.push_back(box);
         }
         error.clear();

@@ -128,4 +128,11 @@ std::string RichText::Strip(std::string_view text) {
     return out;
 }
 
+std::string RichText::RemoveTags(std::string_view text) {
+    std::string out;
+    for (const Token& t : Tokenize(text))
+        if (t.kind == Kind::Text) out += t.source;
+    return out;
+}
+
 }  // namespace qs::ui

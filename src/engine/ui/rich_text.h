@@ -26,6 +26,9 @@ public:
     static std::vector<TextRun> Parse(std::string_view text, Color base);
     // The text a reader sees: honoured tags removed.
     static std::string Strip(std::string_view text);
+    // Every well-formed known tag removed, paired or not: a lone "</b>" from one source can pair
+    // with a "<b>" from another once the two are joined into one line.
+    static std::string RemoveTags(std::string_view text);
 };
 
 }  // namespace qs::ui

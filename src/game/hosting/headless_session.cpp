@@ -129,6 +129,8 @@ bool HeadlessSession::StartDiscovering() {
     discovery.settings.port = _options.discoveryPort;
     discovery.settings.broadcastAddress = _options.discoveryAddress;
     discovery.onServerFound.Subscribe([this](const net::ServerResponse& r) {
+        // Anyone on the network can answer: print as many servers as a server list keeps.
+        if (_found.size() >= ServerDiscoveryMenu::MAX_LISTED_SERVERS && !_found.count(r.serverId)) return;
         if (!_found.emplace(r.serverId, r.uri).second) return;
         std::printf("%s %lld\n", r.uri.c_str(), static_cast<long long>(r.serverId));
         std::fflush(stdout);

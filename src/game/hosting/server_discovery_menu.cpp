@@ -39,8 +39,15 @@ void ServerDiscoveryMenu::Advertise() {
     d->AdvertiseServer(net::NetworkServer::For(runtime()).port());
 }
 
-bool ServerDiscoveryMenu::StartHost() {
+void ServerDiscoveryMenu::ClearList() {
     discoveredServers.clear();
+    _heardAt.clear();
+    _windowStale = true;
+    _fullReported = false;
+}
+
+bool ServerDiscoveryMenu::StartHost() {
+    ClearList();
     net::NetworkManager* manager = net::NetworkManager::Of(runtime());
     if (!manager || !manager->StartHost()) return false;
     Advertise();
@@ -48,7 +55,7 @@ bool ServerDiscoveryMenu::StartHost() {
 }
 
 bool ServerDiscoveryMenu::StartServer() {
-    discoveredServers.clear();
+    ClearList();
     net::NetworkManager* manager = net::NetworkManager::Of(runtime());
     if (!manager || !manager->StartServer()) return false;
     Advertise();
@@ -57,11 +64,39 @@ bool ServerDiscoveryMenu::StartServer() {
 
 void ServerDiscoveryMenu::StartDiscovery(GameObject* window) {
     ServerBrowserWindow = window;
-    discoveredServers.clear();
+    ClearList();
     if (net::NetworkDiscovery* d = Discovery()) d->StartDiscovery();
 }
 
-void ServerDiscoveryMenu::OnDiscoveredServer(const net::ServerResponse& answer) { discoveredServers[answer.serverId] = answer; }
+void ServerDiscoveryMenu::OnDiscoveredServer(const net::ServerResponse& answer) {
+    if (!discoveredServers.count(answer.serverId)) {
+        if (discoveredServers.size() >= maxServers) {
+            if (!_fullReported)
+                runtime().log().Warning(
+                    "LAN discovery: {} servers listed; further servers are ignored until some go quiet",
+                    discoveredServers.size());
+            _fullReported = true;
+            return;
+        }
+        _windowStale = true;
+    }
+    discoveredServers[answer.serverId] = answer;
+    _heardAt[answer.serverId] = runtime().clock().realtimeSinceStartup();
+}
+
+void ServerDiscoveryMenu::ForgetQuietServers() {
+    const double now = runtime().clock().realtimeSinceStartup();
+    for (auto it = _heardAt.begin(); it != _heardAt.end();) {
+        if (now - it->second <= forgetAfter) {
+            ++it;
+            continue;
+        }
+        discoveredServers.erase(it->first);
+        it = _heardAt.erase(it);
+        _windowStale = true;
+        _fullReported = false;
+    }
+}
 
 void ServerDiscoveryMenu::Update() {
     Runtime& r = runtime();
@@ -69,14 +104,27 @@ void ServerDiscoveryMenu::Update() {
     // Advertising lasts as long as the server does.
     if (auto* d = networkDiscovery.Get(); d && d->isAdvertising() && !serverActive) d->StopAdvertising();
     if (!net::NetworkManager::Of(r) || serverActive || net::NetworkClient::For(r).active()) return;
-    GameObject* window = ServerBrowserWindow.Get();
-    if (!window || window->transform().childCount() >= static_cast<int>(discoveredServers.size())) return;
+    ForgetQuietServers();
+    if (GameObject* window = ServerBrowserWindow.Get(); window && _windowStale) SyncWindow(*window);
+}
+
+// One entry per listed server: entries of forgotten servers go, new servers get one.
+void ServerDiscoveryMenu::SyncWindow(GameObject& window) {
+    Runtime& r = runtime();
     std::set<std::int64_t> listed;
-    for (Transform* child : window->transform().children())
-        if (auto* b = child->gameObject().GetComponent<ServerConnectButton>()) listed.insert(b->serverID);
+    for (Transform* child : window.transform().children()) {
+        GameObject& entry = child->gameObject();
+        auto* b = entry.GetComponent<ServerConnectButton>();
+        if (!b || entry.isDestroyed()) continue;
+        if (discoveredServers.count(b->serverID))
+            listed.insert(b->serverID);
+        else
+            qs::Destroy(&entry);
+    }
     for (const auto& [id, answer] : discoveredServers) {
         if (listed.count(id)) continue;
-        GameObject* entry = r.templates().Instantiate(ServerButton, window->scene(), {}, {1, 0, 0, 0}, &window->transform());
+        GameObject* entry =
+            r.templates().Instantiate(ServerButton, window.scene(), {}, {1, 0, 0, 0}, &window.transform());
         if (!entry) return;  // the template is missing; the registry said so
         auto* button = entry->GetComponent<ServerConnectButton>();
         if (!button) {
@@ -87,6 +135,7 @@ void ServerDiscoveryMenu::Update() {
         button->serverID = id;
         button->hostName = answer.host;
     }
+    _windowStale = false;
 }
 
 }  // namespace qs::game

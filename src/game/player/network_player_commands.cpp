@@ -4,6 +4,7 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/player/network_player.h"
+#include "game/world/peer_text.h"
 #include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
 
@@ -79,7 +80,8 @@ void NetworkPlayer::CmdDropItem(std::int32_t, std::string, float, std::int32_t) 
 void NetworkPlayer::CmdItemThrow(glm::vec3, glm::vec3, std::int32_t, std::string) {}
 
 void NetworkPlayer::CmdSendTextChat(std::string text) {
-    SendRpc(&NetworkPlayer::RpcSendTextChat, playerName.get() + ": " + text);
+    if (const std::string plain = PlainPeerText(text, MAX_CHAT_LENGTH); !plain.empty())
+        SendRpc(&NetworkPlayer::RpcSendTextChat, playerName.get() + ": " + plain);
 }
 
 void NetworkPlayer::CmdResetScore() { ResetScore(); }

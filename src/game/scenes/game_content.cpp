@@ -3,6 +3,7 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
+#include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/camera.h"
@@ -193,15 +194,15 @@ void BuildPlayer(GameObject& o) {
     // Each tunable's default is the one on its field.
     player.syncInterval = Get(p, "syncInterval", player.syncInterval);
     player.meleeRange = Get(p, "meleeRange", player.meleeRange);
-    player.meleeBluntDamage = Get(p, "meleeBluntDamage", player.meleeBluntDamage);
+    player.meleeBluntDamage = JsonInt(p, "meleeBluntDamage", player.meleeBluntDamage, "player.json", r.log());
     player.meleeHitDelay = Get(p, "meleeHitDelay", player.meleeHitDelay);
-    player.maxHealth = std::max(1, Get(p, "maxHealth", player.maxHealth));
+    player.maxHealth = std::max(1, JsonInt(p, "maxHealth", player.maxHealth, "player.json", r.log()));
     player.health = player.maxHealth;
     player.indicatorVisibilityDuration = Get(p, "indicatorVisibilityDuration", player.indicatorVisibilityDuration);
     player.indicatorLifebarChangeDuration = Get(p, "indicatorLifebarChangeDuration", player.indicatorLifebarChangeDuration);
-    player.defaultSlot = Get(p, "defaultSlot", player.defaultSlot);
-    player.scoreByKill = Get(p, "scoreByKill", player.scoreByKill);
-    player.scoreByHit = Get(p, "scoreByHit", player.scoreByHit);
+    player.defaultSlot = JsonInt(p, "defaultSlot", player.defaultSlot, "player.json", r.log());
+    player.scoreByKill = JsonInt(p, "scoreByKill", player.scoreByKill, "player.json", r.log());
+    player.scoreByHit = JsonInt(p, "scoreByHit", player.scoreByHit, "player.json", r.log());
     player.initialItems = GetItems(p, "initialItems");
     player.quickItems = GetItems(p, "quickItems");
     player.head = headBone;
@@ -284,14 +285,15 @@ void BuildGameScene(Scene& scene) {
     auto& world = o.AddComponent<voxel::VoxelWorld>();
     const GameContentSettings& overrides = Tunables(r).settings;
     world.settings.visibleChunkDistance =
-        overrides.visibleChunkDistance >= 0 ? overrides.visibleChunkDistance
-                                            : Get<int>(w, "visibleChunkDistance", world.settings.visibleChunkDistance);
+        overrides.visibleChunkDistance >= 0
+            ? overrides.visibleChunkDistance
+            : JsonInt(w, "visibleChunkDistance", world.settings.visibleChunkDistance, "world.json", r.log());
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
     auto& choice = o.AddComponent<RandomWorld>();
     choice.worldEnvironment = &world;
-    choice.seedRandomMin = Get<std::int32_t>(w, "seedRandomMin", 1);
-    choice.seedRandomMax = Get<std::int32_t>(w, "seedRandomMax", 1000000);
+    choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());
+    choice.seedRandomMax = JsonInt<std::int32_t>(w, "seedRandomMax", 1000000, "world.json", r.log());
     const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
     if (auto it = w.find("worlds"); it != w.end() && it->is_array())
         for (const auto& name : *it) {

@@ -7,6 +7,7 @@
 #include "game/hosting/dedicated_server_message.h"
 #include "game/player/network_player.h"
 #include "game/world/living_entity.h"
+#include "game/world/peer_text.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_choice_message.h"
 #include "net/network_server.h"
@@ -27,6 +28,7 @@ struct WorldStateStatics {
 };
 
 constexpr float MESSAGE_SECONDS = 4;
+constexpr std::size_t MAX_PLAYER_NAME_LENGTH = 64;  // bytes of a shown name
 
 std::string Yellow(const std::string& text) {
     return "<color=yellow>" + text + "</color>";
@@ -99,7 +101,11 @@ std::vector<NetworkPlayer*> WorldState::Players() const {
 }
 
 void WorldState::CheckPlayerName(NetworkPlayer& player) {
-    if (!player.playerName.get().empty()) return;
+    // Names are shown to every player and logged, so one chosen by a client is made plain first.
+    if (std::string plain = PlainPeerText(player.playerName.get(), MAX_PLAYER_NAME_LENGTH); !plain.empty()) {
+        if (plain != player.playerName.get()) player.playerName = std::move(plain);
+        return;
+    }
     auto taken = [&](const std::string& name) {
         for (NetworkPlayer* p : Players())
             if (p->playerName.get() == name) return true;

@@ -76,6 +76,9 @@ TEST(RenderModelTest, ModelBonesBecomeChildObjectsThatThingsAttachTo) {
         {R"({"bones": [{"name": "A"}, {"name": "A"}]})", "bone \"A\" is declared twice"},
         {R"({"boxes": [{"bone": "Z"}]})", "box on unknown bone \"Z\""},
         {R"({"boxes": [{"size": [1, 2]}]})", "\"size\" needs three numbers"},
+        {R"({"boxes": [{"material": 1e30}]})", "\"material\" must be a whole number from 0 to 2147483647"},
+        {R"({"boxes": [{"material": 1.5}]})", "\"material\" must be a whole number from 0 to 2147483647"},
+        {R"({"boxes": [{"material": -1}]})", "\"material\" must be a whole number from 0 to 2147483647"},
     };
     for (const auto& [json, reason] : bad) {
         EXPECT_FALSE(BoxModel::FromJson(nlohmann::json::parse(json), error)) << json;

@@ -1,10 +1,12 @@
 // LAN discovery as the lobby sees it: hosts advertise over UDP on 127.255.255.255, the menu
-// keeps one answer per server id and one list entry per server.
+// keeps one answer per server id and one list entry per server, a bounded list however many
+// answer, and forgets servers that went quiet.
+#include "game/hosting/server_discovery_menu.h"
 #include "engine/ui/text.h"
 #include "game/hosting/server_connect_button.h"
-#include "game/hosting/server_discovery_menu.h"
 #include "net/memory_transport.h"
 #include "net/network_discovery.h"
+#include "support/loopback_udp.h"
 #include "support/net_session.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,59 @@ TEST_F(DiscoveryMenu, AStoppedServerNoLongerAnswers) {
     ASSERT_TRUE(group.StepUntil([&] { return !Entries().empty(); }, SOCKET_FRAMES));
     group.Step(60);
     EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(DiscoveryMenu, TenThousandSpoofedServersLeaveABoundedListThatKeepsTheRealOnes) {
+    ServerDiscoveryMenu& menu = MenuOf(seeker());
+    menu.StartDiscovery(window);
+    ASSERT_TRUE(group.StepUntil([&] { return Entries().size() == 2; }, SOCKET_FRAMES));
+    const std::set<std::int64_t> real{ManagerOf(group[0]).GetComponent<net::NetworkDiscovery>()->serverId(),
+                                      ManagerOf(group[1]).GetComponent<net::NetworkDiscovery>()->serverId()};
+
+    // Answers nobody asked for, each from a "different server", straight at the searcher's socket.
+    LoopbackUdp spoofer;
+    const std::uint16_t searchPort = ManagerOf(seeker()).GetComponent<net::NetworkDiscovery>()->searchPort();
+    ASSERT_NE(searchPort, 0);
+    constexpr int SPOOFED = 10000, PER_FRAME = 32;  // the searcher reads 64 datagrams a frame
+    for (int i = 0; i < SPOOFED; ++i) {
+        ASSERT_TRUE(spoofer.SendTo(searchPort, net::discovery_wire::EncodeAnswer(1000000 + i, "quarrystead://:7000")));
+        if (i % PER_FRAME == PER_FRAME - 1) group.Step();
+    }
+    group.Step(3);
+    EXPECT_EQ(menu.discoveredServers.size(), ServerDiscoveryMenu::MAX_LISTED_SERVERS);
+    EXPECT_EQ(Entries().size(), ServerDiscoveryMenu::MAX_LISTED_SERVERS);
+    for (std::int64_t id : real) EXPECT_TRUE(menu.discoveredServers.count(id)) << "a real server stays listed";
+    EXPECT_EQ(seeker().log.Count(LogLevel::Warning,
+                                 "LAN discovery: 256 servers listed; further servers are ignored "
+                                 "until some go quiet"),
+              1);
+
+    // The spoofed ones fall quiet and go; the real ones keep answering and stay.
+    ASSERT_TRUE(group.StepUntil([&] { return menu.discoveredServers.size() == 2; }, 200, 0.1));
+    group.Step();
+    EXPECT_EQ(Entries().size(), 2u);
+    std::set<std::int64_t> left;
+    for (const auto& [id, answer] : menu.discoveredServers) left.insert(id);
+    EXPECT_EQ(left, real);
+}
+
+TEST_F(DiscoveryMenu, AServerNotHeardFromIsForgottenAfterTheTimeout) {
+    ServerDiscoveryMenu& menu = MenuOf(seeker());
+    menu.StartDiscovery(window);
+    ASSERT_TRUE(group.StepUntil([&] { return Entries().size() == 2; }, SOCKET_FRAMES, 0.1));
+    const std::int64_t stays = ManagerOf(group[0]).GetComponent<net::NetworkDiscovery>()->serverId();
+    ManagerOf(group[1]).StopHost();
+    const double stoppedAt = seeker()->clock().realtimeSinceStartup();
+
+    // Its last answer came at most a request or two before it stopped.
+    group.Step(static_cast<int>((menu.forgetAfter - 1) / 0.1), 0.1);
+    EXPECT_EQ(menu.discoveredServers.size(), 2u) << "kept until the timeout";
+    ASSERT_TRUE(group.StepUntil([&] { return menu.discoveredServers.size() == 1; }, 50, 0.1));
+    EXPECT_LE(seeker()->clock().realtimeSinceStartup(), stoppedAt + menu.forgetAfter + 0.11);
+    EXPECT_TRUE(menu.discoveredServers.count(stays));
+    group.Step();
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0]->serverID, stays);
 }
 
 TEST(ServerConnectButton, ShowsItsHostAndSwitchesItselfOffOnce) {
