@@ -176,6 +176,8 @@ TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoine
 }
 
 TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheCommand) {
+    // Every line is asserted here, more than a peer may cause in a second elsewhere.
+    net::NetworkServer::For(*host->runtime).connectionLimits.logLinesPerSecond = 100;
     NetworkPlayer& own = Local(*c1);
     const float nan = std::nanf("");
     own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, glm::vec3(0, nan, 0), glm::vec3(0, 0, 1), 3.0f, 20, false);
@@ -188,7 +190,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheCommand) {
         EXPECT_EQ(host->log.Count(LogLevel::Warning, std::string("Command ") + cmd + " dropped: invalid arguments"), 1)
             << cmd;
     EXPECT_EQ(
-        host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing"),
+        host->log.Count(LogLevel::Warning, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing"),
         1);
     EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
 
