@@ -27,7 +27,9 @@ namespace qs::test {
 
 class SpineSession {
 public:
-    SpineSession() : network(net::MemoryNetwork::Create()) {
+    // Over the in-memory network, or over `transport` (ENet on loopback, say) when given.
+    explicit SpineSession(std::shared_ptr<net::TransportProvider> transport = nullptr)
+        : network(net::MemoryNetwork::Create()), _transport(std::move(transport)) {
         std::random_device rd;
         discoveryPort = static_cast<std::uint16_t>(40000 + rd() % 20000);
     }
@@ -46,7 +48,10 @@ public:
         r.scenes().LoadScene(game::SceneKeyword::LOBBY);
         t.Step();
         game::CustomNetworkManager* m = game::CustomNetworkManager::Create(r, game::GameTemplates::NETWORK_MANAGER);
-        m->transport = network;
+        if (_transport)
+            m->transport = _transport;
+        else
+            m->transport = network;
         m->networkPort = 0;
         if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
             // LAN advertising stays on loopback in tests.
@@ -72,9 +77,12 @@ public:
     TestRuntime& Join(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
         TestRuntime& c = AddPeer(name, beforeLobby);
         game::CustomNetworkManager& m = Manager(c);
+        m.networkAddress = "127.0.0.1";
         m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
         EXPECT_TRUE(m.StartClient());
-        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, 240)) << name << " got no player";
+        // Real sockets need a little real time rather than a number of frames.
+        EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, _transport ? 200000 : 240))
+            << name << " got no player";
         return c;
     }
 
@@ -102,6 +110,9 @@ public:
     std::shared_ptr<net::MemoryNetwork> network;
     RuntimeGroup group;
     std::uint16_t discoveryPort = 0;
+
+private:
+    std::shared_ptr<net::TransportProvider> _transport;
 };
 
 }  // namespace qs::test
