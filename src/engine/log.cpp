@@ -2,7 +2,7 @@
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <cstdio>
@@ -58,17 +58,51 @@ Log::Log(std::string name, bool console) : _name(std::move(name)) {
 
 Log::~Log() { Flush(); }
 
-void Log::Write(LogLevel level, std::string_view text) { _logger->log(ToSpd(level), "{}", text); }
+void Log::Write(LogLevel level, std::string_view text) {
+    if (_source) {
+        // A peer's bad input is never an error of ours.
+        if (level == LogLevel::Error) level = LogLevel::Warning;
+        if (!_source->Admit(_sourceNow, *this)) return;
+    }
+    WriteDirect(level, text);
+}
+
+void Log::WriteDirect(LogLevel level, std::string_view text) { _logger->log(ToSpd(level), "{}", text); }
+
+bool LogSource::Admit(double now, Log& log) {
+    Summarize(now, log);
+    if (_written < _linesPerSecond) {
+        ++_written;
+        return true;
+    }
+    ++_suppressed;
+    return false;
+}
+
+void LogSource::Summarize(double now, Log& log) {
+    if (now - _windowStart < 1.0) return;
+    WriteSummary(log);
+    _windowStart = now;
+    _written = 0;
+}
+
+void LogSource::Close(Log& log) { WriteSummary(log); }
+
+void LogSource::WriteSummary(Log& log) {
+    if (_suppressed == 0) return;
+    log.WriteDirect(LogLevel::Warning, fmt::format("\u2026 {} more from {}", _suppressed, _label));
+    _suppressed = 0;
+}
 
 void Log::AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {
     sink->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] %v");
     _logger->sinks().push_back(std::move(sink));
 }
 
-bool Log::AddFile(const std::string& path) {
+bool Log::AddFile(const std::string& path, std::size_t maxBytes, std::size_t keep) {
     try {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
+        AddSink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, maxBytes, keep));
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), e.what());

@@ -102,6 +102,8 @@ struct TransformUpdateMessage {
     static constexpr MessageId ID = 0x0007;
     static constexpr const char* NAME = "TransformUpdateMessage";
     static constexpr std::uint8_t HAS_POSITION = 1, HAS_ROTATION = 2;
+    // From the server to an owner whose pose it refused: take this pose instead of your own.
+    static constexpr std::uint8_t CORRECTION = 4;
     NetId netId = 0;
     std::uint8_t componentIndex = 0;
     std::uint8_t flags = 0;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace qs::net {
@@ -80,8 +81,29 @@ void EnetServerTransport::Disconnect(ConnectionId connection) {
     if (it != _peers.end()) enet_peer_disconnect_later(it->second, 0);
 }
 
+void EnetServerTransport::DropStalledHandshakes() {
+    // A peer that sent a connect and never answers the reply holds its slot until ENet's own
+    // timeout, up to half a minute; a few such connects a second would fill every slot.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    _handshakeSince.resize(_host->peerCount, 0);
+    for (std::size_t i = 0; i < _host->peerCount; ++i) {
+        ENetPeer& peer = _host->peers[i];
+        if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+            _handshakeSince[i] = 0;
+            continue;
+        }
+        if (_handshakeSince[i] == 0)
+            _handshakeSince[i] = now;
+        else if (now - _handshakeSince[i] > _settings.handshakeTimeout) {
+            enet_peer_reset(&peer);
+            _handshakeSince[i] = 0;
+        }
+    }
+}
+
 void EnetServerTransport::Poll(std::vector<TransportEvent>& events) {
     if (!_host) return;
+    DropStalledHandshakes();
     ENetEvent ev;
     while (enet_host_service(_host, &ev, 0) > 0) {
         switch (ev.type) {

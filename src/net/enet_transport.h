@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -15,7 +16,10 @@ namespace qs::net {
 
 struct EnetSettings {
     std::string bindAddress;            // server: address to listen on; empty for every interface
-    std::size_t maxConnections = 64;    // server: peers at once
+    // Server: peers at once, counting handshakes in progress. Well above what the game admits,
+    // so a flood of connects cannot take the places the game's own admission decides about.
+    std::size_t maxConnections = 256;
+    double handshakeTimeout = 2;        // server: seconds a peer may take to finish connecting
     std::uint32_t timeoutLimit = 32;    // ENet's count of unacknowledged resends before giving up
     std::uint32_t timeoutMinimum = 5000;  // milliseconds without an answer before a peer may time out
     std::uint32_t timeoutMaximum = 15000; // milliseconds without an answer after which it always does
@@ -46,6 +50,8 @@ private:
     std::uint16_t _port = 0;
     ConnectionId _nextId = 1;
     std::unordered_map<ConnectionId, _ENetPeer*> _peers;
+    std::vector<double> _handshakeSince;  // by peer slot: when its unfinished handshake was first seen
+    void DropStalledHandshakes();
 };
 
 class EnetClientTransport final : public ClientTransport {

@@ -18,36 +18,50 @@ void MessageHandlers::Add(MessageId id, Entry entry) {
         _entries.emplace(id, std::move(entry));
 }
 
-void MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
-                               const NetworkReader::Resolver* resolver, const ReaderLimits& limits) const {
+int MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
+                              const NetworkReader::Resolver* resolver, const ReaderLimits& limits,
+                              PeerBudget* budget) const {
     NetworkReader frame(packet, limits);
+    int dropped = 0;
     while (!frame.AtEnd() && !from.isClosing()) {
         const auto id = frame.ReadNumber<MessageId>();
         const auto length = frame.ReadNumber<std::uint32_t>();
         if (frame.failed() || length > frame.remaining()) {
             log.Warning("Truncated message from connection {}: the rest of its packet is dropped", from.id());
-            return;
+            return dropped + 1;
         }
         auto body = frame.ReadRaw(length);
+        if (budget && !budget->TakeMessage()) {
+            log.Warning("Message from connection {} dropped: more than {} a second", from.id(), budget->messageLimit());
+            ++dropped;
+            continue;
+        }
         auto it = _entries.find(id);
         if (it == _entries.end()) {
             log.Warning("Unknown message id {:#06x} from connection {}: dropped", id, from.id());
+            ++dropped;
             continue;
         }
         const Entry& e = it->second;
         if (e.requireAuthentication && !from.isAuthenticated()) {
             log.Warning("{} from connection {} refused: the connection is not authenticated", e.name, from.id());
+            ++dropped;
             continue;
         }
         NetworkReader reader(body, limits);
         reader.SetResolver(resolver);
         try {
-            if (const char* error = e.run(from, reader))
+            if (const char* error = e.run(from, reader)) {
                 log.Warning("Malformed {} from connection {} dropped: {}", e.name, from.id(), error);
+                ++dropped;
+            }
         } catch (const std::exception& ex) {
-            log.Error("Handler of {} from connection {} failed: {}", e.name, from.id(), ex.what());
+            // What a peer sent made a handler throw: its input was bad, the process goes on.
+            log.Warning("Handler of {} from connection {} failed: {}", e.name, from.id(), ex.what());
+            ++dropped;
         }
     }
+    return dropped;
 }
 
 }  // namespace qs::net

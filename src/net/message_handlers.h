@@ -18,6 +18,8 @@ class Log;
 
 namespace qs::net {
 
+class PeerBudget;
+
 class NetworkConnection;
 
 class MessageHandlers {
@@ -37,9 +39,11 @@ public:
     void Clear() { _entries.clear(); }
 
     // Runs the handlers of every message in `packet`. `resolver` turns object references into
-    // this side's objects.
-    void Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
-                  const NetworkReader::Resolver* resolver, const ReaderLimits& limits) const;
+    // this side's objects; each message is charged to `budget`, if given, and dropped past its
+    // limit. Answers how many messages were dropped (malformed, unknown, refused, over budget).
+    int Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
+                 const NetworkReader::Resolver* resolver, const ReaderLimits& limits,
+                 PeerBudget* budget = nullptr) const;
 
 private:
     struct Entry {

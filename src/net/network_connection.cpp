@@ -4,6 +4,13 @@
 
 namespace qs::net {
 
+std::string NetworkConnection::host() const {
+    // "a.b.c.d:port" from a socket transport; anything else names its peer whole.
+    const auto colon = _address.rfind(':');
+    if (colon == std::string::npos || _address.find_first_not_of("0123456789.") < colon) return _address;
+    return _address.substr(0, colon);
+}
+
 void NetworkConnection::SetIdentity(ReplicatedObject* player) { _identity = player; }
 
 void NetworkConnection::FlushChannel(Channel channel) {

@@ -3,8 +3,10 @@
 // channel and leave at the network-send stage of the frame (or when a batch is full).
 #pragma once
 
+#include "engine/log.h"
 #include "engine/object.h"
 #include "net/network_message.h"
+#include "net/peer_budget.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,13 +30,28 @@ public:
     static constexpr std::size_t RELIABLE_BATCH = 256 * 1024;    // bytes; the transport fragments it
 
     NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink)
-        : _id(id), _address(std::move(address)), _sink(std::move(sink)) {}
+        : _id(id), _address(std::move(address)), _sink(std::move(sink)), _logSource("connection " + std::to_string(id)) {}
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
 
     ConnectionId id() const { return _id; }
     const std::string& address() const { return _address; }
     bool isLocal() const { return _id == LOCAL_CONNECTION && _address == "local"; }
+    // The peer's address without its port: what several connections from one machine share.
+    std::string host() const;
+
+    // Server side: when the connection came (real seconds), and when it is to be closed (0: not
+    // planned) because it was refused or did not authenticate in time.
+    double connectedAt() const { return _connectedAt; }
+    void SetConnectedAt(double t) { _connectedAt = t; }
+    double closeAt() const { return _closeAt; }
+    // Plans the close for `t`, unless an earlier one is planned already.
+    void CloseAt(double t) {
+        if (_closeAt == 0 || t < _closeAt) _closeAt = t;
+    }
+    // What the peer sent this second, and the lines it caused in the log.
+    PeerBudget& budget() { return _budget; }
+    LogSource& logSource() { return _logSource; }
 
     bool isAuthenticated() const { return _authenticated; }
     void SetAuthenticated(bool value) { _authenticated = value; }
@@ -89,6 +106,9 @@ private:
     Handle<ReplicatedObject> _identity;
     std::vector<NetId> _owned;
     std::uint64_t _bytesSent = 0;
+    double _connectedAt = 0, _closeAt = 0;
+    PeerBudget _budget;
+    LogSource _logSource;
     bool _authenticated = false;
     bool _ready = false;
     bool _closing = false;

@@ -7,6 +7,8 @@
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 
+#include <algorithm>
+
 namespace qs::net {
 
 NetworkServer::~NetworkServer() {
@@ -106,7 +108,86 @@ void NetworkServer::Receive() {
     _inReceive = true;
     for (std::size_t i = 0; i < _events.size() && _active && !_shutdownPending; ++i) HandleEvent(_events[i]);
     _inReceive = false;
-    if (_shutdownPending) Shutdown();
+    if (_shutdownPending) {
+        Shutdown();
+        return;
+    }
+    SweepConnections();
+}
+
+bool NetworkServer::Admit(NetworkConnection& newcomer) {
+    if (newcomer.isLocal()) return true;
+    const ConnectionLimits& l = connectionLimits;
+    Log& log = _runtime->log();
+    int players = 0;
+    std::vector<NetworkConnection*> pending, pendingHere;
+    for (auto& [id, c] : _connections) {
+        if (c.get() == &newcomer || c->isClosing() || c->isLocal()) continue;
+        if (c->isAuthenticated()) {
+            ++players;
+            continue;
+        }
+        pending.push_back(c.get());
+        if (c->host() == newcomer.host()) pendingHere.push_back(c.get());
+    }
+    LogSourceScope scope(log, _admissionLog, newcomer.connectedAt());
+    if (players >= l.maxPlayers) {
+        log.Warning("Connection {} from {} refused: the server is full ({} players)", newcomer.id(), newcomer.address(), players);
+        newcomer.Disconnect();
+        return false;
+    }
+    // Newcomers that have not authenticated yet are the ones a flood is made of: the oldest of
+    // them gives way, so a real player's connection, which authenticates at once, always gets in.
+    auto byAge = [](NetworkConnection* a, NetworkConnection* b) { return a->connectedAt() < b->connectedAt(); };
+    NetworkConnection* evict = nullptr;
+    if (static_cast<int>(pendingHere.size()) >= l.maxPendingPerAddress)
+        evict = *std::min_element(pendingHere.begin(), pendingHere.end(), byAge);
+    else if (static_cast<int>(pending.size()) >= l.maxPending)
+        evict = *std::min_element(pending.begin(), pending.end(), byAge);
+    if (evict) {
+        log.Warning("Connection {} closed: not authenticated, and a newer connection from {} needs its place", evict->id(),
+                    newcomer.host());
+        evict->Disconnect();
+    }
+    return true;
+}
+
+void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
+    const ConnectionLimits& l = connectionLimits;
+    const double now = _runtime->clock().realtimeSinceStartup();
+    from.logSource().SetLinesPerSecond(l.logLinesPerSecond);
+    LogSourceScope scope(_runtime->log(), from.logSource(), now);
+    if (from.isLocal()) {
+        _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits);
+        return;
+    }
+    const bool authenticated = from.isAuthenticated();
+    from.budget().Begin(now, authenticated ? l.messagesPerSecond : l.pendingMessagesPerSecond, l.commandsPerSecond);
+    const int dropped = _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits, &from.budget());
+    // A real client says nothing wrong before it has authenticated.
+    if (dropped > 0 && !authenticated && !from.isAuthenticated()) from.CloseAt(now + l.refusalDelay);
+}
+
+void NetworkServer::SweepConnections() {
+    const ConnectionLimits& l = connectionLimits;
+    Log& log = _runtime->log();
+    const double now = _runtime->clock().realtimeSinceStartup();
+    _admissionLog.Summarize(now, log);
+    for (auto& [id, c] : _connections) {
+        if (c->isLocal() || c->isClosing()) continue;
+        c->logSource().Summarize(now, log);
+        c->budget().Begin(now, c->budget().messageLimit(), c->budget().commandLimit());
+        if (!c->isAuthenticated() && now - c->connectedAt() >= l.authenticationTimeout) {
+            log.Warning("Connection {} closed: not authenticated within {} seconds", id, l.authenticationTimeout);
+            c->Disconnect();
+        } else if (c->closeAt() > 0 && now >= c->closeAt()) {
+            log.Warning("Connection {} closed: it was refused", id);
+            c->Disconnect();
+        } else if (c->budget().strikes() >= l.strikesBeforeClose) {
+            log.Warning("Connection {} closed: over its message limits for {} seconds", id, c->budget().strikes());
+            c->Disconnect();
+        }
+    }
 }
 
 void NetworkServer::HandleEvent(TransportEvent& e) {
@@ -131,6 +212,8 @@ void NetworkServer::HandleEvent(TransportEvent& e) {
             sink.close = [this, id] { _transport->Disconnect(id); };
         }
         NetworkConnection& c = AddConnection(e.connection, local ? "local" : _transport->Address(e.connection), std::move(sink));
+        c.SetConnectedAt(_runtime->clock().realtimeSinceStartup());
+        if (!Admit(c)) break;
         _runtime->log().Info("Client connected: connection {} from {}", c.id(), c.address());
         onConnected(c);
         break;
@@ -138,7 +221,7 @@ void NetworkServer::HandleEvent(TransportEvent& e) {
     case TransportEvent::Type::Data: {
         NetworkConnection* c = FindConnection(e.connection);
         if (!c || c->isClosing()) return;
-        _handlers.Dispatch(*c, e.data, _runtime->log(), &_resolver, limits);
+        ReceiveData(*c, e);
         break;
     }
     case TransportEvent::Type::Disconnected:
@@ -152,6 +235,7 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     auto it = _connections.find(id);
     if (it == _connections.end()) return;
     NetworkConnection& c = *it->second;
+    c.logSource().Close(_runtime->log());
     _runtime->log().Info("Client disconnected: connection {}", id);
     // What a vanished client owned goes with it; its player's server stop runs now.
     auto owned = c.owned();
@@ -295,6 +379,11 @@ void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
 void NetworkServer::OnReady(NetworkConnection& from, ReadyMessage&) { SetClientReady(from); }
 
 void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) {
+    if (!from.isLocal() && !from.budget().TakeCommand()) {
+        _runtime->log().Warning("Remote call from connection {} dropped: more than {} a second", from.id(),
+                                from.budget().commandLimit());
+        return;
+    }
     DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
 }
 

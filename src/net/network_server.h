@@ -5,6 +5,7 @@
 
 #include "engine/event.h"
 #include "engine/runtime.h"
+#include "net/connection_limits.h"
 #include "net/local_link.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
@@ -36,6 +37,7 @@ public:
     bool active() const { return _active; }
     std::uint16_t port() const { return _transport ? _transport->port() : 0; }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
+    ConnectionLimits connectionLimits;  // admission, authentication time, rates
 
     template <NetworkMessage M>
     void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
@@ -95,6 +97,9 @@ private:
     void Send();
     void HandleEvent(TransportEvent& event);
     NetworkConnection& AddConnection(ConnectionId id, std::string address, ConnectionSink sink);
+    bool Admit(NetworkConnection& newcomer);
+    void ReceiveData(NetworkConnection& from, TransportEvent& event);
+    void SweepConnections();
     void RemoveConnection(ConnectionId id);
     NetworkConnection* FindLocal();
     void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
@@ -111,6 +116,7 @@ private:
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
     std::vector<TransportEvent> _events;
+    LogSource _admissionLog{"new connections"};
     std::uint64_t _closedBytes = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;
     NetId _nextNetId = 1;

@@ -9,6 +9,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs::net {
@@ -19,7 +20,10 @@ bool Finite(const glm::quat& q) { return std::isfinite(q.x) && std::isfinite(q.y
 
 }  // namespace
 
-void NetworkTransform::OnStartServer() { Remember(); }
+void NetworkTransform::OnStartServer() {
+    Remember();
+    _acceptedAt = runtime().clock().realtimeSinceStartup();
+}
 void NetworkTransform::OnStartClient() { Remember(); }
 
 void NetworkTransform::Remember() {
@@ -109,14 +113,39 @@ void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformU
         log.Warning("Transform update for object {} from connection {} refused: not a finite pose", m.netId, from.id());
         return;
     }
+    const double now = runtime().clock().realtimeSinceStartup();
+    if ((m.flags & TransformUpdateMessage::HAS_POSITION) && !WithinReach(m.position, now)) {
+        log.Warning("Transform update for object {} from connection {} refused: it moved further than it can", m.netId,
+                    from.id());
+        // Put the owner back where the server has it; until it takes that pose, its updates keep
+        // being measured from here.
+        from.Send(MakeUpdate(static_cast<std::uint8_t>(TransformUpdateMessage::HAS_POSITION | TransformUpdateMessage::CORRECTION)));
+        return;
+    }
     Apply(m);
+    if (m.flags & TransformUpdateMessage::HAS_POSITION) _acceptedAt = now;
     _relayPending = true;
 }
 
+bool NetworkTransform::WithinReach(const glm::vec3& position, double now) const {
+    const glm::vec3 from = const_cast<NetworkTransform*>(this)->synced().localPosition();
+    const float gap = static_cast<float>(std::clamp(now - _acceptedAt, 0.0, static_cast<double>(maxCheckedGap)));
+    const glm::vec3 d = position - from;
+    if (maxHorizontalSpeed > 0 && std::hypot(d.x, d.z) > maxHorizontalSpeed * gap + moveAllowance) return false;
+    if (maxVerticalSpeed > 0 && std::abs(d.y) > maxVerticalSpeed * gap + moveAllowance) return false;
+    return true;
+}
+
 void NetworkTransform::ApplyFromServer(const TransformUpdateMessage& m) {
-    // The owner of an owner-authority transform keeps its own pose.
-    if (authority == TransformAuthority::Owner && isOwned()) return;
     if (!Finite(m.position) || !Finite(m.rotation) || glm::length(m.rotation) < 1e-6f) return;
+    // The owner of an owner-authority transform keeps its own pose, unless the server refused it.
+    if (authority == TransformAuthority::Owner && isOwned()) {
+        if (m.flags & TransformUpdateMessage::CORRECTION) {
+            synced().SetLocalPosition(m.position);
+            Remember();
+        }
+        return;
+    }
     if (!interpolate || isServer() || sendInterval <= 0) {
         Apply(m);
         return;

@@ -27,6 +27,12 @@ public:
     float keyframeInterval = 1.0f;     // seconds after which an unchanged pose is sent again, so a
                                        // lost last update cannot leave a copy behind for good
     bool interpolate = true;           // client copies glide to each update over one send interval
+    // Owner authority, checked by the server: how fast the owner may move the transform. A pose
+    // further from the last accepted one than these allow is refused and the owner is put back.
+    float maxHorizontalSpeed = 0;  // metres per second; 0: not checked
+    float maxVerticalSpeed = 0;    // metres per second, up or down (falls included); 0: not checked
+    float moveAllowance = 2;       // metres of slack for jitter and updates that arrive bunched
+    float maxCheckedGap = 2;       // seconds; a longer silence earns no more distance than this
 
     Transform& synced() { return target ? *target : transform(); }
 
@@ -45,6 +51,7 @@ private:
     TransformUpdateMessage MakeUpdate(std::uint8_t flags);
     void Remember();
     void Apply(const TransformUpdateMessage& m);
+    bool WithinReach(const glm::vec3& position, double now) const;
 
     glm::vec3 _sentPosition{0};
     glm::quat _sentRotation{1, 0, 0, 0};
@@ -54,6 +61,7 @@ private:
     glm::quat _fromRotation{1, 0, 0, 0}, _toRotation{1, 0, 0, 0};
     float _glide = 1;  // share of the glide done; 1: at rest
     bool _relayPending = false;  // server: an owner's update waits to go to the others
+    double _acceptedAt = 0;      // server: real time of the last accepted owner pose (or of the start)
 };
 
 }  // namespace qs::net

@@ -63,6 +63,8 @@ protected:
         network = net::MemoryNetwork::Create();
         AddNetPeer(group, "host", network, Options());
         ASSERT_TRUE(ManagerOf(host()).StartHost());
+        // Every drop line is asserted here, more than one peer may cause in a second elsewhere.
+        ServerOf(host()).connectionLimits.logLinesPerSecond = 100;
         ASSERT_TRUE(group.StepUntil([&] { return ClientOf(host()).localPlayer() != nullptr; }, 30));
     }
     static NetPeerOptions Options() {

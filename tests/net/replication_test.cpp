@@ -163,8 +163,8 @@ TEST_F(Replication, EachWrongSideArrivalIsDroppedWithItsLine) {
     poke.arguments = {1, 0, 0, 0};
     ServerConnectionOf(host(), c1).Send(poke);
     group.Step(4);
-    EXPECT_EQ(host().log.Count(LogLevel::Error, "RPC RpcSay called on server."), 1);
-    EXPECT_EQ(host().log.Count(LogLevel::Error, "TargetRPC TargetWhisper called on server."), 1);
+    EXPECT_EQ(host().log.Count(LogLevel::Warning, "RPC RpcSay called on server."), 1);
+    EXPECT_EQ(host().log.Count(LogLevel::Warning, "TargetRPC TargetWhisper called on server."), 1);
     EXPECT_EQ(c1.log.Count(LogLevel::Error, "Command CmdPoke called on client."), 2);
     EXPECT_TRUE(p1.heard.empty());
     EXPECT_EQ(p1.health, 100);

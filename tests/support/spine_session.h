@@ -27,7 +27,10 @@ namespace qs::test {
 
 class SpineSession {
 public:
-    SpineSession() : network(net::MemoryNetwork::Create()) {
+    // Over the in-memory network, or over `transport` (ENet on loopback, say) when given.
+    explicit SpineSession(std::shared_ptr<net::TransportProvider> overTransport = nullptr)
+        : network(net::MemoryNetwork::Create()), transport(std::move(overTransport)) {
+        if (transport) joinFrames = 200000;
         std::random_device rd;
         discoveryPort = static_cast<std::uint16_t>(40000 + rd() % 20000);
     }
@@ -72,6 +75,7 @@ public:
     TestRuntime& Join(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
         TestRuntime& c = AddPeer(name, beforeLobby);
         game::CustomNetworkManager& m = Manager(c);
+        m.networkAddress = "127.0.0.1";
         m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
         EXPECT_TRUE(m.StartClient());
         EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, joinFrames)) << name << " got no player";

@@ -226,6 +226,10 @@ void BuildPlayer(GameObject& o) {
     auto& bodySync = o.AddComponent<net::NetworkTransform>();
     bodySync.authority = net::TransformAuthority::Owner;
     bodySync.sendInterval = Get(p, "transformSendInterval", bodySync.sendInterval);
+    // The server holds a client to what its character can do: running, with a margin for a
+    // running jump, and falling at full speed.
+    bodySync.maxHorizontalSpeed = body.runSpeed * 1.25f;
+    bodySync.maxVerticalSpeed = body.maxFallSpeed;
     auto& spineSyncComponent = o.AddComponent<net::NetworkTransform>();
     spineSyncComponent.authority = net::TransformAuthority::Owner;
     spineSyncComponent.target = &spineSync.transform();

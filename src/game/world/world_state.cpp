@@ -216,8 +216,10 @@ void WorldState::OnStartServer() {
     voxel::VoxelWorld* env = Env();
     if (IsDedicatedServer(r)) {
         if (env) {
+            // Far unmodified chunks go, so memory follows where the players are rather than
+            // everywhere they have been; modified ones stay.
             env->settings.serverMode = true;
-            env->settings.unloadFarChunks = false;
+            env->settings.unloadFarChunks = true;
         }
         if (Camera* cam = Camera::Main(r)) {
             cam->clearFlags = CameraClearFlags::SolidColor;

@@ -178,6 +178,8 @@ TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoine
 }
 
 TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
+    // Every line is asserted here, more than a peer may cause in a second elsewhere.
+    net::NetworkServer::For(*host->runtime).connectionLimits.logLinesPerSecond = 100;
     NetworkPlayer& own = Local(*c1);
     const float nan = std::nanf("");
     const float inf = std::numeric_limits<float>::infinity();
@@ -234,7 +236,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
     // A short name passes the row and reaches the body, which finds no such item.
     own.SendCommand(&NetworkPlayer::CmdSetHandItem, 10, std::string("NoSuchThing"));
     ASSERT_TRUE(s.group.StepUntil([&] {
-        return host->log.Count(LogLevel::Error, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing") == 1;
+        return host->log.Count(LogLevel::Warning, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing") == 1;
     }, 30));
     EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
 

@@ -216,8 +216,8 @@ TEST_F(WorldStateSession, CallsArrivingAtTheWrongSideAreDroppedWithTheirLine) {
     });
     s.group.Step(3);
     for (const char* rpc : {"RpcSetChunkData", "SendMessageToAllPlayers", "SendPlayerInfoMessageToAllPlayers"})
-        EXPECT_EQ(host.log.Count(LogLevel::Error, std::string("RPC ") + rpc + " called on server."), 1) << rpc;
-    EXPECT_EQ(host.log.Count(LogLevel::Error, "TargetRPC TargetUpdateChangedChunks called on server."), 1);
+        EXPECT_EQ(host.log.Count(LogLevel::Warning, std::string("RPC ") + rpc + " called on server."), 1) << rpc;
+    EXPECT_EQ(host.log.Count(LogLevel::Warning, "TargetRPC TargetUpdateChangedChunks called on server."), 1);
     EXPECT_EQ(c1.log.Count(LogLevel::Error, "Command CmdRequestChangedChunks called on client."), 1);
 }
 

@@ -1,0 +1,101 @@
+// The server measures every pose a client sends for its own player against how fast a player
+// can move: a client that teleports is refused and put back, over real sockets on loopback, and
+// the dedicated server's chunks follow where players are rather than where they claimed to be.
+#include "net/enet_transport.h"
+#include "net/network_transform.h"
+#include "support/spine_session.h"
+#include "voxel/voxel_world.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::test {
+namespace {
+
+std::shared_ptr<net::TransportProvider> Loopback() {
+    net::EnetSettings s;
+    s.bindAddress = "127.0.0.1";
+    return std::make_shared<net::EnetTransportProvider>(s);
+}
+
+TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServersChunksStayFlat) {
+    SpineSession session(Loopback());
+    TestRuntime& server = session.Dedicated();
+    TestRuntime& cheater = session.Join("cheater");
+    game::NetworkPlayer* mine = SpineSession::LocalPlayer(cheater);
+    ASSERT_NE(mine, nullptr);
+    game::NetworkPlayer& onServer = session.OnServer(cheater);
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(*server.runtime);
+    ASSERT_NE(world, nullptr);
+    // Land, and let the server settle around the player first.
+    session.group.Step(240);
+    const glm::vec3 start = onServer.transform().position();
+    const std::size_t chunksBefore = world->chunks().size();
+
+    for (int frame = 0; frame < 600; ++frame) {
+        const float far = 200.0f * static_cast<float>(frame % 50 + 1);
+        mine->transform().SetPosition(start + glm::vec3(far, 0, -far));
+        session.group.Step();
+        ASSERT_LT(glm::distance(onServer.transform().position(), start), 3.0f) << "frame " << frame;
+    }
+    // Left alone, the cheater stands where the server has it.
+    ASSERT_TRUE(session.group.StepUntil(
+        [&] { return glm::distance(mine->transform().position(), onServer.transform().position()) < 0.01f; }, 200000));
+    EXPECT_LT(glm::distance(mine->transform().position(), start), 3.0f);
+    EXPECT_LE(world->chunks().size(), chunksBefore + chunksBefore / 10);
+    EXPECT_TRUE(server.log.Contains("refused: it moved further than it can"));
+}
+
+TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
+    SpineSession session(Loopback());
+    session.Dedicated();
+    TestRuntime& runner = session.Join("runner");
+    game::NetworkPlayer* mine = SpineSession::LocalPlayer(runner);
+    ASSERT_NE(mine, nullptr);
+    game::NetworkPlayer& onServer = session.OnServer(runner);
+    // Land first: a new player may start above the ground.
+    session.group.Step(240);
+    const glm::vec3 start = mine->transform().position();
+    // 8 metres a second along the shore, a little under running speed.
+    for (int frame = 1; frame <= 120; ++frame) {
+        mine->transform().SetPosition(start + glm::vec3(8.0f * static_cast<float>(frame) / 60.0f, 0, 0));
+        session.group.Step();
+    }
+    ASSERT_GT(mine->transform().position().x - start.x, 15.0f);
+    ASSERT_TRUE(session.group.StepUntil(
+        [&] { return glm::distance(onServer.transform().position(), mine->transform().position()) < 0.01f; }, 200000));
+    EXPECT_FALSE(session.group[0].log.Contains("moved further than it can"));
+}
+
+TEST(MovementCheck, TheDedicatedServerLetsGoOfUnmodifiedChunksFarFromEveryPlayer) {
+    SpineSession session;
+    TestRuntime& server = session.Dedicated();
+    TestRuntime& walker = session.Join("walker");
+    game::NetworkPlayer& onServer = session.OnServer(walker);
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(*server.runtime);
+    session.group.Step(60);
+    // The server takes the player somewhere (the client is put there with it) and back again.
+    auto takeTo = [&](glm::vec3 to) {
+        onServer.transform().SetPosition(to);
+        return session.group.StepUntil(
+            [&] { return glm::distance(SpineSession::LocalPlayer(walker)->transform().position(), to) < 1.0f; }, 600);
+    };
+    const glm::vec3 away = onServer.transform().position() + glm::vec3(200, 0, 0);
+    ASSERT_TRUE(takeTo(away));
+    const auto there = voxel::ChunkCoord::OfPosition(glm::dvec3(away));
+    auto chunksThere = [&] {
+        int n = 0;
+        world->chunks().ForEach([&](voxel::Chunk& c) { n += c.coord().x == there.x && c.coord().z == there.z; });
+        return n;
+    };
+    ASSERT_TRUE(session.group.StepUntil([&] { return chunksThere() > 1; }, 600));
+    // An edit there keeps its chunk whatever happens.
+    const glm::dvec3 edited = glm::dvec3(away) + glm::dvec3(0, -2, 0);
+    ASSERT_TRUE(world->PlaceVoxel(edited, world->content().Voxel("Stone")));
+    ASSERT_TRUE(takeTo(away + glm::vec3(300, 0, 0)));
+    session.group.Step(120);
+    EXPECT_EQ(chunksThere(), 1) << "only the edited chunk stays";
+    EXPECT_NE(world->chunks().Find(voxel::ChunkCoord::OfPosition(edited)), nullptr);
+}
+
+}  // namespace
+}  // namespace qs::test
