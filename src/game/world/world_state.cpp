@@ -4,7 +4,7 @@
 #include "engine/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/runtime.h"
-#include "game/hosting/dedicated_server_message.h"
+#include "game/frontend/dedicated_server_message.h"
 #include "game/player/network_player.h"
 #include "game/world/living_entity.h"
 #include "game/world/terrain_keyword.h"
