@@ -1,7 +1,7 @@
 // The command line of both programs, in one place so the two cannot drift apart.
 #pragma once
 
-#include "game/app/program_options.h"
+#include "game/startup/program_options.h"
 
 #include <optional>
 

@@ -9,7 +9,7 @@
 #include "game/hosting/custom_network_manager.h"
 #include "game/player/network_player.h"
 #include "game/scenes/game_content.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/world_state.h"
 #include "net/memory_transport.h"
@@ -96,7 +96,8 @@ void BM_ServerFrame32Players(benchmark::State& state) {
         auto* o = net::NetworkClient::For(*c).localPlayer();
         own.push_back(o ? o->GetComponent<game::NetworkPlayer>() : nullptr);
     }
-    std::vector<game::NetworkPlayer*> onServer = world->Players();
+    std::vector<game::NetworkPlayer*> onServer;
+    for (game::IPlayer* p : world->Players()) onServer.push_back(dynamic_cast<game::NetworkPlayer*>(p));
     std::vector<double> frameMs;
     const std::uint64_t bytesBefore = net::NetworkServer::For(*server).bytesSent();
     long frame = 0;

@@ -11,7 +11,7 @@
 #include "game/app/program.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
 

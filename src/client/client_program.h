@@ -3,7 +3,7 @@
 // input, and falls back to the headless loop otherwise.
 #pragma once
 
-#include "game/app/program_options.h"
+#include "game/startup/program_options.h"
 
 #include <atomic>
 

@@ -38,7 +38,7 @@ TEST(Programs, ABadOptionIsRefusedWithAReason) {
 TEST(Programs, DedicatedServerStopsCleanlyOnSigtermAndSigint) {
     for (int sig : {SIGTERM, SIGINT}) {
         test::TempDir data;
-        test::ChildProcess server("quarrystead-server", {"--data-dir", data.str()}, (data.path() / "out.txt").string());
+        test::ChildProcess server("quarrystead-server", {"--data-dir", data.str()});
         ASSERT_TRUE(server.WaitForOutput("starting headless", 10s)) << server.Output();
         server.Signal(sig);
         auto code = server.Wait(2s);

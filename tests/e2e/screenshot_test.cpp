@@ -22,9 +22,8 @@ TEST(Screenshot, ViewWorldWritesAPictureOfTheAskedSize) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--view-world", "--screenshot", shot, "--after-frames", "20",
-                                            "--size", "320x200", "--view-distance", "3"},
-                            (dir.path() / "out.txt").string());
+    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--view-world", "--screenshot", shot,
+                                            "--after-frames", "20", "--size", "320x200", "--view-distance", "3"});
     auto code = game.Wait(120s);
     ASSERT_TRUE(code.has_value()) << game.Output();
     if (*code != 0 && game.Output().find("No window could be opened") != std::string::npos)
@@ -44,7 +43,7 @@ TEST(Screenshot, WithoutADisplayTheGameRunsHeadless) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--exit-after", "1"}, (dir.path() / "out.txt").string());
+    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--exit-after", "1"});
     auto code = game.Wait(30s);
     ASSERT_TRUE(code.has_value()) << game.Output();
     EXPECT_EQ(*code, 0) << game.Output();

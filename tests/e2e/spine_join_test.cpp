@@ -29,19 +29,16 @@ TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
         a.insert(a.end(), {"--exit-after", "60"});
         return a;
     };
-    test::ChildProcess server("quarrystead-server", args({"--port", "0", "--data-dir", serverData.str()}),
-                              serverData.str() + "/out.log");
+    test::ChildProcess server("quarrystead-server", args({"--port", "0", "--data-dir", serverData.str()}));
     ASSERT_TRUE(server.WaitForOutput("Server listening on port", 20s)) << server.Output();
     std::smatch m;
     const std::string out = server.Output();
     ASSERT_TRUE(std::regex_search(out, m, std::regex("Server listening on port (\\d+)")));
     const std::string address = "127.0.0.1:" + m[1].str();
 
-    test::ChildProcess first("quarrystead", args({"--headless", "--connect", address, "--data-dir", data1.str()}),
-                             data1.str() + "/out.log");
+    test::ChildProcess first("quarrystead", args({"--headless", "--connect", address, "--data-dir", data1.str()}));
     ASSERT_TRUE(first.WaitForOutput(Joined(1), 30s)) << first.Output() << server.Output();
-    test::ChildProcess second("quarrystead", args({"--headless", "--connect", address, "--data-dir", data2.str()}),
-                              data2.str() + "/out.log");
+    test::ChildProcess second("quarrystead", args({"--headless", "--connect", address, "--data-dir", data2.str()}));
     ASSERT_TRUE(second.WaitForOutput(Joined(2), 30s)) << second.Output();
     ASSERT_TRUE(first.WaitForOutput(Joined(2), 10s)) << first.Output();
     // Both clients grow the server's island.
@@ -62,18 +59,14 @@ TEST(SpineJoin, HostFlagStartsAGameThatAClientJoins) {
     const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
     test::TempDir hostData, clientData;
     test::ChildProcess host(
-        "quarrystead",
-        {"--headless", "--host", "--port", "0", "--discovery-port", discoveryPort, "--discovery-address",
-         "127.255.255.255", "--exit-after", "60", "--data-dir", hostData.str()},
-        hostData.str() + "/out.log");
+        "quarrystead", {"--headless", "--host", "--port", "0", "--discovery-port", discoveryPort, "--discovery-address",
+                        "127.255.255.255", "--exit-after", "60", "--data-dir", hostData.str()});
     ASSERT_TRUE(host.WaitForOutput(Joined(1), 30s)) << host.Output();
     std::smatch m;
     const std::string out = host.Output();
     ASSERT_TRUE(std::regex_search(out, m, std::regex("Server listening on port (\\d+)")));
-    test::ChildProcess client(
-        "quarrystead",
-        {"--headless", "--connect", "127.0.0.1:" + m[1].str(), "--exit-after", "60", "--data-dir", clientData.str()},
-        clientData.str() + "/out.log");
+    test::ChildProcess client("quarrystead", {"--headless", "--connect", "127.0.0.1:" + m[1].str(), "--exit-after",
+                                              "60", "--data-dir", clientData.str()});
     ASSERT_TRUE(client.WaitForOutput(Joined(2), 30s)) << client.Output();
     EXPECT_TRUE(host.WaitForOutput(Joined(2), 10s)) << host.Output();
     client.Signal(SIGINT);

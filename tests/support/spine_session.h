@@ -7,7 +7,7 @@
 #include "game/hosting/custom_network_manager.h"
 #include "game/player/network_player.h"
 #include "game/scenes/game_content.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "net/memory_transport.h"
 #include "net/network_client.h"

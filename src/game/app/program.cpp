@@ -6,7 +6,7 @@
 #include "engine/runtime.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // the headless frame loop until a stop signal.
 #pragma once
 
-#include "game/app/program_options.h"
+#include "game/startup/program_options.h"
 
 #include <atomic>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "game/hosting/headless_player.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "net/enet_transport.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"

@@ -3,7 +3,7 @@
 // The frame loop asks KeepGoing each frame; Finish leaves cleanly and gives the exit status.
 #pragma once
 
-#include "game/app/program_options.h"
+#include "game/startup/program_options.h"
 
 #include <cstdint>
 #include <map>

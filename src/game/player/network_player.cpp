@@ -81,6 +81,10 @@ void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
     topPlayers = newTop;
 }
 
+void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
+    SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &target, multiplier);
+}
+
 // --- registration
 
 void NetworkPlayer::OnStartServer() {

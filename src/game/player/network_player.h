@@ -51,7 +51,7 @@ struct InventoryItemSetting {
     float quantity = 1;
 };
 
-class NetworkPlayer : public net::NetworkedComponent, public ILivingEntity {
+class NetworkPlayer : public net::NetworkedComponent, public IPlayer {
 public:
     static constexpr int VISIBLE_LIFEBAR_FRAMES = 12;
     static constexpr char SCORE_SEPARATOR = ':';
@@ -143,6 +143,12 @@ public:
     int GetScoreByHit() const override { return scoreByHit; }
     int GetScoreByKill() const override { return scoreByKill; }
 
+    // --- IPlayer
+    void SetScreenName(const std::string& name) override { playerName = name; }
+    int GetScore() const override { return score.get(); }
+    void NotifyTopPlayersChange(const std::string& newTop) override;
+    void ShowTargetLifebar(Transform& target, float multiplier) override;
+
     // --- health, score, respawn
     void ResetHealth() { health = maxHealth; }
     // The red (hit) or green (healed) screen flash of the local player, fading in one second.
@@ -150,7 +156,6 @@ public:
     void GotHealth();
     void RespawnCharacter();
     void ResetScore();
-    void NotifyTopPlayersChange(const std::string& newTop);
 
     // --- lifecycle
     void OnStartServer() override;

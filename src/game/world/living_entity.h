@@ -1,5 +1,6 @@
-// The contract of everything that can be hit (players and creatures): the damage routing of the
-// world state talks to victims and attackers only through it.
+// The contracts of everything that can be hit (players and creatures): the world state talks to
+// victims, attackers and the players on its board only through them, so the world never needs
+// to know the classes that implement them.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -32,6 +33,17 @@ public:
 class ICreature : public ILivingEntity {
 public:
     virtual void NotifyLoudSound(const glm::vec3& position, ILivingEntity* source) = 0;
+};
+
+// What the world needs of a player beyond being hittable: the name it hands out to a nameless
+// joiner, the score its board ranks by, the board text it hands back, and the victim's life bar
+// shown to the player who hit it.
+class IPlayer : public ILivingEntity {
+public:
+    virtual void SetScreenName(const std::string& name) = 0;
+    virtual int GetScore() const = 0;
+    virtual void NotifyTopPlayersChange(const std::string& newTop) = 0;
+    virtual void ShowTargetLifebar(Transform& target, float multiplier) = 0;
 };
 
 }  // namespace qs::game

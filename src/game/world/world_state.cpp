@@ -4,8 +4,7 @@
 #include "engine/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/runtime.h"
-#include "game/hosting/dedicated_server_message.h"
-#include "game/player/network_player.h"
+#include "game/frontend/dedicated_server_message.h"
 #include "game/world/living_entity.h"
 #include "game/world/peer_text.h"
 #include "game/world/terrain_keyword.h"
@@ -88,58 +87,64 @@ void WorldState::OnDestroy() {
 // --- registries
 
 void WorldState::PruneRegistries() {
-    std::erase_if(NetworkPlayers, [](const Handle<NetworkPlayer>& p) { return !p; });
+    std::erase_if(NetworkPlayers, [](const PlayerEntry& p) { return !p.Get(); });
     std::erase_if(NetworkMobs, [](const MobEntry& m) { return !m.Get(); });
 }
 
-std::vector<NetworkPlayer*> WorldState::Players() const {
-    std::vector<NetworkPlayer*> out;
+std::vector<IPlayer*> WorldState::Players() const {
+    std::vector<IPlayer*> out;
     out.reserve(NetworkPlayers.size());
     for (const auto& h : NetworkPlayers)
-        if (NetworkPlayer* p = h.Get()) out.push_back(p);
+        if (IPlayer* p = h.Get()) out.push_back(p);
     return out;
 }
 
-void WorldState::CheckPlayerName(NetworkPlayer& player) {
+void WorldState::CheckPlayerName(IPlayer& player) {
     // Names are shown to every player and logged, so one chosen by a client is made plain first.
-    if (std::string plain = PlainPeerText(player.playerName.get(), MAX_PLAYER_NAME_LENGTH); !plain.empty()) {
-        if (plain != player.playerName.get()) player.playerName = std::move(plain);
+    const std::string chosen = player.GetScreenName();
+    if (std::string plain = PlainPeerText(chosen, MAX_PLAYER_NAME_LENGTH); !plain.empty()) {
+        if (plain != chosen) player.SetScreenName(plain);
         return;
     }
     auto taken = [&](const std::string& name) {
-        for (NetworkPlayer* p : Players())
-            if (p->playerName.get() == name) return true;
+        for (IPlayer* p : Players())
+            if (p->GetScreenName() == name) return true;
         return false;
     };
     std::size_t n = Players().size() + 1;
     std::string candidate = "Player" + std::to_string(n);
     while (taken(candidate)) candidate = "Player" + std::to_string(++n);
-    player.playerName = candidate;
+    player.SetScreenName(candidate);
 }
 
-void WorldState::RegisterPlayer(NetworkPlayer& player) {
+void WorldState::RegisterPlayer(IPlayer& player) {
     QS_SERVER_ONLY(runtime());
+    auto* owner = dynamic_cast<Component*>(&player);
+    if (!owner) {
+        runtime().log().Error("WorldState RegisterPlayer refused: the player is not a component");
+        return;
+    }
     PruneRegistries();
     CheckPlayerName(player);
-    runtime().log().Info("{} joined", player.playerName.get());
-    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
+    runtime().log().Info("{} joined", player.GetScreenName());
+    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.GetScreenName(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerJoined));
-    NetworkPlayers.emplace_back(&player);
+    NetworkPlayers.push_back({owner, &player});
     if (IsDedicatedServer(runtime()))
         // A dedicated server has no local player of its own: keep the terrain generated around
         // every remote player instead.
-        if (auto* behaviour = player.gameObject().GetComponentInChildren<voxel::VoxelWorldObject>(true)) {
+        if (auto* behaviour = owner->gameObject().GetComponentInChildren<voxel::VoxelWorldObject>(true)) {
             behaviour->chunkExtents = {2, 1, 2};
             behaviour->SetEnabled(true);
         }
 }
 
-void WorldState::UnregisterPlayer(NetworkPlayer& player) {
-    std::erase_if(NetworkPlayers, [&](const Handle<NetworkPlayer>& p) { return !p || p.Get() == &player; });
-    runtime().log().Info("{} left", player.playerName.get());
+void WorldState::UnregisterPlayer(IPlayer& player) {
+    std::erase_if(NetworkPlayers, [&](const PlayerEntry& p) { return !p.Get() || p.player == &player; });
+    runtime().log().Info("{} left", player.GetScreenName());
     // A server shutting down stops its players after it stopped listening: nobody to tell.
     if (!net::NetworkServer::For(runtime()).active()) return;
-    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.playerName.get(),
+    SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.GetScreenName(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerLeft));
 }
 
@@ -168,26 +173,25 @@ void WorldState::RebuildTopPlayers() {
     if (n < 2) return;
     sb += "<color=green>Top Players</color>\n";
     // Highest score first; equal scores end up in no defined order.
-    std::sort(
-        NetworkPlayers.begin(), NetworkPlayers.end(),
-        [](const Handle<NetworkPlayer>& a, const Handle<NetworkPlayer>& b) { return b->score.get() < a->score.get(); });
+    std::sort(NetworkPlayers.begin(), NetworkPlayers.end(),
+              [](const PlayerEntry& a, const PlayerEntry& b) { return b.player->GetScore() < a.player->GetScore(); });
     for (const auto& h : NetworkPlayers) {
-        const NetworkPlayer& p = *h;
-        const bool dead = p.health.get() <= 0;
+        const IPlayer& p = *h.player;
+        const bool dead = !p.isAlive();
         if (dead) sb += "<color=red>";
-        sb += p.playerName.get();
+        sb += p.GetScreenName();
         sb += ": ";
-        sb += std::to_string(p.score.get());
+        sb += std::to_string(p.GetScore());
         if (dead) sb += "</color>";
         sb += '\n';
     }
     if (sb == previousTopPlayers) return;
     previousTopPlayers = sb;
-    for (NetworkPlayer* p : Players()) p->NotifyTopPlayersChange(previousTopPlayers);
+    for (IPlayer* p : Players()) p->NotifyTopPlayersChange(previousTopPlayers);
 }
 
 void WorldState::AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker) {
-    if (!dynamic_cast<NetworkPlayer*>(victim)) return;
+    if (!dynamic_cast<IPlayer*>(victim)) return;
     std::string text = victim->GetScreenName() + " was killed";
     if (attacker) text += " by " + attacker->GetScreenName();
     SendRpc(&WorldState::SendMessageToAllPlayers, text);

@@ -25,8 +25,8 @@ namespace qs::game {
 
 class ICreature;
 class ILivingEntity;
+class IPlayer;
 class NetworkDamageTaker;
-class NetworkPlayer;
 
 class WorldState : public net::NetworkedComponent {
 public:
@@ -48,28 +48,33 @@ public:
         ICreature* creature = nullptr;
         ICreature* Get() const { return owner ? creature : nullptr; }
     };
-    std::vector<MobEntry> NetworkMobs;                  // server only
-    std::vector<Handle<NetworkPlayer>> NetworkPlayers;  // server only; the board's order after a rebuild
+    struct PlayerEntry {
+        Handle<Component> owner;
+        IPlayer* player = nullptr;
+        IPlayer* Get() const { return owner ? player : nullptr; }
+    };
+    std::vector<MobEntry> NetworkMobs;        // server only
+    std::vector<PlayerEntry> NetworkPlayers;  // server only; the board's order after a rebuild
 
     float _islandRadiusParam = 50;
     float _islandSlopeFactor = 0.1f;
     voxel::VoxelWorld* _env = nullptr;
 
     // Registries (server).
-    void RegisterPlayer(NetworkPlayer& player);
-    void UnregisterPlayer(NetworkPlayer& player);
+    void RegisterPlayer(IPlayer& player);
+    void UnregisterPlayer(IPlayer& player);
     void RegisterMob(ICreature& creature);
     void UnregisterMob(ICreature& creature);
     bool DropInventoryOnDeath() const { return dropInventoryOnDeath; }
     // Living players in registry order.
-    std::vector<NetworkPlayer*> Players() const;
+    std::vector<IPlayer*> Players() const;
 
     // Damage routing (server).
     void CharacterGetDamage(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount);
     void MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount);
     void AreaDamage(const glm::vec3& center, float distance, float damage, ILivingEntity* attacker);
     void NotifyShoot(const glm::vec3& soundSourcePosition, ILivingEntity* shooter);
-    NetworkPlayer* GetNearestPlayer(const glm::vec3& position) const;
+    IPlayer* GetNearestPlayer(const glm::vec3& position) const;
 
     // Island (both sides).
     void SetIslandSize();
@@ -94,7 +99,7 @@ public:
     void SendPlayerInfoMessageToAllPlayers(std::string text, std::uint8_t textType);
 
 private:
-    void CheckPlayerName(NetworkPlayer& player);
+    void CheckPlayerName(IPlayer& player);
     void AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker);
     void PruneRegistries();
     voxel::VoxelWorld* Env();

@@ -3,7 +3,6 @@
 // attacker's view of the victim's life bar — plus explosions, gunshots and the nearest player.
 #include "engine/game_object.h"
 #include "engine/runtime.h"
-#include "game/player/network_player.h"
 #include "game/world/living_entity.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/world_state.h"
@@ -29,9 +28,8 @@ void WorldState::CharacterGetDamage(NetworkDamageTaker* damageTaker, ILivingEnti
         attacker->IncreaseScore(victim->GetScoreByHit());
     }
     RebuildTopPlayers();
-    if (auto* player = dynamic_cast<NetworkPlayer*>(attacker))
-        player->SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &victim->GetTransform(),
-                        damageTaker->damageMultiplier);
+    if (auto* player = dynamic_cast<IPlayer*>(attacker))
+        player->ShowTargetLifebar(victim->GetTransform(), damageTaker->damageMultiplier);
 }
 
 void WorldState::MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity* attacker, int damageAmount) {
@@ -42,7 +40,7 @@ void WorldState::MobDamagesPlayer(NetworkDamageTaker* damageTaker, ILivingEntity
     damageTaker->ApplyDamage(attacker, damageAmount);
     if (victim->isAlive() == wasAlive) return;
     if (attacker) attacker->Disengage(victim);
-    if (dynamic_cast<NetworkPlayer*>(victim))
+    if (dynamic_cast<IPlayer*>(victim))
         SendRpc(&WorldState::SendMessageToAllPlayers, victim->GetScreenName() + " was killed by " +
                                                           (attacker ? attacker->GetScreenName() : std::string()) + ".");
 }
@@ -61,12 +59,12 @@ void WorldState::AreaDamage(const glm::vec3& center, float distance, float damag
     };
     // The board rebuild after each hit reorders the registry: work on a copy, so every player
     // is considered exactly once.
-    for (const Handle<NetworkPlayer>& h : std::vector<Handle<NetworkPlayer>>(NetworkPlayers)) {
-        NetworkPlayer* p = h.Get();
+    for (const PlayerEntry& h : std::vector<PlayerEntry>(NetworkPlayers)) {
+        IPlayer* p = h.Get();
         if (!p) continue;
-        const int amount = amountAt(p->transform().position());
+        const int amount = amountAt(p->GetTransform().position());
         if (amount <= 0) continue;
-        if (auto* zone = p->gameObject().GetComponentInChildren<NetworkDamageTaker>(true))
+        if (auto* zone = h.owner->gameObject().GetComponentInChildren<NetworkDamageTaker>(true))
             CharacterGetDamage(zone, attacker, amount);
     }
     for (const MobEntry& m : std::vector<MobEntry>(NetworkMobs)) {
@@ -87,11 +85,11 @@ void WorldState::NotifyShoot(const glm::vec3& soundSourcePosition, ILivingEntity
         if (ICreature* c = m.Get(); c && c->isAlive()) c->NotifyLoudSound(soundSourcePosition, shooter);
 }
 
-NetworkPlayer* WorldState::GetNearestPlayer(const glm::vec3& position) const {
-    NetworkPlayer* best = nullptr;
+IPlayer* WorldState::GetNearestPlayer(const glm::vec3& position) const {
+    IPlayer* best = nullptr;
     float bestDistance = FLT_MAX;
-    for (NetworkPlayer* p : Players()) {
-        const glm::vec3 d = p->transform().position() - position;
+    for (IPlayer* p : Players()) {
+        const glm::vec3 d = p->GetTransform().position() - position;
         const float squared = glm::dot(d, d);
         if (squared < bestDistance) {
             bestDistance = squared;

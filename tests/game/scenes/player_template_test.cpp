@@ -7,7 +7,7 @@
 #include "game/player/humanoid_rig.h"
 #include "game/player/network_player.h"
 #include "game/scenes/game_content.h"
-#include "game/scenes/scene_keyword.h"
+#include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/random_world.h"
 #include "game/world/world_state.h"

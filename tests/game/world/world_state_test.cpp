@@ -5,7 +5,7 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/hosting/dedicated_server_message.h"
+#include "game/frontend/dedicated_server_message.h"
 #include "game/world/random_world.h"
 #include "net/core_messages.h"
 #include "net/network_connection.h"

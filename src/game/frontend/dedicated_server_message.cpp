@@ -1,4 +1,4 @@
-#include "game/hosting/dedicated_server_message.h"
+#include "game/frontend/dedicated_server_message.h"
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"

@@ -1,5 +1,6 @@
 // What the command line asks a program to do. Parsed in app/ (the only place that sees the
-// option parser) and handed to the game's program code.
+// option parser) and handed to the game's program code; it sits in the lowest game folder
+// because hosting, the scenes and the desktop client all read it.
 #pragma once
 
 #include <cstdint>
