@@ -1,5 +1,6 @@
 #include "client/client_app.h"
 
+#include "engine/app_lifecycle.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_effects.h"
 #include "engine/input/input_state.h"
@@ -132,7 +133,18 @@ Image ClientApp::Capture() {
     return Image::ReadFramebuffer(_window->width(), _window->height());
 }
 
+void ClientApp::ReportWindowState() {
+    AppLifecycle& lifecycle = AppLifecycle::Of(_runtime);
+    const bool wasPaused = lifecycle.paused();
+    Runtime::Scope current(_runtime);  // the game's handlers run outside Step
+    lifecycle.SetWindowState(_window->focused(), _window->minimised());
+    if (lifecycle.paused() == wasPaused) return;
+    if (!lifecycle.paused()) _runtime.log().Info("Resumed: the window is back in the foreground");
+    else _runtime.log().Info("Paused: the window {}", lifecycle.minimised() ? "is minimised" : "lost the focus");
+}
+
 bool ClientApp::Frame(double realDelta) {
+    if (AppLifecycle::Of(_runtime).quitRequested()) return false;
     auto& input = _runtime.Static<InputState>();
     _input.BeginFrame(input);
     bool toggleFullscreen = false;
@@ -145,12 +157,14 @@ bool ClientApp::Frame(double realDelta) {
             toggleFullscreen = true;
     });
     if (_window->closeRequested()) return false;
+    ReportWindowState();
     if (toggleFullscreen) _window->ToggleFullscreen();
     auto& screen = _runtime.Static<ui::Screen>();
     screen.width = _window->width();
     screen.height = _window->height();
     // The game asks for the pointer (mouse look) or gives it to the UI; focus loss always frees it.
     _window->SetPointerLocked(input.cursorLocked && input.focused);
+    _window->SetPointerVisible(input.cursorVisible);
     const bool wantText = UiRenderer::WantsText(_runtime);
     if (wantText != _textInput) {
         _textInput = wantText;
@@ -164,7 +178,7 @@ bool ClientApp::Frame(double realDelta) {
 
     _last.drawCalls = _stats.drawCalls;
     _last.triangles = _stats.triangles;
-    return true;
+    return !AppLifecycle::Of(_runtime).quitRequested();
 }
 
 void ClientApp::Run(const std::atomic<bool>& stop, double exitAfter, const std::function<bool()>& keepGoing) {

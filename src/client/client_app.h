@@ -49,10 +49,11 @@ public:
 
     // Window and GL; false (logged) when no context can be made.
     bool Open();
-    // One frame: events, Step, drawing, swap. False once the window was closed.
+    // One frame: events, Step, drawing, swap. False once the window was closed or the game asked
+    // to quit (the frame that asked is still stepped).
     bool Frame(double realDelta);
-    // Runs frames until `stop`, a closed window, `exitAfter` seconds (0: never), or `keepGoing`
-    // answering false.
+    // Runs frames until `stop`, a closed window, a quit request, `exitAfter` seconds (0: never),
+    // or `keepGoing` answering false.
     void Run(const std::atomic<bool>& stop, double exitAfter, const std::function<bool()>& keepGoing = {});
 
     Window& window() { return *_window; }
@@ -64,6 +65,8 @@ public:
 
 private:
     void Render();
+    // Tells the application's lifecycle whether the window is in the background.
+    void ReportWindowState();
     void FollowWorld();
     void DropTerrain();
 

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qs::client {
@@ -67,80 +70,116 @@ int Benchmark(ClientApp& app, int frames) {
     return ms.empty() ? 1 : 0;
 }
 
-}  // namespace
+// Screenshots and benchmarks draw into the offscreen driver when there is no display.
+bool OffscreenWanted(const game::ProgramOptions& options) {
+    return !options.screenshot.empty() || options.benchFrames > 0;
+}
 
-int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) {
-    if (options.dedicated || options.headless) return game::RunHeadless(options, stop);
-    const bool offscreenWanted = !options.screenshot.empty() || options.benchFrames > 0;
+// A window opens on a display, or offscreen when a screenshot or a benchmark asks for one.
+bool WindowWanted(const game::ProgramOptions& options) {
+    if (options.dedicated || options.headless) return false;
     const std::string driver = Window::ProbeVideoDriver();
-    if (!Window::IsDisplayDriver(driver) && !offscreenWanted) {
-        std::fprintf(stderr, "No display found (video driver \"%s\"); running headless\n", driver.c_str());
-        return game::RunHeadless(options, stop);
-    }
+    if (Window::IsDisplayDriver(driver) || OffscreenWanted(options)) return true;
+    std::fprintf(stderr, "No display found (video driver \"%s\"); running headless\n", driver.c_str());
+    return false;
+}
 
+// The program's runtime, with the world viewer's scene besides the game's.
+std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options) {
     auto runtime = game::MakeProgramRuntime(options, "game");
-    Runtime& r = *runtime;
-    r.log().Info("Quarrystead {} starting, data in {}", QS_VERSION, r.options().dataDir);
+    runtime->log().Info("Quarrystead {} starting, data in {}", QS_VERSION, runtime->options().dataDir);
     WorldViewerSettings viewer;
     viewer.viewDistance = options.viewDistance;
-    RegisterWorldViewer(r, viewer);
+    RegisterWorldViewer(*runtime, viewer);
+    return runtime;
+}
 
+ClientSettings ClientSettingsFor(const game::ProgramOptions& options) {
     ClientSettings settings;
     settings.window.width = options.width;
     settings.window.height = options.height;
     settings.window.fullscreen = options.fullscreen;
     settings.window.vsync = !options.noVsync && options.benchFrames == 0 && options.screenshot.empty();
     settings.fpsCap = options.fpsCap;
-    settings.fixedTimestep = offscreenWanted;
+    settings.fixedTimestep = OffscreenWanted(options);
     settings.terrain.viewDistance = options.viewDistance;
+    return settings;
+}
+
+// The world viewer alone, or the same start as the headless game (lobby, then --host or
+// --connect), drawn. False when the game's session cannot start; `session` then holds it, to
+// give the exit status.
+bool StartFirstScene(Runtime& r, const game::ProgramOptions& options, std::unique_ptr<game::HeadlessSession>& session) {
+    if (options.viewWorld) {
+        r.scenes().LoadScene(VIEW_WORLD_SCENE);
+        return true;
+    }
+    r.scenes().LoadScene(game::SceneKeyword::LOBBY);
+    r.Step(0);  // the lobby is loaded before a network mode starts
+    game::WorldState::SetDedicatedServer(r, false);
+    if (options.host) game::AddHostStartUp(r, options);
+    session = std::make_unique<game::HeadlessSession>(r, options);
+    return session->Start();
+}
+
+// Draws --after-frames frames and writes the last one as a PNG; 0 once it is written.
+int TakeScreenshot(ClientApp& app, const game::ProgramOptions& options, const std::atomic<bool>& stop,
+                   const std::function<bool()>& keepGoing) {
+    Runtime& r = app.runtime();
+    int code = 1;
+    for (int i = 0; i < options.afterFrames && !stop.load() && keepGoing(); ++i) {
+        if (!app.Frame(1.0 / 60.0)) break;
+        if (i + 1 == options.afterFrames) {
+            std::string error;
+            if (app.Capture().WritePng(options.screenshot, &error)) {
+                r.log().Info("Screenshot written to {}", options.screenshot);
+                code = 0;
+            } else {
+                r.log().Error("Screenshot could not be written: {}", error);
+            }
+        }
+        app.window().SwapBuffers();
+    }
+    return code;
+}
+
+// The frames the options ask for — a benchmark, a screenshot, or play until stopped — then the
+// end of the game's session; gives the exit status.
+int RunFrames(ClientApp& app, const game::ProgramOptions& options, const std::atomic<bool>& stop,
+              game::HeadlessSession* session) {
+    auto keepGoing = [&] { return !session || session->KeepGoing(); };
+    int code = 0;
+    if (options.benchFrames > 0) code = Benchmark(app, options.benchFrames);
+    else if (!options.screenshot.empty()) code = TakeScreenshot(app, options, stop, keepGoing);
+    else app.Run(stop, options.exitAfter, keepGoing);
+    if (session) {
+        // A screenshot or a benchmark reports on itself, not on the session.
+        const int status = session->Finish();
+        if (options.screenshot.empty() && options.benchFrames == 0) code = status;
+    }
+    return code;
+}
+
+}  // namespace
+
+int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) {
+    if (!WindowWanted(options)) return game::RunHeadless(options, stop);
+    auto runtime = MakeWindowedRuntime(options);
+    Runtime& r = *runtime;
     int code = 0;
     {
-        ClientApp app(r, settings);
+        ClientApp app(r, ClientSettingsFor(options));
         if (!app.Open()) {
             r.log().Error("No window could be opened");
             return 1;
         }
-        // The same start as the headless game (lobby, then --host or --connect), drawn.
         std::unique_ptr<game::HeadlessSession> session;
-        if (options.viewWorld) {
-            r.scenes().LoadScene(VIEW_WORLD_SCENE);
-        } else {
-            r.scenes().LoadScene(game::SceneKeyword::LOBBY);
-            r.Step(0);
-            game::WorldState::SetDedicatedServer(r, false);
-            if (options.host) game::AddHostStartUp(r, options);
-            session = std::make_unique<game::HeadlessSession>(r, options);
-            if (!session->Start()) {
-                code = session->Finish();
-                r.log().Flush();
-                return code;
-            }
+        if (!StartFirstScene(r, options, session)) {
+            code = session->Finish();
+            r.log().Flush();
+            return code;
         }
-        auto keepGoing = [&] { return !session || session->KeepGoing(); };
-        if (options.benchFrames > 0) {
-            code = Benchmark(app, options.benchFrames);
-        } else if (!options.screenshot.empty()) {
-            code = 1;
-            for (int i = 0; i < options.afterFrames && !stop.load() && keepGoing(); ++i) {
-                if (!app.Frame(1.0 / 60.0)) break;
-                if (i + 1 == options.afterFrames) {
-                    std::string error;
-                    if (app.Capture().WritePng(options.screenshot, &error)) {
-                        r.log().Info("Screenshot written to {}", options.screenshot);
-                        code = 0;
-                    } else {
-                        r.log().Error("Screenshot could not be written: {}", error);
-                    }
-                }
-                app.window().SwapBuffers();
-            }
-        } else {
-            app.Run(stop, options.exitAfter, keepGoing);
-        }
-        if (session) {
-            const int status = session->Finish();
-            if (options.screenshot.empty() && options.benchFrames == 0) code = status;
-        }
+        code = RunFrames(app, options, stop, session.get());
     }
     r.log().Info("Quarrystead stopping");
     r.prefs().Save();

@@ -1,5 +1,6 @@
 #include "engine/frame_loop.h"
 
+#include "engine/app_lifecycle.h"
 #include "engine/runtime.h"
 
 #include <chrono>
@@ -15,10 +16,12 @@ void RunFrameLoop(Runtime& runtime, const FrameLoopSettings& settings, const std
     const auto start = clock::now();
     auto last = start;
     auto next = start;
-    while (!stop.load()) {
+    const AppLifecycle& lifecycle = AppLifecycle::Of(runtime);
+    while (!stop.load() && !lifecycle.quitRequested()) {
         const auto now = clock::now();
         runtime.Step(std::chrono::duration<double>(now - last).count());
         last = now;
+        if (lifecycle.quitRequested()) break;
         if (keepGoing && !keepGoing()) break;
         if (settings.exitAfter > 0 && std::chrono::duration<double>(clock::now() - start).count() >= settings.exitAfter)
             break;

@@ -13,7 +13,8 @@ struct FrameLoopSettings {
     double exitAfter = 0;         // seconds of real time after which the loop ends; 0: never
 };
 
-// Returns when `stop` turns true, when `exitAfter` has passed, or when `keepGoing` answers false.
+// Returns when `stop` turns true, after the frame in which the game asked to quit
+// (AppLifecycle::Quit), when `exitAfter` has passed, or when `keepGoing` answers false.
 void RunFrameLoop(Runtime& runtime, const FrameLoopSettings& settings, const std::atomic<bool>& stop,
                   const std::function<bool()>& keepGoing = {});
 

@@ -52,6 +52,8 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini next to the player's working directory
     io.LogFilename = nullptr;
+    // The window shows or hides the pointer as the game asks; ImGui would show it every frame.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     std::error_code ec;
     if (!_settings.fontFile.empty() && std::filesystem::exists(_settings.fontFile, ec)) {
         // Latin and Cyrillic: the game ships English and Russian texts.

@@ -71,7 +71,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, Log& log) {
 }
 
 Window::~Window() {
+    // The pointer's state belongs to SDL, not to the window: leave it as the desktop expects.
     if (_window) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (_window && !_pointerVisible) SDL_ShowCursor(SDL_ENABLE);
     if (_context) SDL_GL_DeleteContext(_context);
     if (_window) SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -87,8 +89,18 @@ void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
             // A window that loses focus must give the pointer back to the desktop.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && _pointerLocked) SDL_SetRelativeMouseMode(SDL_FALSE);
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && _pointerLocked) SDL_SetRelativeMouseMode(SDL_TRUE);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                _focused = false;
+                if (_pointerLocked) SDL_SetRelativeMouseMode(SDL_FALSE);
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                _focused = true;
+                if (_pointerLocked) SDL_SetRelativeMouseMode(SDL_TRUE);
+            }
+            // A minimised window that comes back maximised reports that instead of a restore.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) _minimised = true;
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                _minimised = false;
         }
         if (handler) handler(e);
     }
@@ -111,6 +123,12 @@ void Window::SetPointerLocked(bool locked) {
     _pointerLocked = locked;
     // Relative mode may be refused (offscreen driver); the lock state still follows the game.
     SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::SetPointerVisible(bool visible) {
+    if (visible == _pointerVisible) return;
+    _pointerVisible = visible;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 }  // namespace qs::client

@@ -1,5 +1,6 @@
 // The desktop window and its OpenGL 3.3 core context (SDL2 + GLEW): resizing, vsync, full
-// screen, pointer lock, and the event pump. One per client process.
+// screen, pointer lock and visibility, focus and minimising, and the event pump. One per client
+// process.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -36,7 +37,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Hands every pending event to `handler`; a close request or SDL_QUIT sets closeRequested().
+    // Hands every pending event to `handler`; a close request or SDL_QUIT sets closeRequested(),
+    // focus and minimise events set focused() and minimised().
     void PollEvents(const std::function<void(const SDL_Event&)>& handler);
     void SwapBuffers();
 
@@ -50,6 +52,12 @@ public:
     // Relative mouse mode: hidden cursor, unbounded motion for mouse look.
     void SetPointerLocked(bool locked);
     bool pointerLocked() const { return _pointerLocked; }
+    // The pointer drawn over the window or not; kept apart from the lock, which hides it anyway.
+    void SetPointerVisible(bool visible);
+    bool pointerVisible() const { return _pointerVisible; }
+    // Until the system says otherwise, a window counts as focused and not minimised.
+    bool focused() const { return _focused; }
+    bool minimised() const { return _minimised; }
     const std::string& videoDriver() const { return _driver; }
     SDL_Window* sdl() const { return _window; }
     SDL_GLContext glContext() const { return _context; }
@@ -65,6 +73,9 @@ private:
     int _width = 0, _height = 0;
     bool _fullscreen = false;
     bool _pointerLocked = false;
+    bool _pointerVisible = true;
+    bool _focused = true;
+    bool _minimised = false;
     bool _closeRequested = false;
 };
 

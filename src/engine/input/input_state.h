@@ -72,9 +72,12 @@ public:
     const std::vector<Touch>& touches() const { return _touches; }
     int touchCount() const { return static_cast<int>(_touches.size()); }
 
-    // Set by the game: true while mouse look wants the pointer captured; false when the UI needs
-    // it. The client follows it.
+    // Set by the game, and the client's window follows both. Locked: mouse look wants the pointer
+    // captured; false when the UI needs it. Visible: whether the pointer is drawn over the window,
+    // so it can be hidden without capturing it. A locked pointer is never drawn, but locking
+    // leaves `cursorVisible` alone: it applies again once the lock ends.
     bool cursorLocked = false;
+    bool cursorVisible = true;
     // The window has the keyboard focus (false: keys are released, nothing is reported).
     bool focused = true;
     // Every key and button released, e.g. when the window loses focus.
