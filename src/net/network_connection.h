@@ -16,25 +16,31 @@ namespace qs::net {
 
 class ReplicatedObject;
 
-// Where a connection's packets go: a transport, or the in-process queue of a host's own client.
+// Where a connection's packets go: its transport (for a host's own client, the in-process one).
 struct ConnectionSink {
     std::function<void(Channel, std::span<const std::uint8_t>)> send;
     std::function<void()> close;
 };
+
+// Whether the client at the far end lives in the server's own runtime (a host's own client). It
+// then shares the server's objects, scene and world instead of building copies of them, so
+// nothing that only keeps copies in step is sent to it.
+enum class PeerRuntime : std::uint8_t { Separate, SharedWithServer };
 
 class NetworkConnection {
 public:
     static constexpr std::size_t UNRELIABLE_BATCH = 1200;        // bytes; stays within one UDP datagram
     static constexpr std::size_t RELIABLE_BATCH = 256 * 1024;    // bytes; the transport fragments it
 
-    NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink)
-        : _id(id), _address(std::move(address)), _sink(std::move(sink)) {}
+    NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink,
+                      PeerRuntime peer = PeerRuntime::Separate)
+        : _id(id), _address(std::move(address)), _sink(std::move(sink)), _peer(peer) {}
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
 
     ConnectionId id() const { return _id; }
     const std::string& address() const { return _address; }
-    bool isLocal() const { return _id == LOCAL_CONNECTION && _address == "local"; }
+    bool sharesServerRuntime() const { return _peer == PeerRuntime::SharedWithServer; }
 
     bool isAuthenticated() const { return _authenticated; }
     void SetAuthenticated(bool value) { _authenticated = value; }
@@ -85,6 +91,7 @@ private:
     ConnectionId _id;
     std::string _address;
     ConnectionSink _sink;
+    PeerRuntime _peer;
     NetworkWriter _batches[CHANNEL_COUNT];
     Handle<ReplicatedObject> _identity;
     std::vector<NetId> _owned;

@@ -2,17 +2,20 @@
 
 #include "engine/game_object.h"
 #include "net/core_messages.h"
+#include "net/local_transport.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
+
+#include <cassert>
 
 namespace qs::net {
 
 NetworkServer::~NetworkServer() {
     // The runtime is going away: release the transport without touching objects or hooks.
     _connections.clear();
-    _transport.reset();
+    _listeners.clear();
 }
 
 bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error) {
@@ -21,11 +24,9 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
         return false;
     }
     _runtime = &runtime;
-    _transport = provider.MakeServer();
-    if (!_transport->Start(port, error)) {
-        _transport.reset();
-        return false;
-    }
+    auto transport = provider.MakeServer();
+    if (!transport->Start(port, error)) return false;
+    _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
     _resolver = [this](NetId id) { return FindObject(id); };
     RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
@@ -34,7 +35,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
         [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
-    runtime.log().Info("Server listening on port {}", _transport->port());
+    runtime.log().Info("Server listening on port {}", this->port());
     return true;
 }
 
@@ -53,15 +54,13 @@ void NetworkServer::Shutdown() {
         _closedBytes += c->bytesSent();
         c->Disconnect();
     }
-    if (_local) _local->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
-    if (_transport) _transport->Flush();
+    for (auto& l : _listeners) l.transport->Flush();
     _runtime->RemoveHook(_receiveHook);
     _runtime->RemoveHook(_sendHook);
     _connections.clear();
     _spawned.clear();
     _handlers.Clear();
-    _local.reset();
-    _transport.reset();
+    _listeners.clear();
     _runtime->log().Info("Server stopped");
 }
 
@@ -70,9 +69,15 @@ NetworkConnection* NetworkServer::FindConnection(ConnectionId id) {
     return it == _connections.end() ? nullptr : it->second.get();
 }
 
-NetworkConnection* NetworkServer::FindLocal() {
+NetworkConnection* NetworkServer::localConnection() {
     auto* c = FindConnection(LOCAL_CONNECTION);
-    return c && c->isLocal() ? c : nullptr;
+    return c && c->sharesServerRuntime() ? c : nullptr;
+}
+
+NetworkServer::Listener* NetworkServer::FindListener(const ServerTransport* transport) {
+    for (auto& l : _listeners)
+        if (l.transport.get() == transport) return &l;
+    return nullptr;
 }
 
 std::uint64_t NetworkServer::bytesSent() const {
@@ -81,60 +86,49 @@ std::uint64_t NetworkServer::bytesSent() const {
     return total;
 }
 
-std::shared_ptr<LocalLink> NetworkServer::AttachLocalClient() {
-    if (!_active || _local) return nullptr;
-    _local = std::make_shared<LocalLink>();
-    _local->toServer.push_back({TransportEvent::Type::Connected, LOCAL_CONNECTION, Channel::Reliable, {}});
-    _local->toClient.push_back({TransportEvent::Type::Connected, 0, Channel::Reliable, {}});
-    return _local;
+std::unique_ptr<ClientTransport> NetworkServer::AttachLocalClient() {
+    if (!_active) return nullptr;
+    for (const auto& l : _listeners)
+        if (l.peer == PeerRuntime::SharedWithServer) return nullptr;
+    LocalTransportPair pair = MakeLocalTransportPair();
+    _listeners.push_back({std::move(pair.server), PeerRuntime::SharedWithServer});
+    return std::move(pair.client);
 }
 
-NetworkConnection& NetworkServer::AddConnection(ConnectionId id, std::string address, ConnectionSink sink) {
+void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, ConnectionId id) {
+    ConnectionSink sink;
+    sink.send = [t, id](Channel ch, std::span<const std::uint8_t> p) { t->Send(id, ch, p); };
+    sink.close = [t, id] { t->Disconnect(id); };
     auto& slot = _connections[id];
-    slot = std::make_unique<NetworkConnection>(id, std::move(address), std::move(sink));
-    return *slot;
+    assert(!slot && "two transports reported the same connection id");
+    slot = std::make_unique<NetworkConnection>(id, t->Address(id), std::move(sink), peer);
+    _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
+    onConnected(*slot);
 }
 
 void NetworkServer::Receive() {
-    _events.clear();
-    if (_transport) _transport->Poll(_events);
-    if (_local) {
-        auto local = std::move(_local->toServer);
-        _local->toServer.clear();
-        for (auto& e : local) _events.push_back(std::move(e));
+    _received.clear();
+    for (auto& l : _listeners) {
+        _polled.clear();
+        l.transport->Poll(_polled);
+        for (auto& e : _polled) _received.push_back({l.transport.get(), std::move(e)});
     }
     _inReceive = true;
-    for (std::size_t i = 0; i < _events.size() && _active && !_shutdownPending; ++i) HandleEvent(_events[i]);
+    for (std::size_t i = 0; i < _received.size() && _active && !_shutdownPending; ++i) HandleEvent(_received[i]);
     _inReceive = false;
     if (_shutdownPending) Shutdown();
 }
 
-void NetworkServer::HandleEvent(TransportEvent& e) {
-    const bool local = e.connection == LOCAL_CONNECTION;
+void NetworkServer::HandleEvent(ReceivedEvent& received) {
+    // What a transport reported before it was let go of in this same frame is stale.
+    const Listener* from = FindListener(received.from);
+    if (!from) return;
+    const PeerRuntime peer = from->peer;  // handlers below may add a listener and move this one
+    TransportEvent& e = received.event;
     switch (e.type) {
-    case TransportEvent::Type::Connected: {
-        ConnectionSink sink;
-        if (local) {
-            std::weak_ptr<LocalLink> link = _local;
-            sink.send = [link](Channel ch, std::span<const std::uint8_t> p) {
-                if (auto l = link.lock()) l->toClient.push_back({TransportEvent::Type::Data, 0, ch, {p.begin(), p.end()}});
-            };
-            sink.close = [link] {
-                if (auto l = link.lock()) {
-                    l->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
-                    l->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
-                }
-            };
-        } else {
-            const ConnectionId id = e.connection;
-            sink.send = [this, id](Channel ch, std::span<const std::uint8_t> p) { _transport->Send(id, ch, p); };
-            sink.close = [this, id] { _transport->Disconnect(id); };
-        }
-        NetworkConnection& c = AddConnection(e.connection, local ? "local" : _transport->Address(e.connection), std::move(sink));
-        _runtime->log().Info("Client connected: connection {} from {}", c.id(), c.address());
-        onConnected(c);
+    case TransportEvent::Type::Connected:
+        AddConnection(received.from, peer, e.connection);
         break;
-    }
     case TransportEvent::Type::Data: {
         NetworkConnection* c = FindConnection(e.connection);
         if (!c || c->isClosing()) return;
@@ -143,7 +137,9 @@ void NetworkServer::HandleEvent(TransportEvent& e) {
     }
     case TransportEvent::Type::Disconnected:
         RemoveConnection(e.connection);
-        if (local) _local.reset();
+        // The host's own link carries one connection; a later host client gets a new one.
+        if (peer == PeerRuntime::SharedWithServer)
+            std::erase_if(_listeners, [&](const Listener& l) { return l.transport.get() == received.from; });
         break;
     }
 }
@@ -175,11 +171,11 @@ void NetworkServer::Send() {
         msg.payload.assign(payload.data(), payload.data() + payload.size());
         // The host's own client shares the server's objects and needs no copy of the change.
         ForEachReady([&](NetworkConnection& c) {
-            if (!c.isLocal()) c.Send(msg);
+            if (!c.sharesServerRuntime()) c.Send(msg);
         });
     }
     for (auto& [id, c] : _connections) c->Flush();
-    if (_transport) _transport->Flush();
+    for (auto& l : _listeners) l.transport->Flush();
 }
 
 bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {

@@ -1,11 +1,10 @@
-// The server side of the replication layer in one runtime: the transport it listens on, the
-// connections of its clients (plus the host's own client, in process), the message handlers,
-// the spawned networked objects, and the per-frame receive and send stages.
+// The server side of the replication layer in one runtime: the transports it listens on (the
+// real one, plus the in-process one of the host's own client), the connections of its clients,
+// the message handlers, the spawned networked objects, and the per-frame receive and send stages.
 #pragma once
 
 #include "engine/event.h"
 #include "engine/runtime.h"
-#include "net/local_link.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/transport.h"
@@ -13,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs::net {
 
@@ -34,7 +34,7 @@ public:
     // Stops every object's server side, closes every connection and the transport.
     void Shutdown();
     bool active() const { return _active; }
-    std::uint16_t port() const { return _transport ? _transport->port() : 0; }
+    std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
 
     template <NetworkMessage M>
@@ -49,7 +49,8 @@ public:
 
     // Connections.
     NetworkConnection* FindConnection(ConnectionId id);
-    NetworkConnection* localConnection() { return FindLocal(); }
+    // The connection of the host's own client, or null.
+    NetworkConnection* localConnection();
     std::size_t connectionCount() const { return _connections.size(); }
     template <class F>
     void ForEachConnection(F&& f) {
@@ -64,8 +65,9 @@ public:
     void SendToReady(const M& message, Channel channel = Channel::Reliable) {
         ForEachReady([&](NetworkConnection& c) { c.Send(message, channel); });
     }
-    // Opens the in-process connection of a host's own client.
-    std::shared_ptr<LocalLink> AttachLocalClient();
+    // Listens on an in-process transport for a host's own client and returns the client's end
+    // of it; null when the server is not running or already has its own client.
+    std::unique_ptr<ClientTransport> AttachLocalClient();
     // The connection whose command is being handled right now, or null.
     NetworkConnection* commandSender() const { return _commandSender; }
 
@@ -93,12 +95,21 @@ public:
     std::uint64_t bytesSent() const;
 
 private:
+    struct Listener {
+        std::unique_ptr<ServerTransport> transport;
+        PeerRuntime peer = PeerRuntime::Separate;  // of every connection it accepts
+    };
+    struct ReceivedEvent {
+        ServerTransport* from;
+        TransportEvent event;
+    };
+
     void Receive();
     void Send();
-    void HandleEvent(TransportEvent& event);
-    NetworkConnection& AddConnection(ConnectionId id, std::string address, ConnectionSink sink);
+    void HandleEvent(ReceivedEvent& received);
+    Listener* FindListener(const ServerTransport* transport);
+    void AddConnection(ServerTransport* from, PeerRuntime peer, ConnectionId id);
     void RemoveConnection(ConnectionId id);
-    NetworkConnection* FindLocal();
     void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
     void StopObject(ReplicatedObject& object, bool tellClients);
     void OnReady(NetworkConnection& from, ReadyMessage& message);
@@ -106,13 +117,15 @@ private:
     void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
 
     Runtime* _runtime = nullptr;
-    std::unique_ptr<ServerTransport> _transport;
-    std::shared_ptr<LocalLink> _local;
+    // Polled in this order, the real transport first. Connection ids are unique across them: the
+    // in-process transport reports LOCAL_CONNECTION, which real transports never use.
+    std::vector<Listener> _listeners;
     std::map<ConnectionId, std::unique_ptr<NetworkConnection>> _connections;
     std::map<NetId, Handle<ReplicatedObject>> _spawned;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
-    std::vector<TransportEvent> _events;
+    std::vector<ReceivedEvent> _received;
+    std::vector<TransportEvent> _polled;
     NetworkConnection* _commandSender = nullptr;
     std::uint64_t _closedBytes = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;

@@ -247,6 +247,24 @@ TEST_F(Replication, ALeavingClientsObjectsGoEverywhereAfterTheirServerStop) {
     EXPECT_EQ(c2->scenes().ActiveName(), "Lobby");
 }
 
+TEST_F(Replication, AHostsOwnClientCanLeaveWhileItsServerGoesOnAndANewOneCanAttach) {
+    TestRuntime& c1 = Join("c1");
+    const net::NetId hostPlayer = ClientOf(host()).localPlayer()->netId();
+    ManagerOf(host()).StopClient();
+    ASSERT_TRUE(group.StepUntil([&] { return !ClientOf(c1).FindObject(hostPlayer); }, 10));
+    EXPECT_EQ(ServerOf(host()).localConnection(), nullptr);
+    EXPECT_EQ(ServerOf(host()).connectionCount(), 1u);
+    EXPECT_EQ(ManagerOf(host()).mode(), net::NetworkManagerMode::ServerOnly);
+
+    Runtime& h = *host().runtime;
+    ASSERT_TRUE(ClientOf(host()).ConnectLocal(h, ServerOf(host()).AttachLocalClient()));
+    EXPECT_EQ(ServerOf(host()).AttachLocalClient(), nullptr);  // one own client at a time
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(host()).localPlayer() != nullptr; }, 30));
+    const net::NetId again = ClientOf(host()).localPlayer()->netId();
+    EXPECT_EQ(ClientOf(host()).localPlayer(), ServerOf(host()).FindObject(again));  // the server's own object
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(again) != nullptr; }, 10));
+}
+
 TEST_F(Replication, ClientsReturnToTheOfflineSceneWhenTheServerStops) {
     TestRuntime& c1 = Join("c1");
     EXPECT_EQ(c1->scenes().ActiveName(), "Game");
