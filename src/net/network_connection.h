@@ -1,6 +1,8 @@
 // One end of a link between the server and a client, as each side sees it: the server holds one
 // per client, a client holds one to its server. Messages sent on a connection are batched per
-// channel and leave at the network-send stage of the frame (or when a batch is full).
+// channel and leave at the network-send stage of the frame (or when a batch is full). Hold one
+// across frames by Handle: it reads as empty once the connection is gone, whatever id a later
+// connection reuses.
 #pragma once
 
 #include "engine/object.h"
@@ -27,7 +29,7 @@ struct ConnectionSink {
 // nothing that only keeps copies in step is sent to it.
 enum class PeerRuntime : std::uint8_t { Separate, SharedWithServer };
 
-class NetworkConnection {
+class NetworkConnection : public Object {
 public:
     static constexpr std::size_t UNRELIABLE_BATCH = 1200;        // bytes; stays within one UDP datagram
     static constexpr std::size_t RELIABLE_BATCH = 256 * 1024;    // bytes; the transport fragments it
