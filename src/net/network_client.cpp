@@ -235,6 +235,8 @@ ReplicatedObject* NetworkClient::MakeCopy(SpawnMessage& m) {
         if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
         return nullptr;
     }
+    // Before any client start runs: a copy may act on the name the server gave its object.
+    o->gameObject().SetName(m.name);
     o->_netId = m.netId;
     return o;
 }

@@ -189,8 +189,7 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
         return false;
     }
     if (o->_netId && o->_isServer) return true;
-    if (!o->assetId && !o->sceneId) o->assetId = _runtime->templates().AssetId(object.name());
-    if (!o->assetId && !o->sceneId) {
+    if (!o->assetId() && !o->sceneId) {
         _runtime->log().Error("Spawn of {} refused: it is neither a networked template nor a scene object", object.name());
         return false;
     }
@@ -258,7 +257,8 @@ void NetworkServer::SendSpawn(NetworkConnection& to, ReplicatedObject& o) {
     msg.isLocalPlayer = to.identity() == &o;
     msg.isOwner = o._hasOwner && o._ownerId == to.id();
     msg.sceneId = o.sceneId;
-    msg.assetId = o.sceneId ? 0 : o.assetId;
+    msg.assetId = o.sceneId ? 0 : o.assetId();
+    msg.name = o.gameObject().name();
     const Transform& t = o.transform();
     msg.position = t.position();
     msg.rotation = t.rotation();

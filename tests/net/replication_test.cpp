@@ -207,6 +207,26 @@ TEST_F(Replication, SpawnedObjectsAndTheirRemovalReachEveryClient) {
     EXPECT_EQ(h.scenes().Find("Crate"), nullptr);
 }
 
+TEST_F(Replication, AnInstanceRenamedBeforeItSpawnsArrivesUnderThatNameAndLateJoinersToo) {
+    TestRuntime& c1 = Join("c1");
+    Runtime& h = *host().runtime;
+    GameObject* crate = h.templates().Instantiate("Crate", h.scenes().Active());
+    crate->SetName("ImpactArrow");
+    ASSERT_TRUE(ServerOf(host()).Spawn(*crate));
+    const net::NetId id = crate->GetComponent<net::ReplicatedObject>()->netId();
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(id) != nullptr; }, 10));
+    TestRuntime& late = Join("late");
+    for (auto [who, c] : {std::pair{"c1", &c1}, {"late", &late}}) {
+        SCOPED_TRACE(who);
+        auto* copy = ClientOf(*c).FindObject(id);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->gameObject().name(), "ImpactArrow");
+        EXPECT_EQ(copy->assetId(), CRATE_ASSET);
+        // Already named when its client start runs, which may act on the name.
+        EXPECT_EQ(copy->GetComponent<TestPawn>()->nameAtClientStart, "ImpactArrow");
+    }
+}
+
 TEST_F(Replication, SceneObjectsAreMatchedBySceneId) {
     sceneBuilder = [](Scene& s) {
         GameObject& altar = s.CreateObject("Altar");
