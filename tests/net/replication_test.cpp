@@ -408,6 +408,34 @@ TEST_F(Replication, TriggersFromTheOwnerPlayOnceOnEveryCopyAndParametersFollowTh
     }, 10));
 }
 
+TEST_F(Replication, TriggerResetsFromTheOwnerOrTheServerReachEveryCopyOnce) {
+    TestRuntime& c1 = Join("c1");
+    TestRuntime& c2 = Join("c2");
+    const net::NetId id = ClientOf(c1).localPlayer()->netId();
+    auto* onServer = ServerPlayerOf(c1).GetComponent<net::NetworkAnimator>();
+    auto* onOwner = ClientOf(c1).FindObject(id)->GetComponent<net::NetworkAnimator>();
+    auto* onOther = ClientOf(c2).FindObject(id)->GetComponent<net::NetworkAnimator>();
+    std::map<std::string, std::vector<std::string>> reset;
+    for (auto [who, a] : {std::pair{"host", onServer}, {"c1", onOwner}, {"c2", onOther}})
+        a->triggerReset.Subscribe([&reset, who](const std::string& t) { reset[who].push_back(t); });
+
+    onOwner->ResetTrigger("Jump");
+    EXPECT_EQ(reset["c1"], std::vector<std::string>{"Jump"});  // at once, on the owner
+    group.Step(4);
+    for (const char* who : {"host", "c1", "c2"}) EXPECT_EQ(reset[who], std::vector<std::string>{"Jump"}) << who;
+    onServer->ResetTrigger("Land");
+    group.Step(4);
+    for (const char* who : {"host", "c1", "c2"}) EXPECT_EQ(reset[who], (std::vector<std::string>{"Jump", "Land"})) << who;
+
+    // Someone who does not own it cannot reset it.
+    onOther->ResetTrigger("Attack");
+    group.Step(4);
+    EXPECT_EQ(reset["host"].size(), 2u);
+    EXPECT_EQ(c2.log.Count(LogLevel::Warning, "Trigger reset Attack on Hero ignored: only the server or an owner with "
+                                              "authority resets triggers"),
+              1);
+}
+
 TEST_F(Replication, ADedicatedServerRunsNoHooks) {
     ManagerOf(host()).StopHost();
     group.Step(2);
