@@ -31,7 +31,7 @@ public:
 
     // Starts listening on `port` (0: ephemeral) through a transport of `provider`.
     bool Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error);
-    // Stops every object's server side, closes every connection and the transport.
+    // Stops every object's server side, closes every connection and the transports.
     void Shutdown();
     bool active() const { return _active; }
     std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
