@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -37,6 +38,9 @@ public:
     const std::string& tag() const { return _tag; }
     void SetTag(std::string tag) { _tag = std::move(tag); }
     bool isDestroyed() const { return _destroyRequested; }
+    // The asset id of the networked template this object was made from (0: none), stamped when
+    // the template registry makes it, so renaming the object later changes nothing about it.
+    std::uint32_t assetId() const { return _assetId; }
 
     template <class T, class... A>
     T& AddComponent(A&&... args);
@@ -62,6 +66,7 @@ private:
     friend class Runtime;
     friend class Transform;
     friend class Component;
+    friend class TemplateRegistry;
 
     void Attach(std::unique_ptr<Component> component);
     void RefreshActive();  // re-evaluates every component and child after an activity change
@@ -72,6 +77,7 @@ private:
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
     int _layer = 0;
+    std::uint32_t _assetId = 0;
     bool _activeSelf = true;
     bool _building = false;
     bool _destroyRequested = false;

@@ -32,6 +32,7 @@ GameObject* TemplateRegistry::Instantiate(const std::string& name, Scene& scene,
         return nullptr;
     }
     GameObject& o = scene.CreateObject(name, parent);
+    o._assetId = it->second.assetId;
     o.BeginBuild();
     o.transform().SetPosition(position);
     o.transform().SetRotation(rotation);

@@ -38,6 +38,7 @@ struct SpawnMessage {
     bool isOwner = false;
     std::uint64_t sceneId = 0;  // non-zero: an object of the scene, matched by this id
     std::uint32_t assetId = 0;  // otherwise: the template to build
+    std::string name;           // of the server's object, which may differ from its template's
     glm::vec3 position{0};
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1};
@@ -49,6 +50,7 @@ struct SpawnMessage {
         s.Field(isOwner);
         s.Field(sceneId);
         s.Field(assetId);
+        s.Field(name);
         s.Field(position);
         s.Field(rotation);
         s.Field(scale);

@@ -33,7 +33,9 @@ void ReadValue(NetworkReader& r, AnimatorParameters& p) {
 const RemoteCallTable* NetworkAnimator::RemoteCalls() const {
     static const RemoteCallTable table = RemoteCallTable::For<NetworkAnimator>(NetworkedComponent::RemoteCalls())
                                              .Command("CmdSetTrigger", &NetworkAnimator::CmdSetTrigger)
-                                             .ClientRpc("RpcSetTrigger", &NetworkAnimator::RpcSetTrigger, {.excludeOwner = false});
+                                             .ClientRpc("RpcSetTrigger", &NetworkAnimator::RpcSetTrigger, {.excludeOwner = false})
+                                             .Command("CmdResetTrigger", &NetworkAnimator::CmdResetTrigger)
+                                             .ClientRpc("RpcResetTrigger", &NetworkAnimator::RpcResetTrigger, {.excludeOwner = false});
     return &table;
 }
 
@@ -58,6 +60,11 @@ void NetworkAnimator::ParameterChanged(const std::string& name) {
 void NetworkAnimator::Fire(const std::string& name) {
     if (Animator* a = animator.Get()) a->SetTrigger(name);
     triggered(name);
+}
+
+void NetworkAnimator::Reset(const std::string& name) {
+    if (Animator* a = animator.Get()) a->ResetTrigger(name);
+    triggerReset(name);
 }
 
 float NetworkAnimator::GetFloat(const std::string& name) const { return Get<float>(name); }
@@ -85,7 +92,7 @@ void NetworkAnimator::SetTrigger(const std::string& name) {
         SendRpc(&NetworkAnimator::RpcSetTrigger, name);
         return;
     }
-    if (isClient() && isOwned() && clientAuthority) {
+    if (OwnerMayChangeTriggers()) {
         Fire(name);
         SendCommand(&NetworkAnimator::CmdSetTrigger, name);
         return;
@@ -108,6 +115,37 @@ void NetworkAnimator::RpcSetTrigger(std::string name) {
     // On a host the server side has played it already.
     if (isServer()) return;
     Fire(name);
+}
+
+void NetworkAnimator::ResetTrigger(const std::string& name) {
+    if (isServer()) {
+        Reset(name);
+        SendRpc(&NetworkAnimator::RpcResetTrigger, name);
+        return;
+    }
+    if (OwnerMayChangeTriggers()) {
+        Reset(name);
+        SendCommand(&NetworkAnimator::CmdResetTrigger, name);
+        return;
+    }
+    runtime().log().Warning("Trigger reset {} on {} ignored: only the server or an owner with authority resets triggers",
+                            name, gameObject().name());
+}
+
+void NetworkAnimator::CmdResetTrigger(const CallContext& call, std::string name) {
+    if (!clientAuthority) {
+        runtime().log().Warning("CmdResetTrigger {} refused: {} gives clients no trigger authority", name, gameObject().name());
+        return;
+    }
+    Reset(name);
+    // The owner has reset it already, and so has this server copy.
+    SendRpcToOthers(&call.from, &NetworkAnimator::RpcResetTrigger, name);
+}
+
+void NetworkAnimator::RpcResetTrigger(std::string name) {
+    // On a host the server side has reset it already.
+    if (isServer()) return;
+    Reset(name);
 }
 
 }  // namespace qs::net

@@ -1,9 +1,10 @@
 // Replicates an animator's parameters (float, integer, bool) and triggers. The server sets
-// parameters; they reach clients as a synchronised field. A trigger fired on the server plays on
-// every copy; the owner of an object with `clientAuthority` (a player) may fire triggers too:
-// it plays them at once, the server plays them and passes them to all other copies.
+// parameters; they reach clients as a synchronised field. A trigger fired (or reset) on the
+// server is fired (or reset) on every copy; the owner of an object with `clientAuthority` (a
+// player) may fire and reset triggers too: it does so at once, the server does the same and
+// passes it on to all other copies.
 // The object's Animator (found in its children at wake-up, or set) receives both; other local
-// listeners can use `parameterChanged` and `triggered`.
+// listeners can use `parameterChanged`, `triggered` and `triggerReset`.
 #pragma once
 
 #include "engine/animation/animator.h"
@@ -43,19 +44,25 @@ public:
     bool GetBool(const std::string& name) const;
     // Server, or the owning client with clientAuthority.
     void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
 
     Event<const std::string&> parameterChanged;
     Event<const std::string&> triggered;
+    Event<const std::string&> triggerReset;
 
     void Awake() override;
     const RemoteCallTable* RemoteCalls() const override;
     void CmdSetTrigger(const CallContext& call, std::string name);
     void RpcSetTrigger(std::string name);
+    void CmdResetTrigger(const CallContext& call, std::string name);
+    void RpcResetTrigger(std::string name);
 
 private:
     void Set(const std::string& name, AnimatorValue value);
     void ParameterChanged(const std::string& name);
     void Fire(const std::string& name);
+    void Reset(const std::string& name);
+    bool OwnerMayChangeTriggers() const { return isClient() && isOwned() && clientAuthority; }
     void OnParametersChanged(const AnimatorParameters& previous, const AnimatorParameters& current);
     template <class T>
     T Get(const std::string& name) const {

@@ -17,11 +17,21 @@ NetworkClient::~NetworkClient() {
     _transport.reset();
 }
 
-void NetworkClient::Start(Runtime& runtime) {
+void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> transport, std::string address,
+                         PeerRuntime peer) {
     _runtime = &runtime;
+    _transport = std::move(transport);
     _active = true;
     _connected = false;
     _ready = false;
+    ConnectionSink sink;
+    sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
+        if (_transport) _transport->Send(ch, p);
+    };
+    sink.close = [this] {
+        if (_transport) _transport->Disconnect();
+    };
+    _connection = std::make_unique<NetworkConnection>(0, std::move(address), std::move(sink), peer);
     _resolver = [this](NetId id) { return FindObject(id); };
     RegisterHandler<SceneMessage>([this](NetworkConnection&, SceneMessage& m) { OnScene(m); });
     RegisterHandler<SpawnMessage>([this](NetworkConnection&, SpawnMessage& m) { OnSpawn(m); });
@@ -47,34 +57,16 @@ bool NetworkClient::Connect(Runtime& runtime, TransportProvider& provider, const
     }
     auto transport = provider.MakeClient();
     if (!transport->Connect(host, port, error)) return false;
-    _transport = std::move(transport);
-    Start(runtime);
-    ConnectionSink sink;
-    sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
-        if (_transport) _transport->Send(ch, p);
-    };
-    sink.close = [this] {
-        if (_transport) _transport->Disconnect();
-    };
-    _connection = std::make_unique<NetworkConnection>(0, host + ":" + std::to_string(port), std::move(sink));
+    Open(runtime, std::move(transport), host + ":" + std::to_string(port), PeerRuntime::Separate);
     runtime.log().Info("Connecting to {}:{}", host, port);
     return true;
 }
 
-bool NetworkClient::ConnectLocal(Runtime& runtime, std::shared_ptr<LocalLink> link) {
-    if (_active || !link) return false;
-    _local = std::move(link);
-    Start(runtime);
-    ConnectionSink sink;
-    std::weak_ptr<LocalLink> weak = _local;
-    sink.send = [weak](Channel ch, std::span<const std::uint8_t> p) {
-        if (auto l = weak.lock()) l->toServer.push_back({TransportEvent::Type::Data, LOCAL_CONNECTION, ch, {p.begin(), p.end()}});
-    };
-    sink.close = [weak] {
-        if (auto l = weak.lock())
-            l->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
-    };
-    _connection = std::make_unique<NetworkConnection>(0, "local", std::move(sink));
+bool NetworkClient::ConnectLocal(Runtime& runtime, std::unique_ptr<ClientTransport> transport) {
+    if (_active || !transport) return false;
+    std::string error;  // only a link that has been used already refuses, and the caller says so
+    if (!transport->Connect("local", 0, error)) return false;
+    Open(runtime, std::move(transport), "local", PeerRuntime::SharedWithServer);
     return true;
 }
 
@@ -94,12 +86,13 @@ void NetworkClient::Cleanup() {
     _cleanupPending = false;
     _connected = false;
     _ready = false;
+    const bool copies = !sharesServerRuntime();
     auto spawned = _spawned;
     for (auto& [id, h] : spawned)
         if (ReplicatedObject* o = h.Get()) {
             StopClientSide(*o);
             // A host's objects belong to its server; a client's own copies go.
-            if (!_local) qs::Destroy(&o->gameObject());
+            if (copies) qs::Destroy(&o->gameObject());
         }
     _spawned.clear();
     _sceneObjects.clear();
@@ -111,7 +104,6 @@ void NetworkClient::Cleanup() {
     _handlers.Clear();
     if (_transport) _transport->Flush();
     _transport.reset();  // a transport that goes tells its peer at once
-    _local.reset();
     _connection.reset();
     _runtime->log().Info("Client stopped");
     onDisconnected();
@@ -120,11 +112,6 @@ void NetworkClient::Cleanup() {
 void NetworkClient::Receive() {
     _events.clear();
     if (_transport) _transport->Poll(_events);
-    if (_local) {
-        auto local = std::move(_local->toClient);
-        _local->toClient.clear();
-        for (auto& e : local) _events.push_back(std::move(e));
-    }
     _inReceive = true;
     for (std::size_t i = 0; i < _events.size() && _active && !_cleanupPending; ++i) HandleEvent(_events[i]);
     _inReceive = false;
@@ -168,7 +155,7 @@ ReplicatedObject* NetworkClient::FindObject(NetId id) const {
 ReplicatedObject* NetworkClient::localPlayer() const { return _localPlayer.Get(); }
 
 void NetworkClient::PrepareSceneObjects(Scene& scene) {
-    if (_local) return;
+    if (sharesServerRuntime()) return;
     // Objects of the scene wait, inactive, until the server spawns its copy of them.
     for (const auto& obj : scene.objects())
         if (auto* o = obj->GetComponent<ReplicatedObject>(); o && o->sceneId && !o->_isClient) {
@@ -179,7 +166,8 @@ void NetworkClient::PrepareSceneObjects(Scene& scene) {
 
 void NetworkClient::OnScene(SceneMessage& m) {
     SceneManager& scenes = _runtime->scenes();
-    if (_local || (scenes.ActiveName() == m.sceneName && !scenes.IsLoadPending())) {
+    // A host's own client is in the server's scene already.
+    if (sharesServerRuntime() || (scenes.ActiveName() == m.sceneName && !scenes.IsLoadPending())) {
         PrepareSceneObjects(scenes.Active());
         Ready();
         return;
@@ -189,52 +177,9 @@ void NetworkClient::OnScene(SceneMessage& m) {
 }
 
 void NetworkClient::OnSpawn(SpawnMessage& m) {
-    Log& log = _runtime->log();
-    ReplicatedObject* o = nullptr;
-    if (_local) {
-        o = NetworkServer::For(*_runtime).FindObject(m.netId);
-        if (!o) return;
-    } else if (auto existing = FindObject(m.netId)) {
-        o = existing;
-    } else if (m.sceneId) {
-        auto it = _sceneObjects.find(m.sceneId);
-        o = it == _sceneObjects.end() ? nullptr : it->second.Get();
-        if (!o) {
-            log.Warning("Spawn of scene object {:#x} that this scene lacks: dropped", m.sceneId);
-            return;
-        }
-        _sceneObjects.erase(it);
-        o->gameObject().SetActive(true);
-    } else {
-        const std::string name = _runtime->templates().NameOf(m.assetId);
-        if (name.empty()) {
-            log.Warning("Spawn of unknown asset id {} dropped", m.assetId);
-            return;
-        }
-        GameObject* go = _runtime->templates().Instantiate(name, _runtime->scenes().Active(), m.position, m.rotation);
-        if (!go) return;
-        o = go->GetComponent<ReplicatedObject>();
-        if (!o) {
-            log.Error("Template {} has no ReplicatedObject; spawn dropped", name);
-            qs::Destroy(go);
-            return;
-        }
-    }
-    if (!_local) {
-        auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-        if (finite(m.position)) o->transform().SetPosition(m.position);
-        if (std::isfinite(m.rotation.w) && finite({m.rotation.x, m.rotation.y, m.rotation.z}) && glm::length(m.rotation) > 0)
-            o->transform().SetRotation(m.rotation);
-        if (finite(m.scale)) o->transform().SetLocalScale(m.scale);
-        NetworkReader r(m.payload, limits);
-        r.SetResolver(&_resolver);
-        if (!o->ReadState(r, true, false)) {
-            log.Warning("Malformed initial state of object {} dropped: {}", m.netId, r.error());
-            if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
-            return;
-        }
-        o->_netId = m.netId;
-    }
+    // A host's own client takes the server's object itself; any other client builds its copy.
+    ReplicatedObject* o = sharesServerRuntime() ? NetworkServer::For(*_runtime).FindObject(m.netId) : MakeCopy(m);
+    if (!o) return;
     const bool fresh = !o->_isClient;
     o->_isClient = true;
     o->_isLocalPlayer = m.isLocalPlayer;
@@ -249,6 +194,53 @@ void NetworkClient::OnSpawn(SpawnMessage& m) {
     onSpawned(*o);
 }
 
+ReplicatedObject* NetworkClient::MakeCopy(SpawnMessage& m) {
+    Log& log = _runtime->log();
+    ReplicatedObject* o = nullptr;
+    if (auto existing = FindObject(m.netId)) {
+        o = existing;
+    } else if (m.sceneId) {
+        auto it = _sceneObjects.find(m.sceneId);
+        o = it == _sceneObjects.end() ? nullptr : it->second.Get();
+        if (!o) {
+            log.Warning("Spawn of scene object {:#x} that this scene lacks: dropped", m.sceneId);
+            return nullptr;
+        }
+        _sceneObjects.erase(it);
+        o->gameObject().SetActive(true);
+    } else {
+        const std::string name = _runtime->templates().NameOf(m.assetId);
+        if (name.empty()) {
+            log.Warning("Spawn of unknown asset id {} dropped", m.assetId);
+            return nullptr;
+        }
+        GameObject* go = _runtime->templates().Instantiate(name, _runtime->scenes().Active(), m.position, m.rotation);
+        if (!go) return nullptr;
+        o = go->GetComponent<ReplicatedObject>();
+        if (!o) {
+            log.Error("Template {} has no ReplicatedObject; spawn dropped", name);
+            qs::Destroy(go);
+            return nullptr;
+        }
+    }
+    auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (finite(m.position)) o->transform().SetPosition(m.position);
+    if (std::isfinite(m.rotation.w) && finite({m.rotation.x, m.rotation.y, m.rotation.z}) && glm::length(m.rotation) > 0)
+        o->transform().SetRotation(m.rotation);
+    if (finite(m.scale)) o->transform().SetLocalScale(m.scale);
+    NetworkReader r(m.payload, limits);
+    r.SetResolver(&_resolver);
+    if (!o->ReadState(r, true, false)) {
+        log.Warning("Malformed initial state of object {} dropped: {}", m.netId, r.error());
+        if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
+        return nullptr;
+    }
+    // Before any client start runs: a copy may act on the name the server gave its object.
+    o->gameObject().SetName(m.name);
+    o->_netId = m.netId;
+    return o;
+}
+
 void NetworkClient::StopClientSide(ReplicatedObject& o) {
     if (!o._isClient) return;
     o.Notify(&NetworkedComponent::OnStopClient, "OnStopClient");
@@ -261,7 +253,7 @@ void NetworkClient::OnObjectDestroy(ObjectDestroyMessage& m) {
     _spawned.erase(m.netId);
     if (!o) return;
     StopClientSide(*o);
-    if (!_local) qs::Destroy(&o->gameObject());
+    if (!sharesServerRuntime()) qs::Destroy(&o->gameObject());
 }
 
 void NetworkClient::ObjectDestroyed(ReplicatedObject& o) {
@@ -271,7 +263,8 @@ void NetworkClient::ObjectDestroyed(ReplicatedObject& o) {
 }
 
 void NetworkClient::OnEntityState(EntityStateMessage& m) {
-    if (_local) return;
+    // The server's own objects need no copy of their change.
+    if (sharesServerRuntime()) return;
     ReplicatedObject* o = FindObject(m.netId);
     if (!o) {
         _runtime->log().Warning("State of unknown object {} dropped", m.netId);

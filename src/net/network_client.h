@@ -1,12 +1,11 @@
-// The client side of the replication layer in one runtime: one connection to a server (over a
-// transport, or in process on a host), the client's message handlers, the objects spawned
+// The client side of the replication layer in one runtime: one connection to a server over a
+// transport (on a host, the in-process one), the client's message handlers, the objects spawned
 // here, the online-scene handshake (load the scene the server names, then say ready), and the
 // per-frame receive and send stages.
 #pragma once
 
 #include "engine/event.h"
 #include "engine/runtime.h"
-#include "net/local_link.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/transport.h"
@@ -36,14 +35,15 @@ public:
     // Starts connecting to `host`:`port`; onConnected or onDisconnected tells how it went.
     bool Connect(Runtime& runtime, TransportProvider& provider, const std::string& host, std::uint16_t port,
                  std::string& error);
-    // A host's own client, linked in process to the server of the same runtime.
-    bool ConnectLocal(Runtime& runtime, std::shared_ptr<LocalLink> link);
+    // A host's own client, over the in-process transport the server of the same runtime made.
+    bool ConnectLocal(Runtime& runtime, std::unique_ptr<ClientTransport> transport);
     // Leaves: every object's client side stops, the connection closes. onDisconnected follows.
     void Disconnect();
 
     bool active() const { return _active; }
     bool isConnected() const { return _connected; }
-    bool isLocal() const { return _local != nullptr; }
+    // A host's own client: it uses the server's objects and scene instead of building copies.
+    bool sharesServerRuntime() const { return _connection && _connection->sharesServerRuntime(); }
     bool ready() const { return _ready; }
     NetworkConnection* connection() { return _connection.get(); }
     ReaderLimits limits;  // caps on strings and blocks in what the server sends
@@ -77,7 +77,8 @@ public:
     void ObjectDestroyed(ReplicatedObject& object);
 
 private:
-    void Start(Runtime& runtime);
+    // Starts the client on a transport that has begun to connect.
+    void Open(Runtime& runtime, std::unique_ptr<ClientTransport> transport, std::string address, PeerRuntime peer);
     void Receive();
     void SendStage();
     void HandleEvent(TransportEvent& event);
@@ -85,6 +86,7 @@ private:
     void PrepareSceneObjects(Scene& scene);
     void OnScene(SceneMessage& m);
     void OnSpawn(SpawnMessage& m);
+    ReplicatedObject* MakeCopy(SpawnMessage& m);
     void OnObjectDestroy(ObjectDestroyMessage& m);
     void OnEntityState(EntityStateMessage& m);
     void OnRemoteCall(RemoteCallMessage& m);
@@ -93,7 +95,6 @@ private:
 
     Runtime* _runtime = nullptr;
     std::unique_ptr<ClientTransport> _transport;
-    std::shared_ptr<LocalLink> _local;
     std::unique_ptr<NetworkConnection> _connection;
     std::map<NetId, Handle<ReplicatedObject>> _spawned;
     std::map<std::uint64_t, Handle<ReplicatedObject>> _sceneObjects;  // waiting for their spawn

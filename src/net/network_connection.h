@@ -1,6 +1,8 @@
 // One end of a link between the server and a client, as each side sees it: the server holds one
 // per client, a client holds one to its server. Messages sent on a connection are batched per
-// channel and leave at the network-send stage of the frame (or when a batch is full).
+// channel and leave at the network-send stage of the frame (or when a batch is full). Hold one
+// across frames by Handle: it reads as empty once the connection is gone, whatever id a later
+// connection reuses.
 #pragma once
 
 #include "engine/log.h"
@@ -18,25 +20,32 @@ namespace qs::net {
 
 class ReplicatedObject;
 
-// Where a connection's packets go: a transport, or the in-process queue of a host's own client.
+// Where a connection's packets go: its transport (for a host's own client, the in-process one).
 struct ConnectionSink {
     std::function<void(Channel, std::span<const std::uint8_t>)> send;
     std::function<void()> close;
 };
 
-class NetworkConnection {
+// Whether the client at the far end lives in the server's own runtime (a host's own client). It
+// then shares the server's objects, scene and world instead of building copies of them, so
+// nothing that only keeps copies in step is sent to it.
+enum class PeerRuntime : std::uint8_t { Separate, SharedWithServer };
+
+class NetworkConnection : public Object {
 public:
     static constexpr std::size_t UNRELIABLE_BATCH = 1200;        // bytes; stays within one UDP datagram
     static constexpr std::size_t RELIABLE_BATCH = 256 * 1024;    // bytes; the transport fragments it
 
-    NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink)
-        : _id(id), _address(std::move(address)), _sink(std::move(sink)), _logSource("connection " + std::to_string(id)) {}
+    NetworkConnection(ConnectionId id, std::string address, ConnectionSink sink,
+                      PeerRuntime peer = PeerRuntime::Separate)
+        : _id(id), _address(std::move(address)), _sink(std::move(sink)), _peer(peer),
+          _logSource("connection " + std::to_string(id)) {}
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
 
     ConnectionId id() const { return _id; }
     const std::string& address() const { return _address; }
-    bool isLocal() const { return _id == LOCAL_CONNECTION && _address == "local"; }
+    bool sharesServerRuntime() const { return _peer == PeerRuntime::SharedWithServer; }
     // The peer's address without its port: what several connections from one machine share.
     std::string host() const;
 
@@ -102,6 +111,7 @@ private:
     ConnectionId _id;
     std::string _address;
     ConnectionSink _sink;
+    PeerRuntime _peer;
     NetworkWriter _batches[CHANNEL_COUNT];
     Handle<ReplicatedObject> _identity;
     std::vector<NetId> _owned;

@@ -113,8 +113,7 @@ bool NetworkManager::StartHost() {
 
 void NetworkManager::StartLocalClient() {
     Runtime& r = runtime();
-    auto link = NetworkServer::For(r).AttachLocalClient();
-    if (!NetworkClient::For(r).ConnectLocal(r, link)) {
+    if (!NetworkClient::For(r).ConnectLocal(r, NetworkServer::For(r).AttachLocalClient())) {
         r.log().Error("The host's own client could not start");
         return;
     }

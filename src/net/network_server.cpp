@@ -2,19 +2,21 @@
 
 #include "engine/game_object.h"
 #include "net/core_messages.h"
+#include "net/local_transport.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace qs::net {
 
 NetworkServer::~NetworkServer() {
     // The runtime is going away: release the transport without touching objects or hooks.
     _connections.clear();
-    _transport.reset();
+    _listeners.clear();
 }
 
 bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error) {
@@ -23,11 +25,9 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
         return false;
     }
     _runtime = &runtime;
-    _transport = provider.MakeServer();
-    if (!_transport->Start(port, error)) {
-        _transport.reset();
-        return false;
-    }
+    auto transport = provider.MakeServer();
+    if (!transport->Start(port, error)) return false;
+    _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
     _resolver = [this](NetId id) { return FindObject(id); };
     RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
@@ -36,7 +36,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
         [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
-    runtime.log().Info("Server listening on port {}", _transport->port());
+    runtime.log().Info("Server listening on port {}", this->port());
     return true;
 }
 
@@ -55,15 +55,13 @@ void NetworkServer::Shutdown() {
         _closedBytes += c->bytesSent();
         c->Disconnect();
     }
-    if (_local) _local->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
-    if (_transport) _transport->Flush();
+    for (auto& l : _listeners) l.transport->Flush();
     _runtime->RemoveHook(_receiveHook);
     _runtime->RemoveHook(_sendHook);
     _connections.clear();
     _spawned.clear();
     _handlers.Clear();
-    _local.reset();
-    _transport.reset();
+    _listeners.clear();
     _runtime->log().Info("Server stopped");
 }
 
@@ -72,9 +70,15 @@ NetworkConnection* NetworkServer::FindConnection(ConnectionId id) {
     return it == _connections.end() ? nullptr : it->second.get();
 }
 
-NetworkConnection* NetworkServer::FindLocal() {
+NetworkConnection* NetworkServer::localConnection() {
     auto* c = FindConnection(LOCAL_CONNECTION);
-    return c && c->isLocal() ? c : nullptr;
+    return c && c->sharesServerRuntime() ? c : nullptr;
+}
+
+NetworkServer::Listener* NetworkServer::FindListener(const ServerTransport* transport) {
+    for (auto& l : _listeners)
+        if (l.transport.get() == transport) return &l;
+    return nullptr;
 }
 
 std::uint64_t NetworkServer::bytesSent() const {
@@ -83,30 +87,37 @@ std::uint64_t NetworkServer::bytesSent() const {
     return total;
 }
 
-std::shared_ptr<LocalLink> NetworkServer::AttachLocalClient() {
-    if (!_active || _local) return nullptr;
-    _local = std::make_shared<LocalLink>();
-    _local->toServer.push_back({TransportEvent::Type::Connected, LOCAL_CONNECTION, Channel::Reliable, {}});
-    _local->toClient.push_back({TransportEvent::Type::Connected, 0, Channel::Reliable, {}});
-    return _local;
+std::unique_ptr<ClientTransport> NetworkServer::AttachLocalClient() {
+    if (!_active) return nullptr;
+    for (const auto& l : _listeners)
+        if (l.peer == PeerRuntime::SharedWithServer) return nullptr;
+    LocalTransportPair pair = MakeLocalTransportPair();
+    _listeners.push_back({std::move(pair.server), PeerRuntime::SharedWithServer});
+    return std::move(pair.client);
 }
 
-NetworkConnection& NetworkServer::AddConnection(ConnectionId id, std::string address, ConnectionSink sink) {
+void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, ConnectionId id) {
+    ConnectionSink sink;
+    sink.send = [t, id](Channel ch, std::span<const std::uint8_t> p) { t->Send(id, ch, p); };
+    sink.close = [t, id] { t->Disconnect(id); };
     auto& slot = _connections[id];
-    slot = std::make_unique<NetworkConnection>(id, std::move(address), std::move(sink));
-    return *slot;
+    assert(!slot && "two transports reported the same connection id");
+    slot = std::make_unique<NetworkConnection>(id, t->Address(id), std::move(sink), peer);
+    slot->SetConnectedAt(_runtime->clock().realtimeSinceStartup());
+    if (!Admit(*slot)) return;
+    _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
+    onConnected(*slot);
 }
 
 void NetworkServer::Receive() {
-    _events.clear();
-    if (_transport) _transport->Poll(_events);
-    if (_local) {
-        auto local = std::move(_local->toServer);
-        _local->toServer.clear();
-        for (auto& e : local) _events.push_back(std::move(e));
+    _received.clear();
+    for (auto& l : _listeners) {
+        _polled.clear();
+        l.transport->Poll(_polled);
+        for (auto& e : _polled) _received.push_back({l.transport.get(), std::move(e)});
     }
     _inReceive = true;
-    for (std::size_t i = 0; i < _events.size() && _active && !_shutdownPending; ++i) HandleEvent(_events[i]);
+    for (std::size_t i = 0; i < _received.size() && _active && !_shutdownPending; ++i) HandleEvent(_received[i]);
     _inReceive = false;
     if (_shutdownPending) {
         Shutdown();
@@ -116,13 +127,13 @@ void NetworkServer::Receive() {
 }
 
 bool NetworkServer::Admit(NetworkConnection& newcomer) {
-    if (newcomer.isLocal()) return true;
+    if (newcomer.sharesServerRuntime()) return true;
     const ConnectionLimits& l = connectionLimits;
     Log& log = _runtime->log();
     int players = 0;
     std::vector<NetworkConnection*> pending, pendingHere;
     for (auto& [id, c] : _connections) {
-        if (c.get() == &newcomer || c->isClosing() || c->isLocal()) continue;
+        if (c.get() == &newcomer || c->isClosing() || c->sharesServerRuntime()) continue;
         if (c->isAuthenticated()) {
             ++players;
             continue;
@@ -157,7 +168,7 @@ void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
     const double now = _runtime->clock().realtimeSinceStartup();
     from.logSource().SetLinesPerSecond(l.logLinesPerSecond);
     LogSourceScope scope(_runtime->log(), from.logSource(), now);
-    if (from.isLocal()) {
+    if (from.sharesServerRuntime()) {
         _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits);
         return;
     }
@@ -174,7 +185,7 @@ void NetworkServer::SweepConnections() {
     const double now = _runtime->clock().realtimeSinceStartup();
     _admissionLog.Summarize(now, log);
     for (auto& [id, c] : _connections) {
-        if (c->isLocal() || c->isClosing()) continue;
+        if (c->sharesServerRuntime() || c->isClosing()) continue;
         c->logSource().Summarize(now, log);
         c->budget().Begin(now, c->budget().messageLimit(), c->budget().commandLimit());
         if (!c->isAuthenticated() && now - c->connectedAt() >= l.authenticationTimeout) {
@@ -190,34 +201,16 @@ void NetworkServer::SweepConnections() {
     }
 }
 
-void NetworkServer::HandleEvent(TransportEvent& e) {
-    const bool local = e.connection == LOCAL_CONNECTION;
+void NetworkServer::HandleEvent(ReceivedEvent& received) {
+    // What a transport reported before it was let go of in this same frame is stale.
+    const Listener* from = FindListener(received.from);
+    if (!from) return;
+    const PeerRuntime peer = from->peer;  // handlers below may add a listener and move this one
+    TransportEvent& e = received.event;
     switch (e.type) {
-    case TransportEvent::Type::Connected: {
-        ConnectionSink sink;
-        if (local) {
-            std::weak_ptr<LocalLink> link = _local;
-            sink.send = [link](Channel ch, std::span<const std::uint8_t> p) {
-                if (auto l = link.lock()) l->toClient.push_back({TransportEvent::Type::Data, 0, ch, {p.begin(), p.end()}});
-            };
-            sink.close = [link] {
-                if (auto l = link.lock()) {
-                    l->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
-                    l->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
-                }
-            };
-        } else {
-            const ConnectionId id = e.connection;
-            sink.send = [this, id](Channel ch, std::span<const std::uint8_t> p) { _transport->Send(id, ch, p); };
-            sink.close = [this, id] { _transport->Disconnect(id); };
-        }
-        NetworkConnection& c = AddConnection(e.connection, local ? "local" : _transport->Address(e.connection), std::move(sink));
-        c.SetConnectedAt(_runtime->clock().realtimeSinceStartup());
-        if (!Admit(c)) break;
-        _runtime->log().Info("Client connected: connection {} from {}", c.id(), c.address());
-        onConnected(c);
+    case TransportEvent::Type::Connected:
+        AddConnection(received.from, peer, e.connection);
         break;
-    }
     case TransportEvent::Type::Data: {
         NetworkConnection* c = FindConnection(e.connection);
         if (!c || c->isClosing()) return;
@@ -226,7 +219,9 @@ void NetworkServer::HandleEvent(TransportEvent& e) {
     }
     case TransportEvent::Type::Disconnected:
         RemoveConnection(e.connection);
-        if (local) _local.reset();
+        // The host's own link carries one connection; a later host client gets a new one.
+        if (peer == PeerRuntime::SharedWithServer)
+            std::erase_if(_listeners, [&](const Listener& l) { return l.transport.get() == received.from; });
         break;
     }
 }
@@ -259,11 +254,11 @@ void NetworkServer::Send() {
         msg.payload.assign(payload.data(), payload.data() + payload.size());
         // The host's own client shares the server's objects and needs no copy of the change.
         ForEachReady([&](NetworkConnection& c) {
-            if (!c.isLocal()) c.Send(msg);
+            if (!c.sharesServerRuntime()) c.Send(msg);
         });
     }
     for (auto& [id, c] : _connections) c->Flush();
-    if (_transport) _transport->Flush();
+    for (auto& l : _listeners) l.transport->Flush();
 }
 
 bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
@@ -277,8 +272,7 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
         return false;
     }
     if (o->_netId && o->_isServer) return true;
-    if (!o->assetId && !o->sceneId) o->assetId = _runtime->templates().AssetId(object.name());
-    if (!o->assetId && !o->sceneId) {
+    if (!o->assetId() && !o->sceneId) {
         _runtime->log().Error("Spawn of {} refused: it is neither a networked template nor a scene object", object.name());
         return false;
     }
@@ -346,7 +340,8 @@ void NetworkServer::SendSpawn(NetworkConnection& to, ReplicatedObject& o) {
     msg.isLocalPlayer = to.identity() == &o;
     msg.isOwner = o._hasOwner && o._ownerId == to.id();
     msg.sceneId = o.sceneId;
-    msg.assetId = o.sceneId ? 0 : o.assetId;
+    msg.assetId = o.sceneId ? 0 : o.assetId();
+    msg.name = o.gameObject().name();
     const Transform& t = o.transform();
     msg.position = t.position();
     msg.rotation = t.rotation();
@@ -379,7 +374,7 @@ void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
 void NetworkServer::OnReady(NetworkConnection& from, ReadyMessage&) { SetClientReady(from); }
 
 void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) {
-    if (!from.isLocal() && !from.budget().TakeCommand()) {
+    if (!from.sharesServerRuntime() && !from.budget().TakeCommand()) {
         _runtime->log().Warning("Remote call from connection {} dropped: more than {} a second", from.id(),
                                 from.budget().commandLimit());
         return;

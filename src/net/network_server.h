@@ -1,12 +1,11 @@
-// The server side of the replication layer in one runtime: the transport it listens on, the
-// connections of its clients (plus the host's own client, in process), the message handlers,
-// the spawned networked objects, and the per-frame receive and send stages.
+// The server side of the replication layer in one runtime: the transports it listens on (the
+// real one, plus the in-process one of the host's own client), the connections of its clients,
+// the message handlers, the spawned networked objects, and the per-frame receive and send stages.
 #pragma once
 
 #include "engine/event.h"
 #include "engine/runtime.h"
 #include "net/connection_limits.h"
-#include "net/local_link.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/transport.h"
@@ -14,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs::net {
 
@@ -32,10 +32,10 @@ public:
 
     // Starts listening on `port` (0: ephemeral) through a transport of `provider`.
     bool Listen(Runtime& runtime, TransportProvider& provider, std::uint16_t port, std::string& error);
-    // Stops every object's server side, closes every connection and the transport.
+    // Stops every object's server side, closes every connection and the transports.
     void Shutdown();
     bool active() const { return _active; }
-    std::uint16_t port() const { return _transport ? _transport->port() : 0; }
+    std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
 
@@ -51,7 +51,8 @@ public:
 
     // Connections.
     NetworkConnection* FindConnection(ConnectionId id);
-    NetworkConnection* localConnection() { return FindLocal(); }
+    // The connection of the host's own client, or null.
+    NetworkConnection* localConnection();
     std::size_t connectionCount() const { return _connections.size(); }
     template <class F>
     void ForEachConnection(F&& f) {
@@ -66,8 +67,9 @@ public:
     void SendToReady(const M& message, Channel channel = Channel::Reliable) {
         ForEachReady([&](NetworkConnection& c) { c.Send(message, channel); });
     }
-    // Opens the in-process connection of a host's own client.
-    std::shared_ptr<LocalLink> AttachLocalClient();
+    // Listens on an in-process transport for a host's own client and returns the client's end
+    // of it; null when the server is not running or already has its own client.
+    std::unique_ptr<ClientTransport> AttachLocalClient();
 
     // Objects. Spawn gives the object a net id, runs its server start and sends it to every
     // ready client; `owner` may send its commands.
@@ -93,15 +95,24 @@ public:
     std::uint64_t bytesSent() const;
 
 private:
+    struct Listener {
+        std::unique_ptr<ServerTransport> transport;
+        PeerRuntime peer = PeerRuntime::Separate;  // of every connection it accepts
+    };
+    struct ReceivedEvent {
+        ServerTransport* from;
+        TransportEvent event;
+    };
+
     void Receive();
     void Send();
-    void HandleEvent(TransportEvent& event);
-    NetworkConnection& AddConnection(ConnectionId id, std::string address, ConnectionSink sink);
+    void HandleEvent(ReceivedEvent& received);
+    Listener* FindListener(const ServerTransport* transport);
+    void AddConnection(ServerTransport* from, PeerRuntime peer, ConnectionId id);
     bool Admit(NetworkConnection& newcomer);
     void ReceiveData(NetworkConnection& from, TransportEvent& event);
     void SweepConnections();
     void RemoveConnection(ConnectionId id);
-    NetworkConnection* FindLocal();
     void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
     void StopObject(ReplicatedObject& object, bool tellClients);
     void OnReady(NetworkConnection& from, ReadyMessage& message);
@@ -109,13 +120,15 @@ private:
     void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
 
     Runtime* _runtime = nullptr;
-    std::unique_ptr<ServerTransport> _transport;
-    std::shared_ptr<LocalLink> _local;
+    // Polled in this order, the real transport first. Connection ids are unique across them: the
+    // in-process transport reports LOCAL_CONNECTION, which real transports never use.
+    std::vector<Listener> _listeners;
     std::map<ConnectionId, std::unique_ptr<NetworkConnection>> _connections;
     std::map<NetId, Handle<ReplicatedObject>> _spawned;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
-    std::vector<TransportEvent> _events;
+    std::vector<ReceivedEvent> _received;
+    std::vector<TransportEvent> _polled;
     LogSource _admissionLog{"new connections"};
     std::uint64_t _closedBytes = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;

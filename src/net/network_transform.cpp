@@ -37,8 +37,8 @@ bool NetworkTransform::HasOwnerAuthorityHere() const {
     // Owner authority: the owning client moves it; on a host whose own player it is, that is here.
     if (isClient() && isOwned() && !isServer()) return true;
     if (isServer()) {
-        auto* o = replicated();
-        return o && o->hasOwner() && o->ownerId() == LOCAL_CONNECTION && NetworkClient::For(runtime()).isLocal();
+        NetworkConnection* owner = connectionToClient();
+        return owner && owner->sharesServerRuntime();
     }
     return false;
 }
@@ -81,7 +81,7 @@ void NetworkTransform::LateUpdate() {
         if (isServer()) {
             // Leave out the host's own client: it shares this very transform.
             NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
-                if (!c.isLocal()) c.Send(m, Channel::Unreliable);
+                if (!c.sharesServerRuntime()) c.Send(m, Channel::Unreliable);
             });
         } else if (NetworkConnection* c = NetworkClient::For(runtime()).connection()) {
             c->Send(m, Channel::Unreliable);
@@ -96,7 +96,7 @@ void NetworkTransform::LateUpdate() {
                                                                         (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0)));
         const ConnectionId owner = replicated()->ownerId();
         NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
-            if (!c.isLocal() && c.id() != owner) c.Send(m, Channel::Unreliable);
+            if (!c.sharesServerRuntime() && c.id() != owner) c.Send(m, Channel::Unreliable);
         });
     }
 }

@@ -110,7 +110,7 @@ void NetworkedComponent::SendEncodedCall(CallKind kind, std::uint16_t index, con
     const ConnectionId owner = _replicated->ownerId();
     server.ForEachReady([&](NetworkConnection& c) {
         if (call->options.excludeOwner && hasOwner && c.id() == owner) return;
-        if (&c == _except || (_exceptLocal && c.isLocal())) return;
+        if (&c == _except || (_exceptLocal && c.sharesServerRuntime())) return;
         c.Send(msg, call->options.channel);
     });
 }

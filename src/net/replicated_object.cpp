@@ -8,6 +8,8 @@
 
 namespace qs::net {
 
+std::uint32_t ReplicatedObject::assetId() const { return gameObject().assetId(); }
+
 NetworkConnection* ReplicatedObject::connectionToClient() const {
     if (!_isServer || !_hasOwner) return nullptr;
     return NetworkServer::For(runtime()).FindConnection(_ownerId);

@@ -19,8 +19,9 @@ class NetworkedComponent;
 
 class ReplicatedObject : public Component {
 public:
-    std::uint32_t assetId = 0;  // template id (from the template registry); set by Spawn when 0
     std::uint64_t sceneId = 0;  // non-zero for an object built by a scene on every peer
+    // The networked template the object was made from (0: none); see GameObject::assetId.
+    std::uint32_t assetId() const;
 
     NetId netId() const { return _netId; }
     bool isServer() const { return _isServer; }

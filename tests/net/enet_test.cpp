@@ -1,6 +1,6 @@
-// Real sockets on 127.0.0.1: a server and a client runtime over ENet with an ephemeral port,
-// exchanging fields and commands; a client whose server goes away returns to the offline
-// scene; LAN discovery over 127.255.255.255.
+// Real sockets on 127.0.0.1: a server (or a host with its own client) and a client runtime over
+// ENet with an ephemeral port, exchanging fields and commands; a client whose server goes away
+// returns to the offline scene; LAN discovery over 127.255.255.255.
 #include "net/enet_transport.h"
 #include "net/network_discovery.h"
 #include "support/net_session.h"
@@ -54,6 +54,30 @@ TEST(Enet, ServerAndClientExchangeFieldsAndCommands) {
     onServer->health = 64;
     ASSERT_TRUE(group.StepUntil([&] { return mine->health == 64; }, SOCKET_FRAMES));
     EXPECT_EQ(mine->healthHooks, (std::vector<std::pair<int, int>>{{100, 64}}));
+}
+
+TEST(Enet, AHostServesItsOwnClientInProcessAndARemoteOneOverTheWire) {
+    RuntimeGroup group;
+    auto& hostManager = AddNetPeer(group, "host", Loopback(), HeroOptions());
+    ASSERT_TRUE(hostManager.StartHost());
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[0]).localPlayer() != nullptr; }, SOCKET_FRAMES));
+    auto& clientManager = AddNetPeer(group, "client", Loopback(), HeroOptions());
+    clientManager.networkAddress = "127.0.0.1";
+    clientManager.networkPort = ServerOf(group[0]).port();
+    ASSERT_TRUE(clientManager.StartClient());
+    TestRuntime& client = group[1];
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(client).localPlayer() != nullptr; }, SOCKET_FRAMES));
+
+    auto* hostHero = ClientOf(group[0]).localPlayer()->GetComponent<TestHero>();
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(client).FindObject(hostHero->netId()) != nullptr; }, SOCKET_FRAMES));
+    hostHero->health = 12;
+    ASSERT_TRUE(group.StepUntil([&] {
+        return ClientOf(client).FindObject(hostHero->netId())->GetComponent<TestHero>()->health == 12;
+    }, SOCKET_FRAMES));
+    auto* remoteHero = ClientOf(client).localPlayer()->GetComponent<TestHero>();
+    remoteHero->SendCommand(&TestPawn::CmdSetTitle, std::string("hello host"));
+    ASSERT_TRUE(group.StepUntil([&] { return remoteHero->title.get() == "hello host"; }, SOCKET_FRAMES));
+    EXPECT_EQ(ServerOf(group[0]).connectionCount(), 2u);
 }
 
 TEST(Enet, AClientWhoseServerGoesAwayReturnsToTheLobby) {

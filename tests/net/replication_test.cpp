@@ -207,6 +207,26 @@ TEST_F(Replication, SpawnedObjectsAndTheirRemovalReachEveryClient) {
     EXPECT_EQ(h.scenes().Find("Crate"), nullptr);
 }
 
+TEST_F(Replication, AnInstanceRenamedBeforeItSpawnsArrivesUnderThatNameAndLateJoinersToo) {
+    TestRuntime& c1 = Join("c1");
+    Runtime& h = *host().runtime;
+    GameObject* crate = h.templates().Instantiate("Crate", h.scenes().Active());
+    crate->SetName("ImpactArrow");
+    ASSERT_TRUE(ServerOf(host()).Spawn(*crate));
+    const net::NetId id = crate->GetComponent<net::ReplicatedObject>()->netId();
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(id) != nullptr; }, 10));
+    TestRuntime& late = Join("late");
+    for (auto [who, c] : {std::pair{"c1", &c1}, {"late", &late}}) {
+        SCOPED_TRACE(who);
+        auto* copy = ClientOf(*c).FindObject(id);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->gameObject().name(), "ImpactArrow");
+        EXPECT_EQ(copy->assetId(), CRATE_ASSET);
+        // Already named when its client start runs, which may act on the name.
+        EXPECT_EQ(copy->GetComponent<TestPawn>()->nameAtClientStart, "ImpactArrow");
+    }
+}
+
 TEST_F(Replication, SceneObjectsAreMatchedBySceneId) {
     sceneBuilder = [](Scene& s) {
         GameObject& altar = s.CreateObject("Altar");
@@ -245,6 +265,24 @@ TEST_F(Replication, ALeavingClientsObjectsGoEverywhereAfterTheirServerStop) {
     ASSERT_TRUE(group.StepUntil([&] { return !ClientOf(c1).FindObject(id) && !ServerOf(host()).FindObject(id); }, 10));
     EXPECT_EQ(ServerOf(host()).connectionCount(), 2u);  // the host's own client and c1
     EXPECT_EQ(c2->scenes().ActiveName(), "Lobby");
+}
+
+TEST_F(Replication, AHostsOwnClientCanLeaveWhileItsServerGoesOnAndANewOneCanAttach) {
+    TestRuntime& c1 = Join("c1");
+    const net::NetId hostPlayer = ClientOf(host()).localPlayer()->netId();
+    ManagerOf(host()).StopClient();
+    ASSERT_TRUE(group.StepUntil([&] { return !ClientOf(c1).FindObject(hostPlayer); }, 10));
+    EXPECT_EQ(ServerOf(host()).localConnection(), nullptr);
+    EXPECT_EQ(ServerOf(host()).connectionCount(), 1u);
+    EXPECT_EQ(ManagerOf(host()).mode(), net::NetworkManagerMode::ServerOnly);
+
+    Runtime& h = *host().runtime;
+    ASSERT_TRUE(ClientOf(host()).ConnectLocal(h, ServerOf(host()).AttachLocalClient()));
+    EXPECT_EQ(ServerOf(host()).AttachLocalClient(), nullptr);  // one own client at a time
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(host()).localPlayer() != nullptr; }, 30));
+    const net::NetId again = ClientOf(host()).localPlayer()->netId();
+    EXPECT_EQ(ClientOf(host()).localPlayer(), ServerOf(host()).FindObject(again));  // the server's own object
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(again) != nullptr; }, 10));
 }
 
 TEST_F(Replication, ClientsReturnToTheOfflineSceneWhenTheServerStops) {
@@ -368,6 +406,34 @@ TEST_F(Replication, TriggersFromTheOwnerPlayOnceOnEveryCopyAndParametersFollowTh
         auto* a = ClientOf(c2).FindObject(id)->GetComponent<net::NetworkAnimator>();
         return a->GetFloat("Speed") == 0.5f && a->GetBool("Swimming");
     }, 10));
+}
+
+TEST_F(Replication, TriggerResetsFromTheOwnerOrTheServerReachEveryCopyOnce) {
+    TestRuntime& c1 = Join("c1");
+    TestRuntime& c2 = Join("c2");
+    const net::NetId id = ClientOf(c1).localPlayer()->netId();
+    auto* onServer = ServerPlayerOf(c1).GetComponent<net::NetworkAnimator>();
+    auto* onOwner = ClientOf(c1).FindObject(id)->GetComponent<net::NetworkAnimator>();
+    auto* onOther = ClientOf(c2).FindObject(id)->GetComponent<net::NetworkAnimator>();
+    std::map<std::string, std::vector<std::string>> reset;
+    for (auto [who, a] : {std::pair{"host", onServer}, {"c1", onOwner}, {"c2", onOther}})
+        a->triggerReset.Subscribe([&reset, who](const std::string& t) { reset[who].push_back(t); });
+
+    onOwner->ResetTrigger("Jump");
+    EXPECT_EQ(reset["c1"], std::vector<std::string>{"Jump"});  // at once, on the owner
+    group.Step(4);
+    for (const char* who : {"host", "c1", "c2"}) EXPECT_EQ(reset[who], std::vector<std::string>{"Jump"}) << who;
+    onServer->ResetTrigger("Land");
+    group.Step(4);
+    for (const char* who : {"host", "c1", "c2"}) EXPECT_EQ(reset[who], (std::vector<std::string>{"Jump", "Land"})) << who;
+
+    // Someone who does not own it cannot reset it.
+    onOther->ResetTrigger("Attack");
+    group.Step(4);
+    EXPECT_EQ(reset["host"].size(), 2u);
+    EXPECT_EQ(c2.log.Count(LogLevel::Warning, "Trigger reset Attack on Hero ignored: only the server or an owner with "
+                                              "authority resets triggers"),
+              1);
 }
 
 TEST_F(Replication, ADedicatedServerRunsNoHooks) {

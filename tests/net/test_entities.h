@@ -24,6 +24,7 @@ public:
     std::vector<std::pair<int, int>> healthHooks;  // (previous, current)
     std::vector<std::string> heard;                // calls received, in order
     int serverStarts = 0, serverStops = 0, clientStarts = 0, localStarts = 0, clientStops = 0;
+    std::string nameAtClientStart;
 
     void OnHealthChanged(int previous, int current) { healthHooks.emplace_back(previous, current); }
     void OnStartServer() override { ++serverStarts; }
@@ -32,7 +33,10 @@ public:
         if (serverStopped) serverStopped();
     }
     std::function<void()> serverStopped;  // outlives the object in the caller's lambda
-    void OnStartClient() override { ++clientStarts; }
+    void OnStartClient() override {
+        ++clientStarts;
+        nameAtClientStart = gameObject().name();
+    }
     void OnStopClient() override { ++clientStops; }
     void OnStartLocalPlayer() override { ++localStarts; }
 

@@ -1,4 +1,4 @@
-// The wire encoding: golden bytes of values and of a class-levelled delta, bounds checks on
+// The wire encoding: golden bytes of values, of a spawn and of a class-levelled delta, bounds checks on
 // every prefix of a message, length caps, and dispatch of a packet with bad messages in it.
 #include "engine/log.h"
 #include "net/core_messages.h"
@@ -46,6 +46,31 @@ TEST(Wire, ValuesHaveTheirDocumentedBytes) {
     EXPECT_EQ(v, glm::vec3(1, 0, -2));
     EXPECT_EQ(block, (Bytes{9, 8}));
     EXPECT_EQ(ref.netId, 7u);
+}
+
+TEST(Wire, ASpawnHasItsDocumentedBytes) {
+    // Golden bytes, written by hand from FORMAT.md's spawn row.
+    net::SpawnMessage spawn;
+    spawn.netId = 3;
+    spawn.isLocalPlayer = true;
+    spawn.assetId = 9;
+    spawn.name = "Ab";
+    spawn.position = {1, 0, 0};
+    spawn.payload = {7};
+    net::NetworkWriter w;
+    spawn.Fields(w);
+    const Bytes expected = {
+        0x03, 0x00, 0x00, 0x00,                          // netId
+        0x01, 0x00,                                      // isLocalPlayer, isOwner
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // sceneId
+        0x09, 0x00, 0x00, 0x00,                          // assetId
+        0x02, 0x00, 0x00, 0x00, 'A', 'b',                // name
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // position
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,  // rotation
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x80, 0x3F,  // scale
+        0x01, 0x00, 0x00, 0x00, 0x07,                    // state
+    };
+    EXPECT_EQ(Bytes(w.bytes().begin(), w.bytes().end()), expected);
 }
 
 TEST(Wire, EveryShortenedMessageIsReportedNotReadPast) {

@@ -56,7 +56,7 @@ void CustomNetworkManager::OnStartClient() {
 
 void CustomNetworkManager::OnServerConnect(net::NetworkConnection& connection) {
     // Before the scene change, so the client's world is chosen before its terrain grows.
-    if (!connection.isLocal()) {
+    if (!connection.sharesServerRuntime()) {
         WorldState* state = WorldState::Instance(runtime());
         voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
         if (state && world) {

@@ -23,11 +23,26 @@ bool SimplePasswordAuthenticator::ConstantTimeEquals(std::string_view a, std::st
 void SimplePasswordAuthenticator::OnStartServer() {
     _answered.clear();
     Handle<SimplePasswordAuthenticator> self(this);
-    net::NetworkServer::For(runtime()).RegisterHandler<AuthRequestMessage>(
+    net::NetworkServer& server = net::NetworkServer::For(runtime());
+    server.RegisterHandler<AuthRequestMessage>(
         [self](net::NetworkConnection& c, AuthRequestMessage& m) {
             if (auto* a = self.Get()) a->OnAuthRequestMessage(c, m);
         },
         false);
+    StopListeningForLeavers();
+    _leaverSub = server.onDisconnected.Subscribe([self](net::NetworkConnection& c) {
+        if (auto* a = self.Get()) a->_answered.erase(c.id());
+    });
+}
+
+void SimplePasswordAuthenticator::OnStopServer() {
+    StopListeningForLeavers();
+    _answered.clear();
+}
+
+void SimplePasswordAuthenticator::StopListeningForLeavers() {
+    if (_leaverSub) net::NetworkServer::For(runtime()).onDisconnected.Unsubscribe(_leaverSub);
+    _leaverSub = 0;
 }
 
 void SimplePasswordAuthenticator::OnServerAuthenticate(net::NetworkConnection&) {
@@ -48,14 +63,13 @@ void SimplePasswordAuthenticator::OnAuthRequestMessage(net::NetworkConnection& c
     connection.Send(AuthResponseMessage{AuthResponseMessage::REJECTED, "Invalid Credentials"});
     connection.SetAuthenticated(false);
     runtime().log().Info("Connection {} gave a wrong password", connection.id());
-    StartCoroutine(RejectLater(connection.id()));
+    StartCoroutine(RejectLater(&connection));
 }
 
-Routine SimplePasswordAuthenticator::RejectLater(net::ConnectionId id) {
+Routine SimplePasswordAuthenticator::RejectLater(Handle<net::NetworkConnection> connection) {
     co_await WaitForSeconds(REJECT_DELAY);
-    net::NetworkServer& server = net::NetworkServer::For(runtime());
-    // The connection may have gone meanwhile; look it up again.
-    if (net::NetworkConnection* c = server.active() ? server.FindConnection(id) : nullptr) ServerReject(*c);
+    // Empty when the client left meanwhile or the server stopped.
+    if (net::NetworkConnection* c = connection.Get()) ServerReject(*c);
 }
 
 void SimplePasswordAuthenticator::OnStartClient() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/event.h"
+#include "engine/object.h"
 #include "engine/routine.h"
 #include "game/hosting/auth_request_message.h"
 #include "game/hosting/auth_response_message.h"
@@ -22,6 +23,7 @@ public:
     std::string password;  // required (server) or presented (client); never logged
 
     void OnStartServer() override;
+    void OnStopServer() override;
     void OnServerAuthenticate(net::NetworkConnection& connection) override;
     void OnAuthRequestMessage(net::NetworkConnection& connection, AuthRequestMessage& message);
     void OnStartClient() override;
@@ -36,9 +38,13 @@ public:
     static bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
 private:
-    Routine RejectLater(net::ConnectionId connection);
+    // Holds the connection, not its id: ids start again at 1 when the server restarts, and a
+    // rejection still pending then must not close whoever has that id now.
+    Routine RejectLater(Handle<net::NetworkConnection> connection);
     void ShowStatus(const std::string& text);
-    std::set<net::ConnectionId> _answered;
+    void StopListeningForLeavers();
+    std::set<net::ConnectionId> _answered;  // of connections still open
+    SubscriptionId _leaverSub = 0;
 };
 
 }  // namespace qs::game

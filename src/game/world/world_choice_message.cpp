@@ -12,7 +12,7 @@ JoinedWorldChoice& JoinedWorldChoice::Of(Runtime& runtime) {
 
 const WorldChoiceMessage* JoinedWorldChoice::ForPureClient(Runtime& runtime) {
     const net::NetworkClient& client = net::NetworkClient::For(runtime);
-    if (!client.active() || client.isLocal() || net::NetworkServer::For(runtime).active()) return nullptr;
+    if (!client.active() || client.sharesServerRuntime() || net::NetworkServer::For(runtime).active()) return nullptr;
     const auto& received = Of(runtime).received;
     return received ? &*received : nullptr;
 }

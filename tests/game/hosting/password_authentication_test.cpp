@@ -138,6 +138,39 @@ TEST(PasswordAuthentication, TheServerClosesARejectedConnectionOneSecondAfterAns
     ASSERT_TRUE(group.StepUntil([&] { return !ClientOf(ct).active(); }, 10));
 }
 
+TEST(PasswordAuthentication, ARejectionPendingAcrossAServerRestartSparesTheClientThatGetsTheSameId) {
+    auto network = net::MemoryNetwork::Create();
+    RuntimeGroup group;
+    auto& server = AddNetPeer(group, "server", network, WithPassword("Secret", false));
+    ASSERT_TRUE(server.StartServer());
+    group.Step();
+    auto& wrong = AddNetPeer(group, "wrong", network, WithPassword("secret", false));
+    wrong.networkPort = ServerOf(group[0]).port();
+    ASSERT_TRUE(wrong.StartClient());
+    ASSERT_TRUE(group.StepUntil([&] { return group[0].log.Contains("gave a wrong password"); }, 30));
+    const double answeredAt = group[0]->clock().time();
+    net::ConnectionId rejectedId = 0;
+    ServerOf(group[0]).ForEachConnection([&](net::NetworkConnection& c) { rejectedId = c.id(); });
+
+    server.StopServer();
+    group.Step();
+    ASSERT_TRUE(server.StartServer());
+    group.Step();
+    auto& good = AddNetPeer(group, "good", network, WithPassword("Secret", false));
+    good.networkPort = ServerOf(group[0]).port();
+    ASSERT_TRUE(good.StartClient());
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[2]).localPlayer() != nullptr; }, 30));
+    // The test means something only if the old rejection is still due and the id came round again.
+    ASSERT_LT(group[0]->clock().time() - answeredAt, SimplePasswordAuthenticator::REJECT_DELAY);
+    ASSERT_NE(ServerOf(group[0]).FindConnection(rejectedId), nullptr);
+
+    ASSERT_TRUE(group.StepUntil([&] { return group[0]->clock().time() >= answeredAt + 2 * SimplePasswordAuthenticator::REJECT_DELAY; }, 180));
+    EXPECT_TRUE(ClientOf(group[2]).isConnected());
+    EXPECT_NE(ClientOf(group[2]).localPlayer(), nullptr);
+    EXPECT_EQ(ServerOf(group[0]).connectionCount(), 1u);
+    EXPECT_FALSE(group[0].log.Contains("rejected by the authenticator"));
+}
+
 TEST(PasswordAuthentication, AMalformedRequestIsDroppedAndTheServerGoesOn) {
     auto network = net::MemoryNetwork::Create();
     RuntimeGroup group;

@@ -212,7 +212,7 @@ TEST_F(WorldStateSession, CallsArrivingAtTheWrongSideAreDroppedWithTheirLine) {
         net::NetworkClient::For(*c1.runtime).Send(call(rpc));
     net::NetworkClient::For(*c1.runtime).Send(call("TargetUpdateChangedChunks"));
     net::NetworkServer::For(*host.runtime).ForEachReady([&](net::NetworkConnection& c) {
-        if (!c.isLocal()) c.Send(call("CmdRequestChangedChunks"));
+        if (!c.sharesServerRuntime()) c.Send(call("CmdRequestChangedChunks"));
     });
     s.group.Step(3);
     for (const char* rpc : {"RpcSetChunkData", "SendMessageToAllPlayers", "SendPlayerInfoMessageToAllPlayers"})
