@@ -1,5 +1,5 @@
-// Cost of the physics step per body on voxel terrain (awake bodies in contact, sleeping bodies)
-// and of 50-unit ray casts among colliders.
+// Cost of the physics step per body on voxel terrain (awake bodies in contact, sleeping bodies,
+// fast projectiles swept along their step) and of 50-unit ray casts among colliders.
 #include "bench_terrain.h"
 #include "engine/game_object.h"
 #include "engine/physics/box_collider.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,41 @@ void BM_StepSleepingBodies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StepSleepingBodies)->Arg(1000);
+
+// Small fast spheres launched at the ground from just above it, so most sweeps end in a hit that
+// is narrowed down by halving. Each iteration puts them back at their launch points first.
+void BM_StepFastProjectiles(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    BenchTerrain terrain;
+    qs::Runtime rt(qs::RuntimeOptions{.name = "bench", .consoleLog = false});
+    auto& world = qs::PhysicsWorld::Of(rt);
+    world.SetVoxels(&terrain);
+    struct Launch {
+        qs::Rigidbody* body;
+        glm::vec3 position, velocity;
+    };
+    std::vector<Launch> launches;
+    for (int i = 0; i < n; ++i) {
+        int x = (i % 50) * 4 - 100, z = (i / 50) * 4 - 100;
+        auto& go = rt.scenes().Active().CreateObject("projectile");
+        go.AddComponent<qs::SphereCollider>().radius = 0.1f;
+        auto& body = go.AddComponent<qs::Rigidbody>();
+        body.collisionDetectionMode = qs::CollisionDetectionMode::ContinuousDynamic;
+        body.useGravity = false;
+        float a = static_cast<float>(i) * 0.7f;
+        launches.push_back({&body, {x + 0.5f, terrain.Ground(x, z) + 1.0f, z + 0.5f}, {60 * std::cos(a), -40, 60 * std::sin(a)}});
+    }
+    for (auto _ : state) {
+        for (const Launch& l : launches) {
+            l.body->transform().SetPosition(l.position);
+            l.body->velocity = l.velocity;
+            l.body->WakeUp();
+        }
+        world.Step(0.02f);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StepFastProjectiles)->Arg(200);
 
 void BM_Raycast50Units(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)), true);

@@ -1,6 +1,7 @@
 #include "engine/app_info.h"
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -50,6 +51,11 @@ bool UsableAddress(const sockaddr* addr) {
     }
     return false;
 }
+
+// Per runtime, as every setting is: a host and the clients of a test each have their own.
+struct StoreLinkSetting {
+    std::string url;
+};
 
 }  // namespace
 
@@ -152,6 +158,26 @@ bool AppInfo::OpenUrl(const std::string& url, Log& log, const LinkOpenerSettings
         }
     }).detach();
     return true;
+}
+
+bool AppInfo::SetStoreLink(Runtime& runtime, const std::string& url) {
+    if (!IsWebUrl(url)) {
+        runtime.log().Warning("Store link '{}' refused: it must be an http or https link", url);
+        return false;
+    }
+    runtime.Static<StoreLinkSetting>().url = url;
+    return true;
+}
+
+const std::string& AppInfo::StoreLink(Runtime& runtime) { return runtime.Static<StoreLinkSetting>().url; }
+
+bool AppInfo::OpenStoreLink(Runtime& runtime, const LinkOpenerSettings& settings) {
+    const std::string& url = StoreLink(runtime);
+    if (url.empty()) {
+        runtime.log().Info("No store link is configured; nothing to open");
+        return false;
+    }
+    return OpenUrl(url, runtime.log(), settings);
 }
 
 }  // namespace qs

@@ -1,6 +1,7 @@
 // What the program knows about itself and the machine: the version it was built as, the platform,
 // the system language by English name (from the locale environment), whether any network is
-// reachable, and opening a web link in the user's browser.
+// reachable, and opening a web link in the user's browser — among them the game's store page,
+// whose address is a deployment setting kept per runtime.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct ifaddrs;
 namespace qs {
 
 class Log;
+class Runtime;
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
@@ -38,6 +40,14 @@ public:
     // Opens an http or https link with the desktop's opener; anything else is refused and logged.
     static bool OpenUrl(const std::string& url, Log& log, const LinkOpenerSettings& settings = {});
     static bool IsWebUrl(std::string_view url);
+
+    // The store page the rating prompt sends players to. A setting of the deployment, not of the
+    // code: empty until configured. Anything but a well-formed http or https link is refused with
+    // a warning and leaves the previous link in place.
+    static bool SetStoreLink(Runtime& runtime, const std::string& url);
+    static const std::string& StoreLink(Runtime& runtime);
+    // Opens the configured store link with OpenUrl; without one it logs a line and opens nothing.
+    static bool OpenStoreLink(Runtime& runtime, const LinkOpenerSettings& settings = {});
 };
 
 }  // namespace qs

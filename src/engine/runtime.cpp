@@ -31,6 +31,7 @@ Runtime::Runtime(RuntimeOptions options)
     : _options(std::move(options)),
       _assetsDir(_options.assetsDir.empty() ? DefaultAssetsDir() : _options.assetsDir),
       _log(_options.name, _options.consoleLog),
+      _random(_options.randomSeed ? *_options.randomSeed : Random::EntropySeed()),
       _routines(_clock, _log) {
     if (_options.configureLog) _options.configureLog(_log);
     std::unique_ptr<PreferenceStore> store;

@@ -5,6 +5,7 @@
 
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
 #include "engine/template_registry.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -43,6 +45,7 @@ struct RuntimeOptions {
     std::string assetsDir;         // content; empty: the source tree's assets folder
     bool consoleLog = true;        // also write log lines to stderr
     std::function<void(Log&)> configureLog;  // called before anything is logged (extra sinks)
+    std::optional<std::uint64_t> randomSeed;  // empty: a seed from the system, so runtimes differ
 };
 
 class Runtime {
@@ -76,6 +79,7 @@ public:
     RoutineScheduler& routines() { return _routines; }
     TemplateRegistry& templates() { return _templates; }
     Preferences& prefs() { return *_prefs; }
+    Random& random() { return _random; }
 
     // Per-runtime storage for what the game calls statics: one T per runtime, made on first use.
     template <class T>
@@ -140,6 +144,7 @@ private:
     std::string _assetsDir;
     Clock _clock;
     Log _log;
+    Random _random;
     RoutineScheduler _routines;
     TemplateRegistry _templates;
     std::unique_ptr<Preferences> _prefs;

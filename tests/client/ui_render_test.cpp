@@ -1,11 +1,13 @@
 // The UI tree drawn through ImGui offscreen: rectangles where the anchors put them, colours,
-// canvas-group opacity, the colour markup of texts, the crosshair, and events reaching widgets.
+// canvas-group opacity, sprites tinted and windowed by their texture offset and scale, the colour
+// markup of texts, the crosshair, and events reaching widgets.
 #include "client/gl/image.h"
 #include "client/ui/ui_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 #include "gl_scene.h"
+#include "support/temp_dir.h"
 #include "support/ui_scene.h"
 
 #include <GL/glew.h>
@@ -22,6 +24,7 @@ protected:
         window = test::OpenTestWindow(ui.rt->log(), W, H);
         if (!window) GTEST_SKIP() << "no OpenGL context can be made on this machine";
         UiSettings settings;
+        settings.iconsFolder = icons.str();
         renderer = std::make_unique<UiRenderer>(ui.rt->log(), settings, ui.rt->assetsDir());
         ASSERT_TRUE(renderer->Init(window->sdl(), window->glContext()));
     }
@@ -44,6 +47,7 @@ protected:
         return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
     }
 
+    qs::test::TempDir icons;  // sprites the tests write
     test::DriverAllocations driver;
     qs::test::UiScene ui{W, H};
     std::unique_ptr<Window> window;
@@ -62,6 +66,45 @@ TEST_F(UiRenderTest, ImagesSitAtTheirRectanglesInTheirColours) {
     const glm::ivec3 half = At(shot, 120, 35);
     EXPECT_NEAR(half.g, 128, 3);
     EXPECT_EQ(half.r, 0);
+}
+
+TEST_F(UiRenderTest, SpritesAreTintedAndShowThePartTheirOffsetAndScalePick) {
+    // Four texels: red and green on top, blue and white below.
+    const glm::ivec3 RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, WHITE{255, 255, 255}, YELLOW{255, 255, 0};
+    Image quads;
+    quads.width = quads.height = 2;
+    quads.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ASSERT_TRUE(quads.WritePng((icons.path() / "quads.png").string()));
+
+    struct Case {
+        const char* what;
+        glm::vec2 offset, scale;
+        ui::Color color;
+        glm::ivec3 lowerLeft, lowerRight, upperLeft, upperRight;  // quarters of the rectangle
+    };
+    const Case cases[] = {
+        {"whole sprite", {0, 0}, {1, 1}, ui::colors::WHITE, BLUE, WHITE, RED, GREEN},
+        {"one texel, tinted", {0.5f, 0}, {0.5f, 0.5f}, {1, 1, 0, 1}, YELLOW, YELLOW, YELLOW, YELLOW},
+        {"scrolled half way, repeating", {0.5f, 0.5f}, {1, 1}, ui::colors::WHITE, GREEN, RED, WHITE, BLUE},
+        {"mirrored", {1, 0}, {-1, 1}, ui::colors::WHITE, WHITE, BLUE, GREEN, RED},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto& image = *ui.ImageBox(cases[i].what, {10.0f + 50.0f * static_cast<float>(i), 10}, {40, 40})
+                           .GetComponent<ui::Image>();
+        image.sprite = "quads";
+        image.textureOffset = cases[i].offset;
+        image.textureScale = cases[i].scale;
+        image.color = cases[i].color;
+    }
+    const Image shot = Draw();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int x = 10 + 50 * static_cast<int>(i), y = 10;
+        EXPECT_EQ(At(shot, x + 10, y + 10), c.lowerLeft) << c.what;
+        EXPECT_EQ(At(shot, x + 30, y + 10), c.lowerRight) << c.what;
+        EXPECT_EQ(At(shot, x + 10, y + 30), c.upperLeft) << c.what;
+        EXPECT_EQ(At(shot, x + 30, y + 30), c.upperRight) << c.what;
+    }
 }
 
 TEST_F(UiRenderTest, TextMarkupColoursItsRunsAndTheCrosshairIsCentred) {

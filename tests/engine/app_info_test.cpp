@@ -1,5 +1,5 @@
 // Application information: version, system language mapping, reachability from an interface
-// list, and link opening without a shell.
+// list, link opening without a shell, and the configured store link.
 #include "engine/app_info.h"
 #include "support/runtime_fixture.h"
 #include "support/temp_dir.h"
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,49 @@ TEST(AppInfo, OnlyWebLinksAreOpenedAndTheOpenerGetsThemAsOneArgument) {
     settings.program = (dir.path() / "missing-opener").string();
     EXPECT_FALSE(AppInfo::OpenUrl("https://example.org", rt->log(), settings));
     EXPECT_TRUE(rt.log.Contains("cannot start"));
+}
+
+// An opener that records the one link it was given.
+struct RecordingOpener {
+    RecordingOpener() {
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" >> '" << record.string() << "'\n";
+        chmod(script.c_str(), 0755);
+    }
+    std::string Opened() const {
+        std::stringstream s;
+        s << std::ifstream(record).rdbuf();
+        return s.str();
+    }
+    LinkOpenerSettings settings() const { return {script.string(), true}; }
+
+    test::TempDir dir;
+    std::filesystem::path script = dir.path() / "opener.sh", record = dir.path() / "opened.txt";
+};
+
+TEST(AppInfo, StoreLinkIsOpenedOnlyOnceConfiguredAndPerRuntime) {
+    RecordingOpener opener;
+    test::TestRuntime rt("client"), other("other");
+
+    EXPECT_FALSE(AppInfo::OpenStoreLink(*rt, opener.settings()));
+    EXPECT_EQ(rt.log.Count(LogLevel::Info, "No store link is configured; nothing to open"), 1);
+    EXPECT_EQ(opener.Opened(), "");
+
+    const std::string store = "https://store.example.org/app/quarrystead";
+    EXPECT_TRUE(AppInfo::SetStoreLink(*rt, store));
+    // Links the safe opener would refuse are refused as settings too, and keep the one set before.
+    for (const char* bad : {"market://details?id=com.quarrystead", "https://x.org/a b", ""}) {
+        EXPECT_FALSE(AppInfo::SetStoreLink(*rt, bad)) << bad;
+        EXPECT_EQ(rt.log.Count(LogLevel::Warning, std::string("Store link '") + bad +
+                                                      "' refused: it must be an http or https link"),
+                  1);
+    }
+    EXPECT_EQ(AppInfo::StoreLink(*rt), store);
+    EXPECT_TRUE(AppInfo::OpenStoreLink(*rt, opener.settings()));
+    EXPECT_EQ(opener.Opened(), store);
+
+    EXPECT_EQ(AppInfo::StoreLink(*other), "") << "another runtime has its own setting";
+    EXPECT_FALSE(AppInfo::OpenStoreLink(*other, opener.settings()));
+    EXPECT_EQ(opener.Opened(), store);
 }
 
 }  // namespace

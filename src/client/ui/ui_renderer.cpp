@@ -251,22 +251,14 @@ void UiRenderer::DrawItem(ImDrawList& list, const ui::DrawItem& item, float scre
     if (item.clipped) list.PushClipRect({item.clip.min.x, screenHeight - item.clip.max.y}, {item.clip.max.x, screenHeight - item.clip.min.y}, true);
     const ImU32 color = ToImColor(item.color);
     if (auto* img = dynamic_cast<ui::Image*>(item.graphic)) {
-        ImVec2 end = hi;
-        ImVec2 uvMax{1, 1};
-        ImVec2 start = lo;
-        ImVec2 uvMin{0, 0};
-        if (img->type == ui::Image::Type::Filled) {
-            const float f = img->fillAmount();
-            if (img->fillMethod == ui::Image::FillMethod::Horizontal) {
-                end.x = lo.x + (hi.x - lo.x) * f;
-                uvMax.x = f;
-            } else {  // fills upward from the bottom edge
-                start.y = hi.y - (hi.y - lo.y) * f;
-                uvMin.y = 1 - f;
-            }
-        }
+        const ui::Image::Quad quad = img->DrawnQuad();
+        const float w = hi.x - lo.x, h = hi.y - lo.y;
+        // ImGui's y grows downward, in the window and in the texture (whose first row is the top).
+        const ImVec2 start{lo.x + w * quad.area.min.x, hi.y - h * quad.area.max.y};
+        const ImVec2 end{lo.x + w * quad.area.max.x, hi.y - h * quad.area.min.y};
         if (std::uint64_t tex = img->sprite.empty() ? 0 : TextureOf(img->sprite))
-            list.AddImage(reinterpret_cast<ImTextureID>(tex), start, end, uvMin, uvMax, color);
+            list.AddImage(reinterpret_cast<ImTextureID>(tex), start, end, {quad.uv.min.x, 1 - quad.uv.max.y},
+                          {quad.uv.max.x, 1 - quad.uv.min.y}, color);
         else
             list.AddRectFilled(start, end, color);
     } else if (auto* raw = dynamic_cast<ui::RawImage*>(item.graphic)) {

@@ -1,7 +1,8 @@
 // Draws the engine's UI through Dear ImGui: every graphic the canvases list, at its laid-out
-// rectangle, back to front — texts with their colour markup, images and raw images with colour
-// and texture, the caret of a focused input field, clipping by masks, opacity of canvas groups —
-// plus the crosshair. Also hands pointer, wheel, key and text events to the current event system.
+// rectangle, back to front — texts with their colour markup, images and raw images tinted by their
+// colour and showing the part of their texture their UV window picks, the caret of a focused input
+// field, clipping by masks, opacity of canvas groups — plus the crosshair. Also hands pointer,
+// wheel, key and text events to the current event system.
 #pragma once
 
 #include <SDL2/SDL.h>

@@ -69,7 +69,7 @@ public:
 private:
     void Attach(Runtime& runtime);
     void RunQueue();
-    static bool Walkable(const IVoxelSolids* v, const glm::ivec3& cell, int height);
+    static std::vector<glm::vec3> Corners(const std::vector<glm::ivec3>& cells);
 
     Runtime* _runtime = nullptr;
     const PhysicsWorld* _physics = nullptr;

@@ -199,18 +199,21 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
         }
     float dist = glm::length(delta);
     if (solid.empty() || !(dist > inner * 0.5f)) return delta;
-    auto moved = [](WorldShape s, const glm::vec3& d) {
-        s.a += d;
-        s.b += d;
-        s.center += d;
-        return s;
-    };
-    struct Candidate {
-        int self;
-        int other;  // entry index, or -1 for voxels
-    };
-    std::vector<Candidate> candidates;
-    std::set<std::uint64_t> startCells;
+    SweepTargets targets = GatherSweepTargets(body, solid, delta);
+    int pieces = std::min(512, static_cast<int>(std::ceil(dist / (inner * 0.5f))));
+    float reached = 0;
+    std::optional<SweepHit> hit = FirstSweepHit(targets, delta, pieces, reached);
+    if (!hit) return delta;
+    RecordSweepHit(body, *hit);
+    return delta * reached;
+}
+
+// Everything the body's solid shapes may run into along `delta`: the colliders near the swept
+// box, and the voxel world with the cells the shapes already touch at the start, which the sweep
+// leaves to the contact solver.
+PhysicsWorld::SweepTargets PhysicsWorld::GatherSweepTargets(const Rigidbody& body, const std::vector<int>& solid,
+                                                            const glm::vec3& delta) const {
+    SweepTargets targets;
     for (int i : solid) {
         const Entry& e = _entries[i];
         Aabb sweep{glm::min(e.box.min, e.box.min + delta), glm::max(e.box.max, e.box.max + delta)};
@@ -219,53 +222,64 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
             if (o.collider->isTrigger || o.body == &body || !CollidesWith(*e.collider, *o.collider)) return;
             auto c = Contact(e.shape, o.shape);
             if (c && c->depth > SKIN * 4) return;  // already inside it: the contact solver deals with it
-            candidates.push_back({i, j});
+            targets.candidates.push_back({i, j});
         });
         if (voxels()) {
-            candidates.push_back({i, -1});
+            targets.candidates.push_back({i, -1});
             glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
             for (int y = lo.y; y <= hi.y; ++y)
                 for (int z = lo.z; z <= hi.z; ++z)
                     for (int x = lo.x; x <= hi.x; ++x)
-                        if (voxels()->IsSolid(x, y, z) && VoxelContact(e.shape, {x, y, z})) startCells.insert(GridKey(x, y, z));
+                        if (voxels()->IsSolid(x, y, z) && VoxelContact(e.shape, {x, y, z}))
+                            targets.startCells.insert(GridKey(x, y, z));
         }
     }
-    struct Found {
-        Candidate what;
-        glm::ivec3 cell;
-        ShapeContact contact;
+    return targets;
+}
+
+// The first target overlapped once the shapes have moved by `delta * t`.
+std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepOverlap(const SweepTargets& targets, const glm::vec3& delta,
+                                                                 float t) const {
+    auto moved = [](WorldShape s, const glm::vec3& d) {
+        s.a += d;
+        s.b += d;
+        s.center += d;
+        return s;
     };
-    auto overlap = [&](float t) -> std::optional<Found> {
-        glm::vec3 d = delta * t;
-        for (const Candidate& c : candidates) {
-            WorldShape s = moved(_entries[c.self].shape, d);
-            if (c.other >= 0) {
-                if (auto k = Contact(s, _entries[c.other].shape); k && k->depth > SKIN) return Found{c, {}, *k};
-                continue;
-            }
-            Aabb b = s.Bounds();
-            glm::ivec3 lo = CellOf(b.min), hi = CellOf(b.max);
-            for (int y = lo.y; y <= hi.y; ++y)
-                for (int z = lo.z; z <= hi.z; ++z)
-                    for (int x = lo.x; x <= hi.x; ++x) {
-                        if (!voxels()->IsSolid(x, y, z) || startCells.count(GridKey(x, y, z))) continue;
-                        if (auto k = VoxelContact(s, {x, y, z}); k && k->depth > SKIN) return Found{c, {x, y, z}, *k};
-                    }
+    glm::vec3 d = delta * t;
+    for (const SweepTargets::Candidate& c : targets.candidates) {
+        WorldShape s = moved(_entries[c.self].shape, d);
+        if (c.other >= 0) {
+            if (auto k = Contact(s, _entries[c.other].shape); k && k->depth > SKIN) return SweepHit{c, {}, *k};
+            continue;
         }
-        return std::nullopt;
-    };
-    int pieces = std::min(512, static_cast<int>(std::ceil(dist / (inner * 0.5f))));
+        Aabb b = s.Bounds();
+        glm::ivec3 lo = CellOf(b.min), hi = CellOf(b.max);
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int x = lo.x; x <= hi.x; ++x) {
+                    if (!voxels()->IsSolid(x, y, z) || targets.startCells.count(GridKey(x, y, z))) continue;
+                    if (auto k = VoxelContact(s, {x, y, z}); k && k->depth > SKIN) return SweepHit{c, {x, y, z}, *k};
+                }
+    }
+    return std::nullopt;
+}
+
+// Steps through the pieces until one overlaps, then halves between the last free piece and it.
+// `reached` ends as the share of `delta` the body can move without overlapping.
+std::optional<PhysicsWorld::SweepHit> PhysicsWorld::FirstSweepHit(const SweepTargets& targets, const glm::vec3& delta,
+                                                                  int pieces, float& reached) const {
     float lo = 0;
-    std::optional<Found> hit;
+    std::optional<SweepHit> hit;
     for (int p = 1; p <= pieces && !hit; ++p) {
         float t = static_cast<float>(p) / static_cast<float>(pieces);
-        hit = overlap(t);
+        hit = SweepOverlap(targets, delta, t);
         if (!hit) lo = t;
         else {
             float hi = t;
             for (int i = 0; i < 10; ++i) {
                 float mid = (lo + hi) * 0.5f;
-                if (auto h = overlap(mid)) {
+                if (auto h = SweepOverlap(targets, delta, mid)) {
                     hi = mid;
                     hit = h;
                 } else {
@@ -274,10 +288,16 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
             }
         }
     }
-    if (!hit) return delta;
-    const Entry& self = _entries[hit->what.self];
-    Collider* other = hit->what.other >= 0 ? _entries[hit->what.other].collider : nullptr;
-    glm::vec3 n = hit->contact.normal;
+    reached = lo;
+    return hit;
+}
+
+// The body bounces off what it hit, and the contact is kept as a touch of this step, so enter,
+// stay and exit calls see it like any resting contact.
+void PhysicsWorld::RecordSweepHit(Rigidbody& body, const SweepHit& hit) {
+    const Entry& self = _entries[hit.what.self];
+    Collider* other = hit.what.other >= 0 ? _entries[hit.what.other].collider : nullptr;
+    glm::vec3 n = hit.contact.normal;
     glm::vec3 rel = body.velocity;
     float vn = glm::dot(body.velocity, n);
     if (vn < 0) body.velocity -= (1.0f + body.bounciness) * vn * n;
@@ -289,13 +309,12 @@ glm::vec3 PhysicsWorld::Sweep(Rigidbody& body, glm::vec3 delta) {
     touch.lifeB = key.b ? key.b->LifeCell() : nullptr;
     touch.seenByA.collider = flipped ? self.collider : other;
     touch.seenByA.voxel = !other;
-    touch.seenByA.cell = hit->cell;
+    touch.seenByA.cell = hit.cell;
     touch.seenByA.relativeVelocity = flipped ? -rel : rel;
     glm::vec3 impulse = vn < 0 ? -vn * n * body.mass : glm::vec3(0.0f);
     touch.seenByA.impulse = flipped ? -impulse : impulse;
-    touch.seenByA.contacts = {ContactPoint{hit->contact.point, flipped ? -n : n, 0}};
+    touch.seenByA.contacts = {ContactPoint{hit.contact.point, flipped ? -n : n, 0}};
     touch.trigger = false;
-    return delta * lo;
 }
 
 void PhysicsWorld::BuildEntries() {

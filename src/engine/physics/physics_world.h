@@ -124,11 +124,30 @@ private:
         Collision seenByA;  // what A's listeners receive; B's is mirrored from it
         bool trigger = false;
     };
+    // What one body's sweep may run into.
+    struct SweepTargets {
+        struct Candidate {
+            int self;   // entry index of the body's shape
+            int other;  // entry index, or -1 for voxels
+        };
+        std::vector<Candidate> candidates;
+        std::set<std::uint64_t> startCells;  // solid cells touched before moving
+    };
+    struct SweepHit {
+        SweepTargets::Candidate what;
+        glm::ivec3 cell;  // the voxel hit, when `what.other` is -1
+        ShapeContact contact;
+    };
 
     void Attach(Runtime& runtime);
     void RefreshAttachments();
     void Integrate(Rigidbody& body, float dt);
     glm::vec3 Sweep(Rigidbody& body, glm::vec3 delta);
+    SweepTargets GatherSweepTargets(const Rigidbody& body, const std::vector<int>& solid, const glm::vec3& delta) const;
+    std::optional<SweepHit> SweepOverlap(const SweepTargets& targets, const glm::vec3& delta, float t) const;
+    std::optional<SweepHit> FirstSweepHit(const SweepTargets& targets, const glm::vec3& delta, int pieces,
+                                          float& reached) const;
+    void RecordSweepHit(Rigidbody& body, const SweepHit& hit);
     void BuildEntries();
     void BuildGrid();
     template <class F>

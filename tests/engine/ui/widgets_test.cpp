@@ -1,6 +1,8 @@
 // Widget state and rules without a pointer: slider range and whole numbers, input field limits,
-// content types, masking, caret and editing keys, toggles and buttons.
+// content types, masking, caret and editing keys, toggles and buttons, the part of a sprite an
+// image shows.
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -252,6 +254,45 @@ TEST(Button, PressOnlyWhenInteractableAndActive) {
     EXPECT_EQ(clicks, 1);
     ui.Click({10, 10});
     EXPECT_EQ(clicks, 2);
+}
+
+TEST(Image, FillOffsetAndScalePickTheAreaDrawnAndTheTextureShown) {
+    using Type = Image::Type;
+    using Fill = Image::FillMethod;
+    struct Case {
+        const char* what;
+        Type type;
+        Fill method;
+        float fill;
+        glm::vec2 offset, scale;
+        Rect area, uv;
+    };
+    const Case cases[] = {
+        {"whole sprite", Type::Simple, Fill::Horizontal, 1, {0, 0}, {1, 1}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+        {"fill ignored unless filled", Type::Simple, Fill::Horizontal, 0.3f, {0, 0}, {1, 1}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+        {"drifting background", Type::Simple, Fill::Horizontal, 1, {1.5f, -0.25f}, {0.9f, 0.9f}, {{0, 0}, {1, 1}},
+         {{1.5f, -0.25f}, {2.4f, 0.65f}}},
+        {"mirrored", Type::Sliced, Fill::Horizontal, 1, {1, 0}, {-1, 1}, {{0, 0}, {1, 1}}, {{1, 0}, {0, 1}}},
+        {"bar from the left", Type::Filled, Fill::Horizontal, 0.25f, {0, 0}, {1, 1}, {{0, 0}, {0.25f, 1}}, {{0, 0}, {0.25f, 1}}},
+        {"bar from the bottom", Type::Filled, Fill::Vertical, 0.5f, {0, 0}, {1, 1}, {{0, 0}, {1, 0.5f}}, {{0, 0}, {1, 0.5f}}},
+        {"bar of a tiled sprite", Type::Filled, Fill::Horizontal, 0.5f, {0.5f, 0}, {2, 0.5f}, {{0, 0}, {0.5f, 1}},
+         {{0.5f, 0}, {1.5f, 0.5f}}},
+        {"empty bar", Type::Filled, Fill::Vertical, 0, {0, 0}, {1, 1}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}},
+    };
+    UiScene ui;
+    for (const Case& c : cases) {
+        auto& image = *ui.ImageBox(c.what, {0, 0}, {10, 10}).GetComponent<Image>();
+        image.type = c.type;
+        image.fillMethod = c.method;
+        image.SetFillAmount(c.fill);
+        image.textureOffset = c.offset;
+        image.textureScale = c.scale;
+        const Image::Quad q = image.DrawnQuad();
+        EXPECT_EQ(q.area, c.area) << c.what;
+        EXPECT_EQ(q.uv.min, c.uv.min) << c.what;
+        EXPECT_NEAR(q.uv.max.x, c.uv.max.x, 1e-6f) << c.what;
+        EXPECT_NEAR(q.uv.max.y, c.uv.max.y, 1e-6f) << c.what;
+    }
 }
 
 }  // namespace
