@@ -44,7 +44,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_DISCOVERY_PORT")->check(CLI::Range(1, 65535))->capture_default_str();
     cli.add_option("--discovery-address", options.discoveryAddress, "Broadcast address of LAN discovery requests")
         ->envname("QS_DISCOVERY_ADDRESS")->capture_default_str();
+    cli.add_option("--max-players", options.maxPlayers, "Players a server lets in at once")
+        ->envname("QS_MAX_PLAYERS")->check(CLI::Range(1, 256))->capture_default_str();
+    cli.add_option("--auth-timeout", options.authTimeout,
+                   "Seconds a new connection has to authenticate before the server closes it")
+        ->envname("QS_AUTH_TIMEOUT")->check(CLI::Range(0.5, 600.0))->capture_default_str();
     if (!server) {
+        cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
+            ->envname("QS_STORE_LINK");
         cli.add_option("--connect", options.connect, "Join the server at HOST[:PORT] headless and report what happens")
             ->check([](const std::string& v) {
                 return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected HOST or HOST:PORT");

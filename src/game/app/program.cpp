@@ -1,5 +1,6 @@
 #include "game/app/program.h"
 
+#include "engine/app_info.h"
 #include "engine/data_folder.h"
 #include "engine/frame_loop.h"
 #include "engine/preferences.h"
@@ -8,6 +9,7 @@
 #include "game/scenes/game_content.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
+#include "net/network_server.h"
 
 #include <filesystem>
 
@@ -19,6 +21,10 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     ro.dataDir = ResolveDataDir(options.dataDir);
     auto runtime = std::make_unique<Runtime>(ro);
     runtime->log().AddFile((std::filesystem::path(ro.dataDir) / "logs" / (name + ".log")).string());
+    net::ConnectionLimits& limits = net::NetworkServer::For(*runtime).connectionLimits;
+    limits.maxPlayers = options.maxPlayers;
+    limits.authenticationTimeout = options.authTimeout;
+    if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
     RegisterGameContent(*runtime);
     return runtime;

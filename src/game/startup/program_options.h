@@ -24,6 +24,11 @@ struct ProgramOptions {
     std::string connect;                           // HOST[:PORT] to join headless
     bool discover = false;                         // list the servers on the LAN, then end
     bool host = false;                             // host a game at once (the start-up's two steps), no lobby
+    // Serving (QS_MAX_PLAYERS, QS_AUTH_TIMEOUT): who the server lets in, and for how long a
+    // connection may stay without having authenticated.
+    int maxPlayers = 16;            // authenticated players at once
+    double authTimeout = 5;         // seconds
+    std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
 
     // The window (quarrystead only).
     bool viewWorld = false;  // the island with a first-person walker, no network
