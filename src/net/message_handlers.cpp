@@ -21,6 +21,7 @@ void MessageHandlers::Add(MessageId id, Entry entry) {
 void MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint8_t> packet, Log& log,
                                const NetworkReader::Resolver* resolver, const ReaderLimits& limits) const {
     NetworkReader frame(packet, limits);
+    frame.SetResolver(resolver);
     while (!frame.AtEnd() && !from.isClosing()) {
         const auto id = frame.ReadNumber<MessageId>();
         const auto length = frame.ReadNumber<std::uint32_t>();
@@ -39,8 +40,7 @@ void MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uin
             log.Warning("{} from connection {} refused: the connection is not authenticated", e.name, from.id());
             continue;
         }
-        NetworkReader reader(body, limits);
-        reader.SetResolver(resolver);
+        NetworkReader reader = frame.SubReader(body);
         try {
             if (const char* error = e.run(from, reader))
                 log.Warning("Malformed {} from connection {} dropped: {}", e.name, from.id(), error);

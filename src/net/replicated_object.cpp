@@ -80,7 +80,7 @@ bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) 
         if (!(mask & (std::uint64_t{1} << i))) continue;
         auto block = r.ReadBlockView();
         if (r.failed()) break;
-        NetworkReader sub(block);
+        NetworkReader sub = r.SubReader(block);
         if (!_components[i]->ReadFields(sub, initial) || !sub.AtEnd()) {
             r.Fail(sub.failed() ? sub.error() : "a component's state has bytes left over");
             break;
