@@ -8,7 +8,7 @@ namespace qs::net {
 void NetworkWriter::WriteString(std::string_view s) {
     assert(s.size() <= std::numeric_limits<std::uint32_t>::max());
     WriteNumber(static_cast<std::uint32_t>(s.size()));
-    _buffer.insert(_buffer.end(), s.begin(), s.end());
+    WriteRaw({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
 }
 
 void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -17,6 +17,11 @@ void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
     WriteRaw(bytes);
 }
 
-void NetworkWriter::WriteRaw(std::span<const std::uint8_t> bytes) { _buffer.insert(_buffer.end(), bytes.begin(), bytes.end()); }
+void NetworkWriter::WriteRaw(std::span<const std::uint8_t> bytes) {
+    if (_measuring)
+        _measured += bytes.size();
+    else
+        _buffer.insert(_buffer.end(), bytes.begin(), bytes.end());
+}
 
 }  // namespace qs::net

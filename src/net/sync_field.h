@@ -78,10 +78,10 @@ public:
         Set(std::move(copy));
     }
 
-    void Write(NetworkWriter& w) const override { WriteValue(w, _value); }
+    void Write(NetworkWriter& w) const override { w.Field(_value); }
     void ReadStaged(NetworkReader& r) override {
         T incoming{};
-        ReadValue(r, incoming);
+        r.Field(incoming);
         _staged = std::move(incoming);
     }
     void Commit(bool runHook) override {
