@@ -209,10 +209,10 @@ TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
     EXPECT_EQ(t.log.Count(LogLevel::Warning, "Truncated message from connection 5: the rest of its packet is dropped"), 1);
 }
 
-TEST(Wire, MessageIdsFromNamesAreStableAndOutsideTheLayersOwnRange) {
-    static_assert(net::MessageIdOf("AuthRequestMessage") >= 0x0100);
-    EXPECT_EQ(net::MessageIdOf("AuthRequestMessage"), net::MessageIdOf("AuthRequestMessage"));
-    EXPECT_NE(net::MessageIdOf("AuthRequestMessage"), net::MessageIdOf("AuthResponseMessage"));
+TEST(Wire, MessageIdsFromNamesHaveTheirDocumentedValues) {
+    // Worked out by hand from FORMAT.md: every peer must agree on them.
+    EXPECT_EQ(net::MessageIdOf("EchoMessage"), 0x6F7B);
+    EXPECT_EQ(net::MessageIdOf("EchoReplyMessage"), 0x432E);
 }
 
 }  // namespace
