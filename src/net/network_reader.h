@@ -36,7 +36,6 @@ public:
         sub._resolver = _resolver;
         return sub;
     }
-    const ReaderLimits& limits() const { return _limits; }
 
     bool failed() const { return _failed; }
     bool ok() const { return !_failed; }

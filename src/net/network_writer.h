@@ -29,7 +29,6 @@ public:
         w._measuring = true;
         return w;
     }
-    bool measuring() const { return _measuring; }
 
     void Reset() {
         _buffer.clear();
