@@ -43,7 +43,7 @@ public:
         requires std::is_arithmetic_v<T>
     void WriteNumber(T value) {
         static_assert(std::endian::native == std::endian::little, "the wire is little-endian; add swapping here");
-        if (_measuring) {
+        if (_measuring) [[unlikely]] {
             _measured += sizeof(T);
             return;
         }
@@ -59,7 +59,8 @@ public:
     // Overwrites a number already written at `offset` (length fields filled in afterwards).
     template <class T>
     void PatchNumber(std::size_t offset, T value) {
-        if (_measuring) return;
+        if (_measuring) [[unlikely]]
+            return;
         std::memcpy(_buffer.data() + offset, &value, sizeof(T));
     }
 

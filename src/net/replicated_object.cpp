@@ -6,6 +6,8 @@
 #include "net/network_server.h"
 #include "net/networked_component.h"
 
+#include <bit>
+
 namespace qs::net {
 
 NetworkConnection* ReplicatedObject::connectionToClient() const {
@@ -51,8 +53,8 @@ std::uint64_t ReplicatedObject::ComponentsDue(double now) const {
 
 void ReplicatedObject::WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const {
     if (!initial) w.WriteNumber(components);
-    for (std::size_t i = 0; i < _components.size(); ++i) {
-        if (!(components & (std::uint64_t{1} << i))) continue;
+    for (std::uint64_t left = components; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
         const std::size_t at = w.size();
         w.WriteNumber<std::uint32_t>(0);
         _components[i]->SerializeFields(w, initial);
@@ -70,8 +72,7 @@ bool ReplicatedObject::WriteDelta(NetworkWriter& w, double now) {
     const std::uint64_t mask = ComponentsDue(now);
     if (!mask) return false;
     WriteComponents(w, mask, false);
-    for (std::size_t i = 0; i < _components.size(); ++i)
-        if (mask & (std::uint64_t{1} << i)) _components[i]->MarkSynced(now);
+    for (std::uint64_t left = mask; left; left &= left - 1) _components[std::countr_zero(left)]->MarkSynced(now);
     return true;
 }
 
