@@ -59,7 +59,7 @@ void BM_SerializeDelta1000x4(benchmark::State& state) {
     net::NetworkWriter w;
     int round = 0;
     double now = 0;
-    std::size_t bytes = 0;
+    double bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
@@ -68,10 +68,11 @@ void BM_SerializeDelta1000x4(benchmark::State& state) {
         w.Reset();
         now += 1;
         for (auto* o : server.objects) o->WriteDelta(w, now);
-        bytes = w.size();
+        bytes += static_cast<double>(w.size());
         benchmark::DoNotOptimize(w.data());
     }
-    state.counters["bytes"] = static_cast<double>(bytes);
+    // Bytes of one whole delta, averaged: rounds alternate a 4- and a 5-byte weapon name.
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * OBJECTS);
 }
 BENCHMARK(BM_SerializeDelta1000x4)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@ int MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint
                               const NetworkReader::Resolver* resolver, const ReaderLimits& limits,
                               PeerBudget* budget) const {
     NetworkReader frame(packet, limits);
+    frame.SetResolver(resolver);
     int dropped = 0;
     while (!frame.AtEnd() && !from.isClosing()) {
         const auto id = frame.ReadNumber<MessageId>();
@@ -48,8 +49,7 @@ int MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint
             ++dropped;
             continue;
         }
-        NetworkReader reader(body, limits);
-        reader.SetResolver(resolver);
+        NetworkReader reader = frame.SubReader(body);
         try {
             if (const char* error = e.run(from, reader)) {
                 log.Warning("Malformed {} from connection {} dropped: {}", e.name, from.id(), error);

@@ -1,11 +1,11 @@
 // What makes a struct a network message, and the framing of messages inside a packet: each
 // message is its 16-bit id, a 32-bit length and its fields. A message lists its fields once:
 //
-//   struct AuthRequestMessage {
-//       static constexpr MessageId ID = MessageIdOf("AuthRequestMessage");
-//       static constexpr const char* NAME = "AuthRequestMessage";
-//       std::string authPassword;
-//       template <class S> void Fields(S& s) { s.Field(authPassword); }
+//   struct EchoMessage {
+//       static constexpr MessageId ID = MessageIdOf("EchoMessage");
+//       static constexpr const char* NAME = "EchoMessage";
+//       std::string text;
+//       template <class S> void Fields(S& s) { s.Field(text); }
 //   };
 #pragma once
 

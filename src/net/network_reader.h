@@ -29,6 +29,13 @@ public:
     using Resolver = std::function<ReplicatedObject*(NetId)>;
 
     explicit NetworkReader(std::span<const std::uint8_t> bytes, ReaderLimits limits = {}) : _bytes(bytes), _limits(limits) {}
+    // A reader over a block taken from this one (a message body, a component's state). It keeps
+    // this reader's caps and object resolver: what is nested is read under the same rules.
+    NetworkReader SubReader(std::span<const std::uint8_t> block) const {
+        NetworkReader sub(block, _limits);
+        sub._resolver = _resolver;
+        return sub;
+    }
 
     bool failed() const { return _failed; }
     bool ok() const { return !_failed; }

@@ -1,4 +1,4 @@
-// Keeps a transform (the object's own, or a child bone such as a player's spine) the same on
+// Keeps a transform (the object's own, or one of its child bones) the same on
 // every peer. With server authority the server sends its pose; with owner authority the owning
 // client sends its own pose, which the server checks (finite numbers only), applies and passes
 // on to the other clients. Updates ride the unreliable channel: the next one replaces a lost one.

@@ -8,7 +8,10 @@ namespace qs::net {
 void NetworkWriter::WriteString(std::string_view s) {
     assert(s.size() <= std::numeric_limits<std::uint32_t>::max());
     WriteNumber(static_cast<std::uint32_t>(s.size()));
-    _buffer.insert(_buffer.end(), s.begin(), s.end());
+    if (_measuring) [[unlikely]]
+        _measured += s.size();
+    else
+        _buffer.insert(_buffer.end(), s.begin(), s.end());
 }
 
 void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -17,6 +20,11 @@ void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
     WriteRaw(bytes);
 }
 
-void NetworkWriter::WriteRaw(std::span<const std::uint8_t> bytes) { _buffer.insert(_buffer.end(), bytes.begin(), bytes.end()); }
+void NetworkWriter::WriteRaw(std::span<const std::uint8_t> bytes) {
+    if (_measuring) [[unlikely]]
+        _measured += bytes.size();
+    else
+        _buffer.insert(_buffer.end(), bytes.begin(), bytes.end());
+}
 
 }  // namespace qs::net

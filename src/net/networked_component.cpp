@@ -23,10 +23,12 @@ void SyncFieldBase::MarkDirty() { _owner->SetDirtyBits(_bit); }
 
 std::uint16_t NetworkedComponent::AddField(SyncFieldBase* field, std::type_index level) {
     assert(_fields.size() < 64 && "a networked component has at most 64 synchronised fields");
-    if (_levels.empty() || _levels.back().type != level) _levels.push_back({level, {}});
+    if (_levels.empty() || _levels.back().type != level) _levels.push_back({level, {}, 0});
+    const auto index = static_cast<std::uint16_t>(_fields.size());
     _levels.back().fields.push_back(field);
+    _levels.back().bits |= std::uint64_t{1} << index;
     _fields.push_back(field);
-    return static_cast<std::uint16_t>(_fields.size() - 1);
+    return index;
 }
 
 bool NetworkedComponent::isServer() const { return _replicated && _replicated->isServer(); }
@@ -44,9 +46,10 @@ void NetworkedComponent::SerializeFields(NetworkWriter& w, bool initial) const {
         return;
     }
     for (const Level& level : _levels) {
-        w.WriteNumber<std::uint64_t>(_dirty);
+        const std::uint64_t mask = _dirty & level.bits;
+        w.WriteNumber(mask);
         for (const SyncFieldBase* f : level.fields)
-            if (_dirty & f->dirtyBit()) f->Write(w);
+            if (mask & f->dirtyBit()) f->Write(w);
     }
 }
 
@@ -54,10 +57,9 @@ bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
     if (initial) {
         for (SyncFieldBase* f : _fields) f->ReadStaged(r);
     } else {
-        const std::uint64_t known = _fields.empty() ? 0 : (~std::uint64_t{0} >> (64 - _fields.size()));
         for (const Level& level : _levels) {
             const auto mask = r.ReadNumber<std::uint64_t>();
-            if (mask & ~known) r.Fail("dirty mask names fields this class does not have");
+            if (mask & ~level.bits) r.Fail("a class level's dirty mask names fields outside that level");
             if (r.failed()) break;
             for (SyncFieldBase* f : level.fields)
                 if (mask & f->dirtyBit()) f->ReadStaged(r);

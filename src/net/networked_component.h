@@ -51,8 +51,8 @@ public:
         _lastSync = now;
         _dirty = 0;
     }
-    // Initial state: every field in order. Delta: per class level, the dirty mask and then the
-    // fields whose bits are set.
+    // Initial state: every field in order. Delta: per class level (base class first), that
+    // level's own dirty bits and then its fields whose bits are set (FORMAT.md).
     void SerializeFields(NetworkWriter& w, bool initial) const;
     // Reads into staging; false when malformed (then nothing is staged).
     bool ReadFields(NetworkReader& r, bool initial);
@@ -113,6 +113,7 @@ private:
     struct Level {
         std::type_index type;
         std::vector<SyncFieldBase*> fields;
+        std::uint64_t bits;  // the dirty bits of `fields`
     };
     std::vector<Level> _levels;
     std::vector<SyncFieldBase*> _fields;

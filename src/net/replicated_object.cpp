@@ -6,6 +6,8 @@
 #include "net/network_server.h"
 #include "net/networked_component.h"
 
+#include <bit>
+
 namespace qs::net {
 
 std::uint32_t ReplicatedObject::assetId() const { return gameObject().assetId(); }
@@ -40,39 +42,62 @@ NetworkedComponent* ReplicatedObject::ComponentAt(std::uint8_t index) {
     return index < _components.size() ? _components[index] : nullptr;
 }
 
-void ReplicatedObject::WriteInitialState(NetworkWriter& w) {
-    CollectComponents();
-    for (NetworkedComponent* c : _components) {
+std::uint64_t ReplicatedObject::AllComponents() const {
+    return _components.empty() ? 0 : (~std::uint64_t{0} >> (64 - _components.size()));
+}
+
+std::uint64_t ReplicatedObject::ComponentsDue(double now) const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < _components.size(); ++i)
+        if (_components[i]->IsSyncDue(now)) mask |= std::uint64_t{1} << i;
+    return mask;
+}
+
+void ReplicatedObject::WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const {
+    if (!initial) w.WriteNumber(components);
+    for (std::uint64_t left = components; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
         const std::size_t at = w.size();
         w.WriteNumber<std::uint32_t>(0);
-        c->SerializeFields(w, true);
+        _components[i]->SerializeFields(w, initial);
         w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
     }
 }
 
+void ReplicatedObject::WriteInitialState(NetworkWriter& w) {
+    CollectComponents();
+    WriteComponents(w, AllComponents(), true);
+}
+
 bool ReplicatedObject::WriteDelta(NetworkWriter& w, double now) {
     CollectComponents();
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < _components.size(); ++i)
-        if (_components[i]->IsSyncDue(now)) mask |= std::uint64_t{1} << i;
+    const std::uint64_t mask = ComponentsDue(now);
     if (!mask) return false;
-    w.WriteNumber(mask);
-    for (std::size_t i = 0; i < _components.size(); ++i) {
-        if (!(mask & (std::uint64_t{1} << i))) continue;
-        const std::size_t at = w.size();
-        w.WriteNumber<std::uint32_t>(0);
-        _components[i]->SerializeFields(w, false);
-        w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
-        _components[i]->MarkSynced(now);
-    }
+    WriteComponents(w, mask, false);
+    for (std::uint64_t left = mask; left; left &= left - 1) _components[std::countr_zero(left)]->MarkSynced(now);
     return true;
+}
+
+std::size_t ReplicatedObject::MeasureInitialState() {
+    NetworkWriter w = NetworkWriter::Measuring();
+    WriteInitialState(w);
+    return w.size();
+}
+
+std::size_t ReplicatedObject::MeasureDelta(double now) {
+    CollectComponents();
+    const std::uint64_t mask = ComponentsDue(now);
+    if (!mask) return 0;
+    NetworkWriter w = NetworkWriter::Measuring();
+    WriteComponents(w, mask, false);
+    return w.size();
 }
 
 bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) {
     CollectComponents();
     std::uint64_t mask = 0;
     if (initial) {
-        mask = _components.empty() ? 0 : (~std::uint64_t{0} >> (64 - _components.size()));
+        mask = AllComponents();
     } else {
         mask = r.ReadNumber<std::uint64_t>();
         if (_components.size() < 64 && (mask >> _components.size()) != 0) r.Fail("state names components the object lacks");
@@ -82,7 +107,7 @@ bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) 
         if (!(mask & (std::uint64_t{1} << i))) continue;
         auto block = r.ReadBlockView();
         if (r.failed()) break;
-        NetworkReader sub(block);
+        NetworkReader sub = r.SubReader(block);
         if (!_components[i]->ReadFields(sub, initial) || !sub.AtEnd()) {
             r.Fail(sub.failed() ? sub.error() : "a component's state has bytes left over");
             break;

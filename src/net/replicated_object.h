@@ -38,8 +38,13 @@ public:
 
     // Initial state of every networked component.
     void WriteInitialState(NetworkWriter& w);
-    // Delta of the components whose sync is due at `now`; false when nothing was written.
+    // Delta of the components whose sync is due at `now`, which are then marked synced; false
+    // when nothing was written.
     bool WriteDelta(NetworkWriter& w, double now);
+    // Byte sizes of what the two above would write, from a measuring pass of the same code;
+    // nothing is marked synced. A delta with nothing due measures 0.
+    std::size_t MeasureInitialState();
+    std::size_t MeasureDelta(double now);
     // Reads a whole state payload; nothing is applied unless all of it is well formed.
     bool ReadState(NetworkReader& r, bool initial, bool runHooks);
 
@@ -50,6 +55,11 @@ private:
     friend class NetworkClient;
 
     void CollectComponents();
+    std::uint64_t AllComponents() const;
+    std::uint64_t ComponentsDue(double now) const;
+    // The state of the components in `components`: for a delta their mask first, then a u32
+    // length and the block of each, in order.
+    void WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const;
     // Runs a network entry point on every networked component, logging what escapes.
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 

@@ -1,9 +1,9 @@
 // Guard for operations that only make sense where a server runs. Called elsewhere, they log
 // "[Server] function '<full signature>' called when server was not active" and do nothing:
 //
-//   void NetworkPlayer::ResetScore() {
+//   void NetworkCounter::Reset() {
 //       QS_SERVER_ONLY(runtime());
-//       score = 0;
+//       count = 0;
 //   }
 #pragma once
 

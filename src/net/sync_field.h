@@ -2,7 +2,7 @@
 // component in declaration order, and the class it is declared in (the type of `this` at the
 // declaration) becomes its level: each class level writes its own dirty mask and fields.
 //
-//   SyncField<std::int32_t> health{this, 200, &NetworkPlayer::OnHealthChanged};
+//   SyncField<std::int32_t> count{this, 0, &NetworkCounter::OnCountChanged};
 //
 // A write on the server marks the field dirty; on a host it also runs the change hook at once.
 // A write on a client changes only that copy. Received values run the hook only when they differ.
@@ -78,10 +78,10 @@ public:
         Set(std::move(copy));
     }
 
-    void Write(NetworkWriter& w) const override { WriteValue(w, _value); }
+    void Write(NetworkWriter& w) const override { w.Field(_value); }
     void ReadStaged(NetworkReader& r) override {
         T incoming{};
-        ReadValue(r, incoming);
+        r.Field(incoming);
         _staged = std::move(incoming);
     }
     void Commit(bool runHook) override {

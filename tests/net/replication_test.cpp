@@ -108,6 +108,50 @@ TEST_F(Replication, SubclassFieldsArriveAfterTheBaseClassFields) {
     EXPECT_FLOAT_EQ(CopyOn(c1, hero.netId())->speed, 1.5f);
 }
 
+TEST_F(Replication, TheClientsStringCapHoldsInsideASynchronisedField) {
+    TestRuntime& capped = Join("capped");
+    TestRuntime& open = Join("open");
+    ClientOf(capped).limits.maxString = 8;
+    TestHero& hero = ServerPlayerOf(capped);
+    const net::NetId id = hero.netId();
+
+    hero.title = "Keeper of the Gate";  // 18 bytes
+    ASSERT_TRUE(group.StepUntil([&] { return CopyOn(open, id)->title.get() == "Keeper of the Gate"; }, 10));
+    EXPECT_EQ(CopyOn(capped, id)->title.get(), "");
+    EXPECT_EQ(capped.log.Count(LogLevel::Warning, fmt::format("Malformed state of object {} dropped: string longer than allowed", id)), 1);
+
+    hero.title = "Captain";  // within the cap
+    ASSERT_TRUE(group.StepUntil([&] { return CopyOn(capped, id)->title.get() == "Captain"; }, 10));
+}
+
+TEST_F(Replication, AnObjectReferenceInASynchronisedFieldResolvesToTheClientsOwnCopy) {
+    TestRuntime& c1 = Join("c1");
+    Runtime& h = *host().runtime;
+    auto spawn = [&](const char* name) {
+        GameObject* o = h.templates().Instantiate(name, h.scenes().Active());
+        return o->GetComponent<net::ReplicatedObject>();
+    };
+    net::ReplicatedObject* crate = spawn("Crate");
+    net::ReplicatedObject* other = spawn("Crate");
+    ASSERT_TRUE(ServerOf(host()).Spawn(crate->gameObject()));
+    ASSERT_TRUE(ServerOf(host()).Spawn(other->gameObject()));
+    net::ReplicatedObject* tracker = spawn("Tracker");
+    tracker->GetComponent<TestTracker>()->target = crate;  // before spawn: part of the initial state
+    ASSERT_TRUE(ServerOf(host()).Spawn(tracker->gameObject()));
+
+    auto copyTarget = [&] {
+        auto* copy = ClientOf(c1).FindObject(tracker->netId());
+        return copy ? copy->GetComponent<TestTracker>()->target.get() : nullptr;
+    };
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(tracker->netId()) != nullptr; }, 10));
+    EXPECT_EQ(copyTarget(), ClientOf(c1).FindObject(crate->netId()));
+    ASSERT_NE(copyTarget(), nullptr);
+
+    tracker->GetComponent<TestTracker>()->target = other;  // in a delta
+    ASSERT_TRUE(group.StepUntil([&] { return copyTarget() == ClientOf(c1).FindObject(other->netId()); }, 10));
+    EXPECT_NE(copyTarget(), nullptr);
+}
+
 TEST_F(Replication, CommandsNeedOwnershipUnlessTheirRowSaysOtherwise) {
     TestRuntime& c1 = Join("c1");
     TestRuntime& c2 = Join("c2");

@@ -72,7 +72,14 @@ public:
     net::SyncField<std::string> weapon{this, "fists"};
 };
 
-inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003, GLIDER_ASSET = 1004;
+// A synchronised reference to another networked object.
+class TestTracker : public net::NetworkedComponent {
+public:
+    net::SyncField<net::ReplicatedObject*> target{this, nullptr};
+};
+
+inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003, GLIDER_ASSET = 1004,
+                               TRACKER_ASSET = 1005;
 
 inline void RegisterTestTemplates(Runtime& r) {
     r.templates().Register("Pawn", [](GameObject& o) {
@@ -98,6 +105,10 @@ inline void RegisterTestTemplates(Runtime& r) {
         o.AddComponent<net::ReplicatedObject>();
         o.AddComponent<net::NetworkTransform>().sendInterval = 0.1f;
     }, GLIDER_ASSET);
+    r.templates().Register("Tracker", [](GameObject& o) {
+        o.AddComponent<net::ReplicatedObject>();
+        o.AddComponent<TestTracker>().syncInterval = 0;
+    }, TRACKER_ASSET);
 }
 
 template <class T>

@@ -1,5 +1,6 @@
-// The wire encoding: golden bytes of values, of a spawn and of a class-levelled delta, bounds checks on
-// every prefix of a message, length caps, and dispatch of a packet with bad messages in it.
+// The wire encoding: golden bytes of values, of a spawn and of a class-levelled delta, measured
+// sizes, bounds checks on every prefix of a message, length caps, and dispatch of a packet with
+// bad messages in it.
 #include "engine/log.h"
 #include "net/core_messages.h"
 #include "net/message_handlers.h"
@@ -8,6 +9,9 @@
 #include "test_entities.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace qs::test {
 namespace {
@@ -116,22 +120,89 @@ TEST(Wire, LengthsBeyondTheCapsFail) {
     }
 }
 
-TEST(Wire, ClassLevelsEachWriteTheirMaskThenTheirDirtyFields) {
+// Prints `bytes` as a C++ list when QS_PRINT_GOLDEN is set, to regenerate a golden fixture
+// after a deliberate format change (the command is in FORMAT.md).
+void PrintGolden(const char* name, std::span<const std::uint8_t> bytes) {
+    if (!std::getenv("QS_PRINT_GOLDEN")) return;
+    std::printf("%s:\n", name);
+    for (auto b : bytes) std::printf("0x%02X, ", b);
+    std::printf("\n");
+}
+
+TEST(Wire, ClassLevelsEachWriteOnlyTheirOwnMaskAndFields) {
     TestRuntime t;
     GameObject& o = t->scenes().Active().CreateObject("hero");
     auto& hero = o.AddComponent<TestHero>();
-    hero.SetDirtyBits(hero.weapon.dirtyBit());
-    EXPECT_EQ(hero.weapon.dirtyBit(), 8u);  // after health (1), title (2), speed (4)
+    ASSERT_EQ(hero.weapon.dirtyBit(), 8u);  // after health (1), title (2), speed (4)
+    hero.SetDirtyBits(hero.health.dirtyBit() | hero.weapon.dirtyBit());
     net::NetworkWriter w;
     hero.SerializeFields(w, false);
-    const Bytes expected = {8, 0, 0, 0, 0, 0, 0, 0,  // base level mask, none of its fields set
-                            8, 0, 0, 0, 0, 0, 0, 0,  // subclass level mask
-                            5, 0, 0, 0, 'f', 'i', 's', 't', 's'};
-    EXPECT_EQ(Bytes(w.bytes().begin(), w.bytes().end()), expected);
+    PrintGolden("ClassLevelsEachWriteOnlyTheirOwnMaskAndFields", w.bytes());
+    const Bytes golden = {0x01, 0, 0, 0, 0, 0, 0, 0,           // base level mask: health
+                          0x64, 0, 0, 0,                       // health = 100
+                          0x08, 0, 0, 0, 0, 0, 0, 0,           // subclass level mask: weapon
+                          0x05, 0, 0, 0, 'f', 'i', 's', 't', 's'};  // weapon = "fists"
+    EXPECT_EQ(Bytes(w.bytes().begin(), w.bytes().end()), golden);
+
+    // Read back into a fresh copy; a level's mask naming another level's field is refused.
+    TestHero& copy = t->scenes().Active().CreateObject("copy").AddComponent<TestHero>();
+    copy.health = 1;
+    copy.weapon = "none";
+    net::NetworkReader r(golden);
+    ASSERT_TRUE(copy.ReadFields(r, false));
+    EXPECT_TRUE(r.AtEnd());
+    copy.CommitFields(false);
+    EXPECT_EQ(copy.health, 100);
+    EXPECT_EQ(copy.weapon.get(), "fists");
+
+    Bytes wholeMaskAtEveryLevel = golden;  // the layout of earlier builds
+    wholeMaskAtEveryLevel[0] = wholeMaskAtEveryLevel[12] = 0x09;
+    net::NetworkReader old(wholeMaskAtEveryLevel);
+    EXPECT_FALSE(copy.ReadFields(old, false));
+    EXPECT_STREQ(old.error(), "a class level's dirty mask names fields outside that level");
 
     net::NetworkWriter initial;
     hero.SerializeFields(initial, true);
     EXPECT_EQ(initial.size(), 4u + 4u + 4u + 4u + 5u);  // health, empty title, speed, weapon
+}
+
+TEST(Wire, MeasuredSizesAreTheWrittenSizes) {
+    TestRuntime t;
+    GameObject& o = t->scenes().Active().CreateObject("hero");
+    auto& object = o.AddComponent<net::ReplicatedObject>();
+    auto& hero = o.AddComponent<TestHero>();
+    auto& animator = o.AddComponent<net::NetworkAnimator>();
+    o.AddComponent<net::NetworkTransform>();  // no synchronised fields: an empty block
+    hero.title = "Captain";
+    animator.SetFloat("Speed", 0.5f);
+    animator.SetBool("Swimming", true);
+
+    EXPECT_EQ(object.MeasureDelta(1), 0u);  // nothing due
+    net::NetworkWriter initial;
+    object.WriteInitialState(initial);
+    EXPECT_EQ(object.MeasureInitialState(), initial.size());
+
+    const std::uint64_t deltas[] = {hero.title.dirtyBit(), hero.title.dirtyBit() | hero.weapon.dirtyBit(),
+                                    hero.speed.dirtyBit()};
+    double now = 0;
+    for (std::uint64_t bits : deltas) {
+        now += 1;
+        hero.SetDirtyBits(bits);
+        animator.SetDirtyBits(1);
+        const std::size_t measured = object.MeasureDelta(now);
+        net::NetworkWriter delta;
+        ASSERT_TRUE(object.WriteDelta(delta, now)) << "measuring marked the delta as sent";
+        EXPECT_EQ(measured, delta.size()) << "dirty bits " << bits;
+    }
+
+    net::SpawnMessage spawn;
+    spawn.payload.assign(initial.bytes().begin(), initial.bytes().end());
+    net::NetworkWriter written;
+    net::NetworkWriter measuring = net::NetworkWriter::Measuring();
+    net::WriteMessage(written, spawn);
+    net::WriteMessage(measuring, spawn);
+    EXPECT_EQ(measuring.size(), written.size());
+    EXPECT_TRUE(measuring.bytes().empty());
 }
 
 TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
@@ -163,10 +234,10 @@ TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
     EXPECT_EQ(t.log.Count(LogLevel::Warning, "Truncated message from connection 5: the rest of its packet is dropped"), 1);
 }
 
-TEST(Wire, MessageIdsFromNamesAreStableAndOutsideTheLayersOwnRange) {
-    static_assert(net::MessageIdOf("AuthRequestMessage") >= 0x0100);
-    EXPECT_EQ(net::MessageIdOf("AuthRequestMessage"), net::MessageIdOf("AuthRequestMessage"));
-    EXPECT_NE(net::MessageIdOf("AuthRequestMessage"), net::MessageIdOf("AuthResponseMessage"));
+TEST(Wire, MessageIdsFromNamesHaveTheirDocumentedValues) {
+    // Worked out by hand from FORMAT.md: every peer must agree on them.
+    EXPECT_EQ(net::MessageIdOf("EchoMessage"), 0x6F7B);
+    EXPECT_EQ(net::MessageIdOf("EchoReplyMessage"), 0x432E);
 }
 
 }  // namespace
