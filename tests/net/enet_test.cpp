@@ -3,6 +3,7 @@
 // returns to the offline scene; LAN discovery over 127.255.255.255.
 #include "net/enet_transport.h"
 #include "net/network_discovery.h"
+#include "support/loopback_enet.h"
 #include "support/net_session.h"
 #include "test_entities.h"
 
@@ -15,15 +16,6 @@
 namespace qs::test {
 namespace {
 
-// Loopback needs a little real time, not a frame count: step until done, bounded in frames.
-constexpr int SOCKET_FRAMES = 200000;
-
-std::shared_ptr<net::TransportProvider> Loopback() {
-    net::EnetSettings s;
-    s.bindAddress = "127.0.0.1";
-    return std::make_shared<net::EnetTransportProvider>(s);
-}
-
 NetPeerOptions HeroOptions() {
     NetPeerOptions o;
     o.registerContent = RegisterTestTemplates;
@@ -33,12 +25,12 @@ NetPeerOptions HeroOptions() {
 
 TEST(Enet, ServerAndClientExchangeFieldsAndCommands) {
     RuntimeGroup group;
-    auto& serverManager = AddNetPeer(group, "server", Loopback(), HeroOptions());
+    auto& serverManager = AddNetPeer(group, "server", LoopbackTransport(), HeroOptions());
     ASSERT_TRUE(serverManager.StartServer());
     group.Step();
     const auto port = ServerOf(group[0]).port();
     ASSERT_NE(port, 0);
-    auto& clientManager = AddNetPeer(group, "client", Loopback(), HeroOptions());
+    auto& clientManager = AddNetPeer(group, "client", LoopbackTransport(), HeroOptions());
     clientManager.networkAddress = "127.0.0.1";
     clientManager.networkPort = port;
     ASSERT_TRUE(clientManager.StartClient());
@@ -58,10 +50,10 @@ TEST(Enet, ServerAndClientExchangeFieldsAndCommands) {
 
 TEST(Enet, AHostServesItsOwnClientInProcessAndARemoteOneOverTheWire) {
     RuntimeGroup group;
-    auto& hostManager = AddNetPeer(group, "host", Loopback(), HeroOptions());
+    auto& hostManager = AddNetPeer(group, "host", LoopbackTransport(), HeroOptions());
     ASSERT_TRUE(hostManager.StartHost());
     ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[0]).localPlayer() != nullptr; }, SOCKET_FRAMES));
-    auto& clientManager = AddNetPeer(group, "client", Loopback(), HeroOptions());
+    auto& clientManager = AddNetPeer(group, "client", LoopbackTransport(), HeroOptions());
     clientManager.networkAddress = "127.0.0.1";
     clientManager.networkPort = ServerOf(group[0]).port();
     ASSERT_TRUE(clientManager.StartClient());
@@ -83,10 +75,10 @@ TEST(Enet, AHostServesItsOwnClientInProcessAndARemoteOneOverTheWire) {
 TEST(Enet, AClientWhoseServerGoesAwayReturnsToTheLobby) {
     RuntimeGroup clients;
     auto server = std::make_unique<RuntimeGroup>();
-    auto& serverManager = AddNetPeer(*server, "server", Loopback(), HeroOptions());
+    auto& serverManager = AddNetPeer(*server, "server", LoopbackTransport(), HeroOptions());
     ASSERT_TRUE(serverManager.StartServer());
     server->Step();
-    auto& clientManager = AddNetPeer(clients, "client", Loopback(), HeroOptions());
+    auto& clientManager = AddNetPeer(clients, "client", LoopbackTransport(), HeroOptions());
     clientManager.networkAddress = "127.0.0.1";
     clientManager.networkPort = ServerOf((*server)[0]).port();
     ASSERT_TRUE(clientManager.StartClient());
@@ -132,9 +124,9 @@ TEST(Enet, AClientNoticesAServerThatFallsSilentThroughItsTimeout) {
 
 TEST(Enet, AServerThatCannotListenSaysSoAndStaysOffline) {
     RuntimeGroup group;
-    auto& first = AddNetPeer(group, "first", Loopback(), HeroOptions());
+    auto& first = AddNetPeer(group, "first", LoopbackTransport(), HeroOptions());
     ASSERT_TRUE(first.StartServer());
-    auto& second = AddNetPeer(group, "second", Loopback(), HeroOptions());
+    auto& second = AddNetPeer(group, "second", LoopbackTransport(), HeroOptions());
     second.networkPort = ServerOf(group[0]).port();
     EXPECT_FALSE(second.StartServer());
     EXPECT_TRUE(group[1].log.Contains("Server could not start on port"));

@@ -3,6 +3,7 @@
 // closed, its log lines stay a few a second, and another client goes on playing meanwhile.
 #include "net/enet_transport.h"
 #include "net/network_message.h"
+#include "support/loopback_enet.h"
 #include "support/net_session.h"
 #include "test_entities.h"
 
@@ -10,14 +11,6 @@
 
 namespace qs::test {
 namespace {
-
-constexpr int SOCKET_FRAMES = 200000;
-
-std::shared_ptr<net::TransportProvider> Loopback() {
-    net::EnetSettings s;
-    s.bindAddress = "127.0.0.1";
-    return std::make_shared<net::EnetTransportProvider>(s);
-}
 
 NetPeerOptions HeroOptions() {
     NetPeerOptions o;
@@ -37,11 +30,11 @@ class HostilePeers : public ::testing::TestWithParam<Flood> {};
 TEST_P(HostilePeers, AFloodFromOneClientIsCutOffWhileAnotherKeepsPlaying) {
     const Flood& flood = GetParam();
     RuntimeGroup group;
-    ASSERT_TRUE(AddNetPeer(group, "server", Loopback(), HeroOptions()).StartServer());
+    ASSERT_TRUE(AddNetPeer(group, "server", LoopbackTransport(), HeroOptions()).StartServer());
     group.Step();
     const auto port = ServerOf(group[0]).port();
     for (const char* name : {"player", "flooder"}) {
-        auto& m = AddNetPeer(group, name, Loopback(), HeroOptions());
+        auto& m = AddNetPeer(group, name, LoopbackTransport(), HeroOptions());
         m.networkAddress = "127.0.0.1";
         m.networkPort = port;
         ASSERT_TRUE(m.StartClient());

@@ -4,6 +4,7 @@
 #include "game/hosting/simple_password_authenticator.h"
 #include "net/enet_transport.h"
 #include "net/replicated_object.h"
+#include "support/loopback_enet.h"
 #include "support/net_session.h"
 
 #include <enet/enet.h>
@@ -11,14 +12,6 @@
 
 namespace qs::test {
 namespace {
-
-constexpr int SOCKET_FRAMES = 200000;
-
-std::shared_ptr<net::TransportProvider> Loopback() {
-    net::EnetSettings s;
-    s.bindAddress = "127.0.0.1";
-    return std::make_shared<net::EnetTransportProvider>(s);
-}
 
 NetPeerOptions WithPassword(const std::string& password) {
     NetPeerOptions o;
@@ -73,7 +66,7 @@ private:
 
 TEST(IdlePeers, SixtyFourSilentConnectionsNeitherLockOutAPlayerNorOutstayTheAuthenticationTime) {
     RuntimeGroup group;
-    auto& serverManager = AddNetPeer(group, "server", Loopback(), WithPassword("secret"));
+    auto& serverManager = AddNetPeer(group, "server", LoopbackTransport(), WithPassword("secret"));
     ASSERT_TRUE(serverManager.StartServer());
     group.Step();
     net::NetworkServer& server = ServerOf(group[0]);
@@ -86,7 +79,7 @@ TEST(IdlePeers, SixtyFourSilentConnectionsNeitherLockOutAPlayerNorOutstayTheAuth
         },
         SOCKET_FRAMES));
 
-    auto& clientManager = AddNetPeer(group, "player", Loopback(), WithPassword("secret"));
+    auto& clientManager = AddNetPeer(group, "player", LoopbackTransport(), WithPassword("secret"));
     clientManager.networkAddress = "127.0.0.1";
     clientManager.networkPort = server.port();
     ASSERT_TRUE(clientManager.StartClient());
@@ -113,10 +106,10 @@ TEST(IdlePeers, SixtyFourSilentConnectionsNeitherLockOutAPlayerNorOutstayTheAuth
 
 TEST(IdlePeers, AnOversizedPasswordIsDroppedAndItsConnectionClosedASecondLater) {
     RuntimeGroup group;
-    ASSERT_TRUE(AddNetPeer(group, "server", Loopback(), WithPassword("secret")).StartServer());
+    ASSERT_TRUE(AddNetPeer(group, "server", LoopbackTransport(), WithPassword("secret")).StartServer());
     group.Step();
     net::NetworkServer& server = ServerOf(group[0]);
-    auto& clientManager = AddNetPeer(group, "client", Loopback(), WithPassword(std::string(70000, 'x')));
+    auto& clientManager = AddNetPeer(group, "client", LoopbackTransport(), WithPassword(std::string(70000, 'x')));
     clientManager.networkAddress = "127.0.0.1";
     clientManager.networkPort = server.port();
     ASSERT_TRUE(clientManager.StartClient());

@@ -6,6 +6,7 @@
 #include "game/hosting/server_connect_button.h"
 #include "net/memory_transport.h"
 #include "net/network_discovery.h"
+#include "support/loopback_enet.h"
 #include "support/loopback_udp.h"
 #include "support/net_session.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 using game::ServerConnectButton;
 using game::ServerDiscoveryMenu;
-
-constexpr int SOCKET_FRAMES = 200000;
 
 NetPeerOptions WithDiscovery(std::uint16_t port) {
     NetPeerOptions o;

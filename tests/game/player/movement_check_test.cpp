@@ -3,6 +3,7 @@
 // the dedicated server's chunks follow where players are rather than where they claimed to be.
 #include "net/enet_transport.h"
 #include "net/network_transform.h"
+#include "support/loopback_enet.h"
 #include "support/spine_session.h"
 #include "voxel/voxel_world.h"
 
@@ -11,14 +12,8 @@
 namespace qs::test {
 namespace {
 
-std::shared_ptr<net::TransportProvider> Loopback() {
-    net::EnetSettings s;
-    s.bindAddress = "127.0.0.1";
-    return std::make_shared<net::EnetTransportProvider>(s);
-}
-
 TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServersChunksStayFlat) {
-    SpineSession session(Loopback());
+    SpineSession session(LoopbackTransport());
     TestRuntime& server = session.Dedicated();
     TestRuntime& cheater = session.Join("cheater");
     game::NetworkPlayer* mine = SpineSession::LocalPlayer(cheater);
@@ -46,7 +41,7 @@ TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServe
 }
 
 TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
-    SpineSession session(Loopback());
+    SpineSession session(LoopbackTransport());
     session.Dedicated();
     TestRuntime& runner = session.Join("runner");
     game::NetworkPlayer* mine = SpineSession::LocalPlayer(runner);

@@ -3,6 +3,7 @@
 // other client as a single line styled only by the game; a hostile name is made plain too.
 #include "engine/ui/rich_text.h"
 #include "net/enet_transport.h"
+#include "support/loopback_enet.h"
 #include "support/spine_session.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@ namespace qs::test {
 namespace {
 
 using game::NetworkPlayer;
-
-// Loopback needs a little real time, not a frame count: step until done, bounded in frames.
-constexpr int SOCKET_FRAMES = 200000;
-
-std::shared_ptr<net::TransportProvider> Loopback() {
-    net::EnetSettings s;
-    s.bindAddress = "127.0.0.1";
-    return std::make_shared<net::EnetTransportProvider>(s);
-}
 
 std::vector<std::string> LinesWith(const TestRuntime& t, const std::string& fragment) {
     std::vector<std::string> out;
@@ -30,7 +22,7 @@ std::vector<std::string> LinesWith(const TestRuntime& t, const std::string& frag
 
 TEST(PeerChat, AForgedLineAndMarkupArriveAsOnePlainLineOverRealSockets) {
     SpineSession s;
-    s.transport = Loopback();
+    s.transport = LoopbackTransport();
     s.joinFrames = SOCKET_FRAMES;
     s.Host();
     TestRuntime& sender = s.Join("c1");
