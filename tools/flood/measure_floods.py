@@ -36,6 +36,7 @@ def attacks(seconds):
         ("idle 64, reconnecting", ["idle", "64", "--half-open-per-second", "3", "--reconnect"]),
         ("teleport every 20 ms", ["teleport", "--password", PASSWORD]),
         ("packets, unauthenticated", ["packets", "--count", str(int(50000 * seconds))]),
+        ("packets, reconnecting", ["packets", "--count", str(int(50000 * seconds)), "--reconnect"]),
         ("garbage, every id", ["garbage", "--password", PASSWORD]),
         ("auth x1000", ["auth", "--count", "1000", "--password", "wrong"]),
     ]
