@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 namespace qs::net {
 
@@ -105,7 +106,12 @@ void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, Connecti
     slot = std::make_unique<NetworkConnection>(id, t->Address(id), std::move(sink), peer);
     slot->SetConnectedAt(_runtime->clock().realtimeSinceStartup());
     if (!Admit(*slot)) return;
-    _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
+    {
+        // Anyone can connect and leave over and over: until a connection has authenticated, its
+        // comings and goings are charged to the newcomers' log budget.
+        LogSourceScope scope(_runtime->log(), _admissionLog, slot->connectedAt());
+        _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
+    }
     onConnected(*slot);
 }
 
@@ -231,7 +237,12 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     if (it == _connections.end()) return;
     NetworkConnection& c = *it->second;
     c.logSource().Close(_runtime->log());
-    _runtime->log().Info("Client disconnected: connection {}", id);
+    {
+        std::optional<LogSourceScope> newcomer;
+        if (!c.isAuthenticated() && !c.sharesServerRuntime())
+            newcomer.emplace(_runtime->log(), _admissionLog, _runtime->clock().realtimeSinceStartup());
+        _runtime->log().Info("Client disconnected: connection {}", id);
+    }
     // What a vanished client owned goes with it; its player's server stop runs now.
     auto owned = c.owned();
     for (NetId netId : owned)

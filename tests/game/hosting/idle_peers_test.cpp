@@ -102,6 +102,11 @@ TEST(IdlePeers, SixtyFourSilentConnectionsNeitherLockOutAPlayerNorOutstayTheAuth
     EXPECT_LE(group[0]->clock().realtimeSinceStartup() - joinedAt, server.connectionLimits.authenticationTimeout + 1);
     EXPECT_NE(ClientOf(group[1]).localPlayer(), nullptr);
     EXPECT_TRUE(group[0].log.Contains("closed: not authenticated within 5 seconds"));
+    // Their comings and goings cost the log a few lines a second, not two lines each.
+    int arrivals = 0;
+    for (const auto& l : group[0].log.Lines()) arrivals += l.text.starts_with("Client connected:");
+    EXPECT_LT(arrivals, 64);
+    EXPECT_TRUE(group[0].log.Contains("more from new connections"));
 }
 
 TEST(IdlePeers, AnOversizedPasswordIsDroppedAndItsConnectionClosedASecondLater) {
