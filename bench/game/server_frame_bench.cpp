@@ -49,7 +49,8 @@ std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr
     m->transport = network;
     m->networkPort = 0;
     if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
-        d->settings.port = 47999;
+        // Port 0: the system picks a free one, so a run never collides with a server or test on this machine.
+        d->settings.port = 0;
         d->settings.broadcastAddress = "127.255.255.255";
     }
     return r;
