@@ -67,6 +67,10 @@ void BM_ServerFrame32Players(benchmark::State& state) {
     auto network = net::MemoryNetwork::Create();
     auto server = MakePeer("server", network);
     game::WorldState::SetDedicatedServer(*server, true);
+    // Every client connects in the same frame from one in-memory address: the server lets them
+    // all in at once, where a LAN server's limits would turn most of them away.
+    net::ConnectionLimits& limits = net::NetworkServer::For(*server).connectionLimits;
+    limits.maxPlayers = limits.maxPending = limits.maxPendingPerAddress = players;
     net::NetworkManager::Of(*server)->StartServer();
     server->Step(FRAME);
     std::vector<std::unique_ptr<Runtime>> clients;
