@@ -3,6 +3,7 @@
 # builds the `release` preset. Quick and quiet when everything is already there.
 #   QS_SETUP_NO_BUILD=1  install only
 #   QS_PRESET=NAME       build another preset (default: release)
+#   QS_TARGETS="A B"     build only these targets (default: everything the preset builds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,4 +36,6 @@ fi
 
 preset="${QS_PRESET:-release}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+targets=()
+for t in ${QS_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build --preset "$preset" "${targets[@]}"

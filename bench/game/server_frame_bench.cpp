@@ -49,7 +49,8 @@ std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr
     m->transport = network;
     m->networkPort = 0;
     if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
-        d->settings.port = 47999;
+        // Port 0: the system picks a free one, so a run never collides with a server or test on this machine.
+        d->settings.port = 0;
         d->settings.broadcastAddress = "127.255.255.255";
     }
     return r;
@@ -66,6 +67,10 @@ void BM_ServerFrame32Players(benchmark::State& state) {
     auto network = net::MemoryNetwork::Create();
     auto server = MakePeer("server", network);
     game::WorldState::SetDedicatedServer(*server, true);
+    // Every client connects in the same frame from one in-memory address: the server lets them
+    // all in at once, where a LAN server's limits would turn most of them away.
+    net::ConnectionLimits& limits = net::NetworkServer::For(*server).connectionLimits;
+    limits.maxPlayers = limits.maxPending = limits.maxPendingPerAddress = players;
     net::NetworkManager::Of(*server)->StartServer();
     server->Step(FRAME);
     std::vector<std::unique_ptr<Runtime>> clients;

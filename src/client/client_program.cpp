@@ -76,11 +76,11 @@ bool OffscreenWanted(const game::ProgramOptions& options) {
 }
 
 // A window opens on a display, or offscreen when a screenshot or a benchmark asks for one.
-bool WindowWanted(const game::ProgramOptions& options) {
+// Otherwise `why` says why the program runs headless, when that was not asked for.
+bool WindowWanted(const game::ProgramOptions& options, std::string& why) {
     if (options.dedicated || options.headless) return false;
-    const std::string driver = Window::ProbeVideoDriver();
-    if (Window::IsDisplayDriver(driver) || OffscreenWanted(options)) return true;
-    std::fprintf(stderr, "No display found (video driver \"%s\"); running headless\n", driver.c_str());
+    if (Window::IsDisplayDriver(Window::ProbeVideoDriver()) || OffscreenWanted(options)) return true;
+    why = "No display found";
     return false;
 }
 
@@ -163,7 +163,7 @@ int RunFrames(ClientApp& app, const game::ProgramOptions& options, const std::at
 }  // namespace
 
 int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) {
-    if (!WindowWanted(options)) return game::RunHeadless(options, stop);
+    if (std::string why; !WindowWanted(options, why)) return game::RunHeadless(options, stop, why);
     auto runtime = MakeWindowedRuntime(options);
     Runtime& r = *runtime;
     int code = 0;

@@ -1,13 +1,17 @@
 // The windowed program as a content worker and CI use it: a screenshot of the island written
-// offscreen at the asked size, the headless fallback without a display, and a refused bad size.
+// offscreen at the asked size, the dedicated server it becomes without a display, and a refused
+// bad size.
 #include "png_size.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <regex>
 
 namespace qs {
 namespace {
@@ -37,18 +41,38 @@ TEST(Screenshot, ViewWorldWritesAPictureOfTheAskedSize) {
     EXPECT_NE(game.Output().find("Screenshot written to"), std::string::npos);
 }
 
-TEST(Screenshot, WithoutADisplayTheGameRunsHeadless) {
-    test::TempDir dir;
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+// Asked for nothing where there is no display, the game serves as --dedicated does and says in
+// one line where and how to join it; the display library's complaint stays out of the console,
+// and the command from that line joins.
+TEST(Screenshot, WithoutADisplayTheGameServesAndSaysHowToJoin) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"})
+        unsetenv(name);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    test::ChildProcess game("quarrystead", {"--data-dir", dir.str(), "--exit-after", "1"});
-    auto code = game.Wait(30s);
-    ASSERT_TRUE(code.has_value()) << game.Output();
-    EXPECT_EQ(*code, 0) << game.Output();
-    EXPECT_NE(game.Output().find("No display found"), std::string::npos) << game.Output();
-    EXPECT_NE(game.Output().find("starting headless"), std::string::npos) << game.Output();
+    std::random_device rd;
+    const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
+    test::TempDir serverData, clientData;
+    test::ChildProcess server("quarrystead", {"--port", "0", "--discovery-port", discoveryPort, "--discovery-address",
+                                              "127.255.255.255", "--exit-after", "60", "--data-dir", serverData.str()});
+    const auto line = server.WaitForLine("join it with", 30s);
+    ASSERT_TRUE(line) << server.Output();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*line, m,
+                                  std::regex(R"(\] No display found, so this runs as a dedicated server on )"
+                                             R"((\d+\.\d+\.\d+\.\d+):(\d+); join it with: quarrystead --connect \1:\2$)")))
+        << *line;
+    const std::string port = m[2];
+    EXPECT_NE(port, "0");
+
+    // Loopback, not the printed address: tests talk to this machine only.
+    test::ChildProcess client("quarrystead", {"--headless", "--connect", "127.0.0.1:" + port, "--exit-after", "2",
+                                              "--data-dir", clientData.str()});
+    EXPECT_EQ(client.Wait(30s), 0) << client.Output();
+    EXPECT_TRUE(server.WaitForLine("Player1 left", 20s)) << server.Output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(20s), 0) << server.Output();
+    EXPECT_TRUE(std::filesystem::exists(serverData.path() / "logs" / "server.log"));
+    for (const char* noise : {"XDG_RUNTIME_DIR", "running headless"})
+        EXPECT_EQ(server.Output().find(noise), std::string::npos) << noise << " in\n" << server.Output();
 }
 
 TEST(Screenshot, ABadWindowSizeIsRefused) {

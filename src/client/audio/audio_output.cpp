@@ -9,6 +9,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qs::client {
 namespace {
@@ -20,11 +24,42 @@ void ToAl(const glm::vec3& v, float out[3]) {
     out[2] = -v.z;
 }
 
+// OpenAL tries one sound backend after another, and those that find no device (ALSA above all)
+// write their complaints straight to the process's stderr. Our own line says what came of the
+// attempt, so stderr points at /dev/null while the device is opened. The client opens its sound
+// before any scene starts, so no line of ours is lost in that moment.
+class StderrMuted {
+public:
+    StderrMuted() {
+        std::fflush(stderr);
+        _saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~StderrMuted() {
+        if (_saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(_saved, STDERR_FILENO);
+        ::close(_saved);
+    }
+    StderrMuted(const StderrMuted&) = delete;
+    StderrMuted& operator=(const StderrMuted&) = delete;
+
+private:
+    int _saved = -1;
+};
+
+ALCdevice* OpenDefaultDevice() {
+    StderrMuted muted;
+    return alcOpenDevice(nullptr);
+}
+
 }  // namespace
 
 AudioOutput::AudioOutput(Log& log, AudioSettings settings) : _log(log), _settings(std::move(settings)) {
     if (_settings.soundsFolder.empty()) _settings.soundsFolder = "assets/sounds";
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = OpenDefaultDevice();
     if (!device) {
         _log.Warning("No sound device; the game stays silent");
         return;

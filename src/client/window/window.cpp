@@ -4,9 +4,34 @@
 
 #include <GL/glew.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace qs::client {
+namespace {
+
+// Where no Wayland connection can be made (no socket handed over, no absolute display path and
+// no runtime folder to find one in), libwayland writes "XDG_RUNTIME_DIR is invalid or not set"
+// to the console each time SDL tries its Wayland driver. SDL then tries its own drivers, in its
+// own order, without that one; a driver the user names in SDL_VIDEODRIVER still wins.
+void LeaveOutUnreachableWayland() {
+    if (std::getenv("WAYLAND_SOCKET")) return;
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if ((display && display[0] == '/') || (runtimeDir && runtimeDir[0] == '/')) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "wayland") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+}  // namespace
 
 std::string Window::ProbeVideoDriver() {
+    LeaveOutUnreachableWayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {};
     const char* d = SDL_GetCurrentVideoDriver();
     std::string driver = d ? d : "";
@@ -19,6 +44,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, Log& log) {
         log.Error("Window size {}x{} is not valid", settings.width, settings.height);
         return nullptr;
     }
+    LeaveOutUnreachableWayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log.Error("Video could not start: {}", SDL_GetError());
         return nullptr;

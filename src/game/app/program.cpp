@@ -9,6 +9,7 @@
 #include "game/scenes/game_content.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
+#include "net/lan_address.h"
 #include "net/network_server.h"
 
 #include <filesystem>
@@ -30,7 +31,32 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     return runtime;
 }
 
-int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop) {
+bool AsksForAMode(const ProgramOptions& options) {
+    return options.dedicated || options.host || !options.connect.empty() || options.discover || options.viewWorld ||
+           !options.screenshot.empty() || options.benchFrames > 0;
+}
+
+namespace {
+
+// The one line that tells a newcomer what this server is and how to reach it. The password is
+// never shown: whoever runs the server knows it.
+void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::string& why) {
+    const std::string address = net::LanAddress() + ":" + std::to_string(net::NetworkServer::For(r).port());
+    const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
+    const std::string line = what + " on " + address + "; join it with: quarrystead --connect " + address +
+                             (options.password.empty() ? "" : " --password PASSWORD");
+    r.log().Info(line);
+}
+
+}  // namespace
+
+int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, const std::string& why) {
+    ProgramOptions options = asked;
+    std::string reason = why;
+    if (!AsksForAMode(options)) {
+        options.dedicated = true;
+        if (reason.empty()) reason = "Headless and asked for nothing else";
+    }
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
     r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
@@ -43,6 +69,8 @@ int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop) {
     FrameLoopSettings loop;
     loop.framesPerSecond = options.fps;
     loop.exitAfter = options.exitAfter > 0 ? options.exitAfter : session.DefaultExitAfter();
+    if (started && options.dedicated) TellWhereToJoin(r, options, reason);
+    else if (!reason.empty()) r.log().Info("{}; running headless", reason);
     if (started) RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing(); });
     const int status = session.Finish();
     r.log().Info("Quarrystead stopping");

@@ -17,7 +17,14 @@ namespace qs::game {
 // Makes the runtime a program runs on: data folder, log file, registered scenes.
 std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const std::string& name);
 
+// Whether the options give a headless program something to do: serve, host, join, search the
+// local network, or one of the window's own modes.
+bool AsksForAMode(const ProgramOptions& options);
+
 // Runs headless until `stop` turns true or the options' time runs out; returns the exit code.
-int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop);
+// Asked for nothing (AsksForAMode), it serves as a dedicated server, since an empty lobby
+// without a window is of use to nobody. A dedicated server tells in one line where and how to
+// join it; `why`, when given, opens that line with the reason it serves ("No display found").
+int RunHeadless(const ProgramOptions& options, const std::atomic<bool>& stop, const std::string& why = {});
 
 }  // namespace qs::game
