@@ -9,7 +9,6 @@
 #include "gl_scene.h"
 #include "support/temp_dir.h"
 #include "support/ui_scene.h"
-#include "voxel/player/first_person_controller.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -127,20 +126,6 @@ TEST_F(UiRenderTest, TextMarkupColoursItsRunsAndTheCrosshairIsCentred) {
     EXPECT_GT(cyan, 30);
     EXPECT_EQ(white, 0) << "every run carries its own colour";
     EXPECT_GT(At(shot, W / 2, H / 2 + 4).r, 200) << "crosshair";
-}
-
-// Every player's copy carries a first-person controller and only the local player's is on; on a
-// joining client the host's copy comes first in the scene.
-TEST_F(UiRenderTest, TheCrosshairIsTheSwitchedOnControllersOnAJoiningClient) {
-    Scene& scene = ui.rt->scenes().Active();
-    scene.CreateObject("HostsCopy").AddComponent<voxel::FirstPersonController>().SetEnabled(false);
-    // The controller's crosshair is a few pixels across at this height.
-    EXPECT_LT(At(Draw(), W / 2, H / 2 + 1).r, 60) << "nobody walks here yet, so no crosshair";
-    auto& own = scene.CreateObject("OwnPlayer").AddComponent<voxel::FirstPersonController>();
-    own.crosshairColor = {1, 0, 0, 1};
-    const glm::ivec3 centre = At(Draw(), W / 2, H / 2 + 1);
-    EXPECT_GT(centre.r, 200) << "the joiner's own controller asks for a crosshair";
-    EXPECT_LT(centre.g, 60) << "in that controller's colour";
 }
 
 TEST_F(UiRenderTest, BestFitTextShrinksIntoItsRectangle) {

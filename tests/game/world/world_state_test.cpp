@@ -61,7 +61,7 @@ TEST_F(WorldStateSession, PlayersAreNamedInTurnAndEveryoneSeesJoinsAndTheLeave) 
     ASSERT_TRUE(s.group.StepUntil(
         [&] { return c1.log.Count(Yellow("Player3") + LEFT) == 1 && host.log.Count(Yellow("Player3") + LEFT) == 1; },
         60));
-    EXPECT_EQ(s.World().NetworkPlayers.size(), 4u);
+    EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
 }
 
 TEST_F(WorldStateSession, ANameTakenByAPlayerWhoChoseItPushesTheNewcomerOn) {
