@@ -57,7 +57,9 @@ TEST(MapTool, TheDefaultPictureHoldsTheWholeIslandWithSeaOnEveryEdge) {
     for (const char* world : {"Island", "Archipelago"}) {
         SCOPED_TRACE(world);
         const Picture p = Map({"--world", world}, dir);
-        if (std::string(world) == "Island") EXPECT_GT(p.size, 512) << "the island runs further than the old default";
+        if (std::string(world) == "Island") {
+            EXPECT_GT(p.size, 512) << "the island runs further than the old default";
+        }
         ASSERT_LE(p.size, 2048);
         int land = 0;
         for (int i = 0; i < p.size; ++i) {

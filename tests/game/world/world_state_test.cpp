@@ -172,7 +172,6 @@ TEST_F(WorldStateSession, EveryConnectionGetsOnePlayerOnItsOwnSpotFacingTheIslan
             EXPECT_GE(glm::distance(glm::vec2(starts[i].x, starts[i].z), glm::vec2(starts[j].x, starts[j].z)), bodyWidth)
                 << i << " and " << j << " overlap";
 
-    NetworkPlayer& p = s.OnServer(c1);
     // A second request (any index) makes no second player.
     net::NetworkClient::For(*c1.runtime).Send(game::CustomNetworkManager::CharacterSelectionMessage{5});
     s.group.Step(5);
