@@ -7,6 +7,7 @@
 #include "voxel/player/first_person_controller.h"
 #include "client/viewer/world_viewer.h"
 #include "engine/preferences.h"
+#include "engine/render/camera.h"
 #include "engine/runtime.h"
 #include "game/app/program.h"
 #include "game/hosting/headless_session.h"
@@ -33,16 +34,23 @@ double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-// Frames until the world around the eye is generated and meshed, so figures measure drawing
-// and not loading; at most `limit` frames.
+// Frames until the terrain around the eye is generated and on the GPU and has stayed so for a
+// few frames, so figures measure drawing and not loading; at most `limit` frames. A host first
+// shows the lobby and its player then falls onto the island, so "nothing pending" alone is met
+// long before the eye's own chunks are drawn.
 void SettleWorld(ClientApp& app, int limit) {
-    for (int i = 0; i < limit; ++i) {
+    constexpr int STEADY_FRAMES = 10;
+    int steady = 0;
+    for (int i = 0; i < limit && steady < STEADY_FRAMES; ++i) {
         if (!app.Frame(1.0 / 60.0)) return;
         app.window().SwapBuffers();
         auto* world = voxel::VoxelWorld::Instance(app.runtime());
-        if (world && world->isInitialized() && world->pendingGenerations() == 0 && app.terrain() &&
-            app.terrain()->jobsInFlight() == 0 && i > 30)
-            return;
+        Camera* eye = Camera::Main(app.runtime());
+        const voxel::Chunk* here = world && eye ? world->GetChunkAt(glm::dvec3(eye->transform().position())) : nullptr;
+        const bool loaded = here && world->isInitialized() && world->IsChunkRendered(*here) &&
+                            world->pendingGenerations() == 0 && app.terrain() && app.terrain()->jobsInFlight() == 0 &&
+                            app.terrain()->meshCount() > 0;
+        steady = loaded ? steady + 1 : 0;
     }
 }
 

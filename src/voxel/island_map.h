@@ -1,9 +1,12 @@
-// A top-down picture of a generated region (height shading, water by depth, biome colours) and
-// one hash over every voxel in it; what quarrystead-map draws. The hash does not depend on the
-// number of threads.
+// A top-down picture of a generated region (height shading, water by depth, biome colours), with
+// a save's edited chunks in place of the generated ones, and when asked one hash over every
+// voxel in it; what quarrystead-map draws. Neither depends on the number of threads.
 #pragma once
 
+#include "voxel/world_save.h"
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qs::voxel {
@@ -23,7 +26,21 @@ struct IslandMap {
     std::uint32_t Pixel(int x, int z) const;
 };
 
-// The square of `size` voxels (rounded up to whole chunks) centred on the world's origin.
-IslandMap RenderIslandMap(const TerrainGenerator& generator, const ContentCatalogue& content, int size, int threads);
+struct IslandMapSettings {
+    int size = 0;          // edge of the mapped square in voxels, rounded up to whole chunks; 0: the island's extent
+    int threads = 0;       // generation and scan threads (0: every usable core but one)
+    bool hash = false;     // compute IslandMap::hash (one more pass over every voxel)
+    const std::vector<SavedChunk>* edits = nullptr;  // chunks drawn in place of the generated ones
+};
+
+// Edge (voxels) of the square centred on the origin that holds every land column of the world,
+// with a margin of sea; at most MAX_MAP_SIZE.
+int IslandExtent(const TerrainGenerator& generator);
+constexpr int MAX_MAP_SIZE = 2048;  // a square this big is already 131 072 chunks in memory
+
+// The square centred on the world's origin. Edited chunks that cannot be read are left as
+// generated, each named in `errors`.
+IslandMap RenderIslandMap(const TerrainGenerator& generator, const ContentCatalogue& content,
+                          const IslandMapSettings& settings, std::vector<std::string>* errors = nullptr);
 
 }  // namespace qs::voxel

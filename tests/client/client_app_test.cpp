@@ -1,12 +1,17 @@
 // The whole client on the world viewer, in a hidden window: the island gets meshed and drawn, a
 // block placed through the voxel world shows in the very next frame, and an edit re-meshes only
-// the chunks that read the changed cell.
+// the chunks that read the changed cell; Escape gives the pointer back and a click takes it.
 #include "client/client_app.h"
 #include "client/viewer/world_viewer.h"
 #include "engine/render/camera.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"
+#include "voxel/player/first_person_controller.h"
 #include "voxel/voxel_world.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,58 @@ TEST_F(ClientAppTest, AnEditOnAChunkFaceRemeshesTheChunkAndOnlyTheNeighbourAcros
         const bool remeshed = w == c || w == across;
         EXPECT_EQ(terrain.meshVersion(w), before[i] + (remeshed ? 1u : 0u)) << w.x << "," << w.y << "," << w.z;
     }
+}
+
+// The player's view turns with real mouse motion only while the window holds the pointer.
+TEST_F(ClientAppTest, EscapeGivesThePointerBackAndAClickTakesItAgain) {
+    auto* body = rt->scenes().FindObjectOfType<voxel::FirstPersonController>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->isActiveAndEnabled()) << "the ground under the viewer is loaded";
+    const Uint32 window = SDL_GetWindowID(app->window().sdl());
+    auto push = [&](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    auto key = [&](SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = window;
+            e.key.keysym.scancode = code;
+            push(e);
+            ASSERT_TRUE(app->Frame(1.0 / 60));
+        }
+    };
+    auto click = [&] {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = window;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 160;
+            e.button.y = 90;
+            push(e);
+            ASSERT_TRUE(app->Frame(1.0 / 60));
+        }
+    };
+    // How far (degrees) one sideways mouse motion turns the view.
+    auto turn = [&] {
+        const float before = body->transform().eulerAngles().y;
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window;
+        e.motion.xrel = 20;
+        push(e);
+        EXPECT_TRUE(app->Frame(1.0 / 60));
+        return std::abs(std::remainder(body->transform().eulerAngles().y - before, 360.0f));
+    };
+
+    EXPECT_TRUE(app->window().pointerLocked());
+    EXPECT_GT(turn(), 1.0f);
+    key(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(app->window().pointerLocked());
+    EXPECT_FALSE(body->crosshairVisible());
+    EXPECT_EQ(turn(), 0.0f) << "mouse motion still turns the view after Escape";
+    click();
+    EXPECT_TRUE(app->window().pointerLocked());
+    EXPECT_GT(turn(), 1.0f);
 }
 
 }  // namespace

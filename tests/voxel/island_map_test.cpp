@@ -16,8 +16,8 @@ TEST(IslandMap, SameHashOnAnyThreadCountAndAnIslandInTheSea) {
     WorldDefinition world = *content->World("Island");
     world.SetIslandParameters(0, 0.5);  // a steep little island, so a small map reaches open sea
     TerrainGenerator gen(world, *content);
-    IslandMap one = RenderIslandMap(gen, *content, 192, 3);
-    IslandMap four = RenderIslandMap(gen, *content, 192, 8);
+    IslandMap one = RenderIslandMap(gen, *content, {.size = 192, .threads = 3, .hash = true});
+    IslandMap four = RenderIslandMap(gen, *content, {.size = 192, .threads = 8, .hash = true});
     EXPECT_EQ(one.hash, four.hash);
     EXPECT_EQ(one.rgb, four.rgb);
     EXPECT_EQ(one.size, 192);
@@ -34,7 +34,8 @@ TEST(IslandMap, SameHashOnAnyThreadCountAndAnIslandInTheSea) {
     WorldDefinition other = world;
     other.seed += 1;
     TerrainGenerator gen2(other, *content);
-    EXPECT_NE(RenderIslandMap(gen2, *content, 64, 2).hash, RenderIslandMap(gen, *content, 64, 2).hash);
+    const IslandMapSettings small{.size = 64, .threads = 2, .hash = true};
+    EXPECT_NE(RenderIslandMap(gen2, *content, small).hash, RenderIslandMap(gen, *content, small).hash);
 }
 
 }  // namespace

@@ -284,7 +284,12 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
     bool crosshair = _settings.crosshair;
     float size = _settings.crosshairSize;
     glm::vec4 colour = _settings.crosshairColor;
-    if (auto* body = runtime.scenes().FindObjectOfType<voxel::FirstPersonController>()) {
+    // Every player's copy carries a controller, but only the local player's is switched on; a
+    // joining client finds the host's copy first.
+    const voxel::FirstPersonController* body = nullptr;
+    for (const auto* c : runtime.scenes().FindObjectsOfType<voxel::FirstPersonController>())
+        if (!body || (c->isActiveAndEnabled() && !body->isActiveAndEnabled())) body = c;
+    if (body) {
         crosshair = crosshair && body->crosshairVisible();
         size = std::max(2.0f, body->crosshairSize * static_cast<float>(height) * 0.5f);
         colour = body->crosshairColor;

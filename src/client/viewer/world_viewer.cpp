@@ -9,10 +9,15 @@
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "voxel/player/first_person_controller.h"
+#include "voxel/terrain_generator.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace qs::client {
 
@@ -24,6 +29,38 @@ GameObject& ModelObject(Scene& scene, const std::string& model, Transform* paren
     r.model = ModelLibrary::Of(scene.runtime()).Get(scene.runtime(), model);
     r.BuildBones();
     return o;
+}
+
+// True when no tree (trunk or crown) stands in the ground plan from `eye` to `reach` voxels
+// ahead and `halfWidth` to either side, up to a tree's height above the ground: the line-up
+// stands there and the eye must not start inside a crown. Generates the chunks it looks at
+// itself, since the world has not made them yet when the scene is built.
+bool NoTreeAhead(const voxel::VoxelWorld& world, glm::dvec3 eye, glm::vec3 ahead, glm::vec3 right, float reach,
+                 float halfWidth) {
+    const voxel::TerrainGenerator& gen = world.generator();
+    std::map<std::tuple<int, int, int>, voxel::Chunk> made;
+    auto cell = [&](int x, int y, int z) {
+        const voxel::ChunkCoord c = voxel::ChunkCoord::OfCell(x, y, z);
+        auto it = made.find({c.x, c.y, c.z});
+        if (it == made.end()) {
+            it = made.emplace(std::tuple{c.x, c.y, c.z}, voxel::Chunk(c)).first;
+            gen.Generate(it->second);
+        }
+        return it->second.TypeAt(voxel::VoxelIndex(x & 15, y & 15, z & 15));
+    };
+    const int top = (world.world().maxChunkY + 1) * 16;
+    for (float f = 0; f <= reach; f += 1)
+        for (float r = -halfWidth; r <= halfWidth; r += 1) {
+            const glm::dvec3 p = eye + glm::dvec3(ahead * f + right * r);
+            const int x = static_cast<int>(std::floor(p.x)), z = static_cast<int>(std::floor(p.z));
+            const int ground = std::max(gen.Sample(x, z).height, world.waterLevel());
+            for (int y = ground; y < std::min(top, ground + 12); ++y) {
+                const voxel::VoxelDefinition* d = world.content().Voxel(cell(x, y, z));
+                if (d && d->IsSolid()) return false;
+                if (d && d->renderType == voxel::RenderType::Cutout) return false;  // a crown
+            }
+        }
+    return true;
 }
 
 // Characters in a row a few metres ahead of the eye, animals walking circles beside them.
@@ -82,8 +119,11 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
             world.SetWorld(chosen);
         }
 
-        // Stand on the first shore west of the centre, looking out to sea along the coast, so
-        // the first picture shows land, beach, water and sky.
+        // Stand a little inland of the first shore west of the centre, looking out to sea along
+        // the coast, so the first picture shows land, beach, water and sky, with the line-up on
+        // open ground: the first spot inland with no tree where the eye and the models stand.
+        const float yaw = -120;  // west-south-west: sea on the right, shore ahead
+        const glm::quat facing = glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0));
         glm::dvec3 spot(0, 0, 0);
         for (double x = 0; x > -2000; x -= 2) {
             if (world.GetTerrainHeight({x, 0, 0}) < world.waterLevel()) {
@@ -91,10 +131,13 @@ void RegisterWorldViewer(Runtime& runtime, const WorldViewerSettings& settings) 
                 break;
             }
         }
-        const double ground = std::max(world.GetTerrainHeight(spot, true), static_cast<double>(world.waterLevel()));
+        for (int tries = 0; tries < 40; ++tries, spot.x += 3)
+            if (NoTreeAhead(world, spot, facing * glm::vec3(0, 0, 1), facing * glm::vec3(1, 0, 0), 20, 7)) break;
+        // The ground without what grows on it; the chunks are not generated yet.
+        const int column = world.generator().Sample(static_cast<int>(std::floor(spot.x)), static_cast<int>(std::floor(spot.z))).height;
+        const double ground = std::max(static_cast<double>(column), static_cast<double>(world.waterLevel()));
         GameObject& player = scene.CreateObject("Viewer");
         player.transform().SetPosition(glm::vec3(spot.x, ground + 0.05, spot.z));
-        const float yaw = -120;  // west-south-west: sea on the right, shore ahead
         player.transform().SetEulerAngles({0, yaw, 0});
         player.BeginBuild();
         player.AddComponent<CharacterController>();

@@ -110,8 +110,12 @@ void CustomNetworkManager::CreateCharacter(net::NetworkConnection& connection) {
     }
     GameObject* player = r.templates().Instantiate(playerTemplate, r.scenes().Active());
     if (!player) return;
-    // The template's own pose is the start; the world turns the player toward the island.
-    if (WorldState* world = WorldState::Instance(r)) world->PlacePlayerOnStartPosition(player->transform());
+    // The template's own pose is the start, moved aside when another player stands there; the
+    // world turns the player toward the island.
+    if (WorldState* world = WorldState::Instance(r)) {
+        player->transform().SetPosition(world->FreeStartPosition(player->transform().position()));
+        world->PlacePlayerOnStartPosition(player->transform());
+    }
     if (!net::NetworkServer::For(r).AddPlayerForConnection(connection, *player)) Destroy(player);
 }
 

@@ -15,6 +15,9 @@
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -279,6 +282,31 @@ void WorldState::PlacePlayerOnStartPosition(Transform& player) {
     // Standing on the island's axis there is no direction to face.
     if (p.x == 0 && p.z == 0) return;
     player.LookAt({0, p.y, 0}, {0, 1, 0});
+}
+
+glm::vec3 WorldState::FreeStartPosition(const glm::vec3& start) const {
+    std::vector<glm::vec2> taken;
+    for (IPlayer* p : Players()) {
+        const glm::vec3 at = p->GetTransform().position();
+        taken.emplace_back(at.x, at.z);
+    }
+    // Only the ground plan counts: a player who fell from the start spot still stands on it.
+    auto isFree = [&](const glm::vec2& spot) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&](const glm::vec2& t) { return glm::distance(t, spot) < START_CLEARANCE; });
+    };
+    const glm::vec2 centre(start.x, start.z);
+    if (isFree(centre)) return start;
+    // Ring k holds 6k spots, START_SPACING apart along it and between rings; more rings than
+    // players can ever fill them, so a free spot is always found.
+    for (int ring = 1;; ++ring) {
+        const int spots = 6 * ring;
+        for (int i = 0; i < spots; ++i) {
+            const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(spots);
+            const glm::vec2 spot = centre + START_SPACING * static_cast<float>(ring) * glm::vec2(std::cos(angle), std::sin(angle));
+            if (isFree(spot)) return {spot.x, start.y, spot.y};
+        }
+    }
 }
 
 // --- network surface

@@ -79,6 +79,11 @@ public:
     // Island (both sides).
     void SetIslandSize();
     void PlacePlayerOnStartPosition(Transform& player);
+    // A new player's start (server): `start` itself when nobody stands near it, else the first
+    // free spot on rings around it, so that joiners never stand inside or on top of each other.
+    glm::vec3 FreeStartPosition(const glm::vec3& start) const;
+    static constexpr float START_SPACING = 1.5f;    // units between neighbouring start spots
+    static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
     static bool IslandShapeFor(float islandSize, float& radius, float& slope);
 

@@ -70,6 +70,12 @@ void FirstPersonController::Update() {
     bool jumpHeld = active && (jumpDown || input->GetButton(InputButtonNames::Jump));
     bool runHeld = active && (input->GetButton(InputButtonNames::LeftShift) || input->GetButtonDown(InputButtonNames::LeftShift));
 
+    // Escape gives the pointer back, so mouse motion stops turning the view; a click into the
+    // window takes it again.
+    if (active && lockCursor) {
+        if (input->GetButtonDown(InputButtonNames::Escape)) SetCursorLocked(false);
+        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1)) SetCursorLocked(true);
+    }
     if (active && mouseLook && cursorLocked()) Look(input->mouseX, input->mouseY);
 
     glm::vec3 feet = transform().position();

@@ -37,7 +37,7 @@ public:
     float minPitch = -89.0f, maxPitch = 89.0f;  // degrees; negative looks up
     qs::Transform* cameraPivot = nullptr;  // pitched; the child named "Camera" when unset
     bool mouseLook = true;
-    bool lockCursor = true;  // capture the pointer while this controller is on
+    bool lockCursor = true;  // capture the pointer while this controller is on; Escape frees it, a click takes it again
     // Sounds.
     qs::AudioClipRef footstepSound, jumpSound, landSound, waterSound;
     float stepLength = 2.2f;  // units walked between footsteps

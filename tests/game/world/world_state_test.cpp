@@ -1,6 +1,7 @@
 // The world state over the in-memory network with a host and two clients: naming, join and
 // leave announcements, the top-player board, island shapes, the world a joining client grows,
 // the character handshake and the dedicated server's preparations.
+#include "engine/physics/character_controller.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
@@ -144,21 +145,37 @@ TEST_F(WorldStateSession, AJoiningClientGrowsTheServersWorldAndKeepsItsOwnLastGa
     for (int x = -200; x <= 200; x += 40) EXPECT_EQ(a.Sample(x, x / 2).height, b.Sample(x, x / 2).height) << x;
 }
 
-TEST_F(WorldStateSession, EveryConnectionGetsExactlyOnePlayerFacingTheIslandAxis) {
+TEST_F(WorldStateSession, EveryConnectionGetsOnePlayerOnItsOwnSpotFacingTheIslandAxis) {
     TestRuntime& host = s.Host();
     TestRuntime& c1 = s.Join("c1");
-    NetworkPlayer& p = s.OnServer(c1);
-    // The template's position (the host's player has been falling since, not sideways).
-    const glm::vec3 start = s.OnServer(host).transform().position();
-    EXPECT_EQ(glm::vec2(p.transform().position().x, p.transform().position().z), glm::vec2(12, 12));
-    EXPECT_EQ(glm::vec2(start.x, start.z), glm::vec2(12, 12));
-    const glm::vec3 toAxis = glm::normalize(glm::vec3(-start.x, 0, -start.z));
-    EXPECT_NEAR(glm::dot(p.transform().forward(), toAxis), 1.0f, 1e-4f);
+    TestRuntime& c2 = s.Join("c2");
+    TestRuntime& c3 = s.Join("c3");
+    // The first player starts on the template's spot; the others stand apart from everyone,
+    // and each looks horizontally at the island's axis from where it stands.
+    std::vector<glm::vec3> starts;
+    int index = 0;
+    for (TestRuntime* t : {&host, &c1, &c2, &c3}) {
+        SCOPED_TRACE(index++);
+        NetworkPlayer& p = s.OnServer(*t);
+        const glm::vec3 at = p.transform().position();
+        const glm::vec3 toAxis = glm::normalize(glm::vec3(-at.x, 0, -at.z));
+        EXPECT_NEAR(glm::dot(p.transform().forward(), toAxis), 1.0f, 1e-4f);
+        // The player's own copy stands where the server put it.
+        const glm::vec3 own = SpineSession::LocalPlayer(*t)->transform().position();
+        EXPECT_NEAR(glm::distance(glm::vec2(own.x, own.z), glm::vec2(at.x, at.z)), 0.0f, 0.01f);
+        starts.push_back(at);
+    }
+    EXPECT_EQ(glm::vec2(starts[0].x, starts[0].z), glm::vec2(12, 12));
+    const float bodyWidth = 2 * s.OnServer(host).GetComponent<CharacterController>()->radius;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        for (std::size_t j = i + 1; j < starts.size(); ++j)
+            EXPECT_GE(glm::distance(glm::vec2(starts[i].x, starts[i].z), glm::vec2(starts[j].x, starts[j].z)), bodyWidth)
+                << i << " and " << j << " overlap";
 
     // A second request (any index) makes no second player.
     net::NetworkClient::For(*c1.runtime).Send(game::CustomNetworkManager::CharacterSelectionMessage{5});
     s.group.Step(5);
-    EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
+    EXPECT_EQ(s.World().NetworkPlayers.size(), 4u);
     EXPECT_TRUE(host.log.Contains("asked for a second character"));
 }
 
