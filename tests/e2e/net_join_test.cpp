@@ -55,7 +55,9 @@ TEST_F(NetPrograms, ARightPasswordJoinsAndAWrongOneIsRefused) {
     EXPECT_EQ(good->Wait(30s), 0) << good->Output();
     EXPECT_NE(good->Output().find("Authentication accepted"), std::string::npos) << good->Output();
     EXPECT_NE(good->Output().find("Spawned Player (net id 2), the local player"), std::string::npos) << good->Output();
-    EXPECT_NE(good->Output().find("<color=yellow>Player1</color> has joined"), std::string::npos) << good->Output();
+    // The log carries the join line as plain text; the colour markup is only for the HUD.
+    EXPECT_NE(good->Output().find("] Player1 has joined"), std::string::npos) << good->Output();
+    EXPECT_EQ(good->Output().find("<color="), std::string::npos) << good->Output();
     EXPECT_TRUE(server->WaitForLine("Player1 left", 20s)) << server->Output();
 
     auto wrong = Client({"--connect", "127.0.0.1:" + port, "--password", "open sesame", "--exit-after", "10"});

@@ -264,7 +264,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
 
     // A good chat line reaches the others with the sender's name, not the sender.
     own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string("ahoy"));
-    const std::string line = "<color=cyan>Player2: ahoy</color>";
+    const std::string line = "Player2: ahoy";
     ASSERT_TRUE(s.group.StepUntil([&] { return c2->log.Count(line) == 1 && host->log.Count(line) == 1; }, 30));
     EXPECT_EQ(c1->log.Count(line), 0);
 }
