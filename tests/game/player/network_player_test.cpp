@@ -50,8 +50,9 @@ protected:
                 if (!voxel::VoxelWorld::Instance(*t->runtime)->isInitialized()) return false;
                 const std::string& hand = Local(*t).currentItemName.get();
                 for (TestRuntime* on : {host, c1, c2}) {
-                    const NetworkPlayer* copy = on == t ? nullptr : SpineSession::CopyOn(*on, Local(*t));
-                    if (on != t && (!copy || copy->currentItemName.get() != hand)) return false;
+                    if (on == t) continue;
+                    const NetworkPlayer* copy = SpineSession::CopyOn(*on, Local(*t));
+                    if (!copy || copy->currentItemName.get() != hand) return false;
                 }
             }
             return true;
@@ -80,7 +81,7 @@ TEST_F(PlayerSession, TheBodyWaitsForItsHomeChunkBeforeItWalks) {
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*c1->runtime);
     ASSERT_TRUE(s.group.StepUntil([&] { return world.isInitialized(); }, WORLD_FRAMES));
     EXPECT_FALSE(controller->enabled()) << "held while the wait runs (at least half a second)";
-    ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, 600));
+    ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, WORLD_FRAMES));
     const voxel::Chunk* home = world.GetChunkAt(glm::dvec3(own.transform().position()), false);
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(world.IsChunkRendered(*home)) << "walking starts only on a chunk that is there";
