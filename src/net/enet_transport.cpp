@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -27,6 +29,10 @@ ENetPacket* MakePacket(Channel channel, std::span<const std::uint8_t> bytes) {
 void SendOn(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> bytes) {
     ENetPacket* p = MakePacket(channel, bytes);
     if (p && enet_peer_send(peer, static_cast<enet_uint8>(channel), p) < 0) enet_packet_destroy(p);
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 Channel ChannelOf(enet_uint8 id) { return id == 1 ? Channel::Unreliable : Channel::Reliable; }
@@ -84,7 +90,7 @@ void EnetServerTransport::Disconnect(ConnectionId connection) {
 void EnetServerTransport::DropStalledHandshakes() {
     // A peer that sent a connect and never answers the reply holds its slot until ENet's own
     // timeout, up to half a minute; a few such connects a second would fill every slot.
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double now = SteadySeconds();
     _handshakeSince.resize(_host->peerCount, 0);
     for (std::size_t i = 0; i < _host->peerCount; ++i) {
         ENetPeer& peer = _host->peers[i];
@@ -191,6 +197,9 @@ void EnetClientTransport::Disconnect() {
 
 void EnetClientTransport::Poll(std::vector<TransportEvent>& events) {
     if (!_host) return;
+    // The connect goes out with the first service, not when it was asked for: the deadline counts
+    // from here, so a slow first frame does not use it up.
+    if (_peer && !_connected && _connectSince == 0) _connectSince = SteadySeconds();
     ENetEvent ev;
     while (enet_host_service(_host, &ev, 0) > 0) {
         switch (ev.type) {
@@ -211,6 +220,13 @@ void EnetClientTransport::Poll(std::vector<TransportEvent>& events) {
         case ENET_EVENT_TYPE_NONE:
             break;
         }
+    }
+    // A closed port answers nothing ENet listens to; give up on a deadline.
+    if (_peer && !_connected && SteadySeconds() - _connectSince > _settings.connectTimeout) {
+        enet_peer_reset(_peer);
+        _peer = nullptr;
+        events.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {},
+                          fmt::format("no answer within {:g} s", _settings.connectTimeout)});
     }
 }
 

@@ -20,6 +20,9 @@ struct EnetSettings {
     // so a flood of connects cannot take the places the game's own admission decides about.
     std::size_t maxConnections = 256;
     double handshakeTimeout = 2;        // server: seconds a peer may take to finish connecting
+    // Client: seconds a connect may wait for the server's answer. ENet alone keeps resending for
+    // timeoutMaximum and more, long after a person has concluded nobody is there.
+    double connectTimeout = 5;
     std::uint32_t timeoutLimit = 32;    // ENet's count of unacknowledged resends before giving up
     std::uint32_t timeoutMinimum = 5000;  // milliseconds without an answer before a peer may time out
     std::uint32_t timeoutMaximum = 15000; // milliseconds without an answer after which it always does
@@ -70,6 +73,7 @@ private:
     _ENetHost* _host = nullptr;
     _ENetPeer* _peer = nullptr;
     bool _connected = false;
+    double _connectSince = 0;  // steady-clock seconds when the connect went out; 0: not yet
 };
 
 class EnetTransportProvider final : public TransportProvider {

@@ -130,7 +130,9 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
             _handlers.Dispatch(*_connection, e.data, _runtime->log(), &_resolver, limits);
         break;
     case TransportEvent::Type::Disconnected:
-        _runtime->log().Info(_connected ? "Disconnected from server" : "Could not connect to server");
+        if (_connected) _runtime->log().Info("Disconnected from server");
+        else if (e.reason.empty()) _runtime->log().Warning("Could not connect to server {}", _connection->address());
+        else _runtime->log().Warning("Could not connect to server {}: {}", _connection->address(), e.reason);
         _cleanupPending = true;
         break;
     }

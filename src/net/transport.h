@@ -19,6 +19,7 @@ struct TransportEvent {
     ConnectionId connection = 0;  // client transports report 0
     Channel channel = Channel::Reliable;
     std::vector<std::uint8_t> data;
+    std::string reason;  // Disconnected: why, when the transport knows (empty otherwise)
 };
 
 class ServerTransport {

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/ui/rich_text.h"
 #include "voxel/chunk_streamer.h"
 #include "voxel/keyboard_mouse_input.h"
 #include "voxel/raw_chunk_codec.h"
@@ -452,14 +453,15 @@ void VoxelWorld::SetUI(IVoxelUI* ui) {
 }
 
 void VoxelWorld::ShowMessage(const std::string& text, float displayTime, bool flash, bool openConsole) {
+    // The markup is for the HUD; a log line carries the text a reader would see.
     if (_ui) _ui->AddMessage(text, displayTime, flash, openConsole);
-    else runtime().log().Info(text);
+    else runtime().log().Info(ui::RichText::Strip(text));
 }
 
 void VoxelWorld::ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime, bool flash,
                                    bool openConsole) {
     if (_ui) _ui->AddPlayerMessage(playerName, type, displayTime, flash, openConsole);
-    else runtime().log().Info("{} {}", playerName, TextTypeText(type));
+    else runtime().log().Info("{} {}", ui::RichText::Strip(playerName), TextTypeText(type));
 }
 
 void VoxelWorld::ShowLoadingProgress(bool visible, const std::string& text, float progress) {

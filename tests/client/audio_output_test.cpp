@@ -3,6 +3,8 @@
 #include "client/audio/audio_output.h"
 #include "support/runtime_fixture.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,11 +56,20 @@ TEST_F(AudioOutputTest, ASourceSoundsWhilePlayingAndFallsSilentWhenStopped) {
 }
 
 TEST_F(AudioOutputTest, OneShotsPlayOnSpareVoicesUpToTheLimit) {
+    // The device mixes in real time and a click lasts a few hundredths of a second: with mixing
+    // paused no voice can finish between playing and counting, however slow the machine.
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    ASSERT_NE(device, nullptr);
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) GTEST_SKIP() << "the device cannot pause its mixing";
+    auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+    auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+    pause(device);
     for (int i = 0; i < 40; ++i) source->PlayOneShot(MakeClip("click"));
     Frame();
     EXPECT_EQ(out->activeVoices(), AudioSettings{}.oneShotVoices);
     out->PlayAt("explosion", {10, 0, 0});  // every spare voice is busy: dropped, not queued
     EXPECT_EQ(out->activeVoices(), AudioSettings{}.oneShotVoices);
+    resume(device);
 }
 
 TEST_F(AudioOutputTest, ClipsThatCannotBePlayedAreReportedOnceAndNeverStick) {

@@ -1,5 +1,5 @@
 // The real programs on 127.0.0.1: a dedicated server with a password, clients joining with the
-// right and a wrong password, a client that finds nobody, and the LAN search.
+// right and a wrong password, a client that finds nobody and says why, and the LAN search.
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +55,9 @@ TEST_F(NetPrograms, ARightPasswordJoinsAndAWrongOneIsRefused) {
     EXPECT_EQ(good->Wait(30s), 0) << good->Output();
     EXPECT_NE(good->Output().find("Authentication accepted"), std::string::npos) << good->Output();
     EXPECT_NE(good->Output().find("Spawned Player (net id 2), the local player"), std::string::npos) << good->Output();
-    EXPECT_NE(good->Output().find("<color=yellow>Player1</color> has joined"), std::string::npos) << good->Output();
+    // The log carries the join line as plain text; the colour markup is only for the HUD.
+    EXPECT_NE(good->Output().find("] Player1 has joined"), std::string::npos) << good->Output();
+    EXPECT_EQ(good->Output().find("<color="), std::string::npos) << good->Output();
     EXPECT_TRUE(server->WaitForLine("Player1 left", 20s)) << server->Output();
 
     auto wrong = Client({"--connect", "127.0.0.1:" + port, "--password", "open sesame", "--exit-after", "10"});
@@ -79,9 +81,25 @@ TEST_F(NetPrograms, TwoClientsSeeEachOther) {
     EXPECT_EQ(first->Wait(30s), 0) << first->Output();
 }
 
-TEST_F(NetPrograms, AClientThatNeverConnectsExitsWithOne) {
-    auto lost = Client({"--connect", "127.0.0.1:1", "--exit-after", "1"});
-    EXPECT_EQ(lost->Wait(30s), 1) << lost->Output();
+TEST_F(NetPrograms, AClientThatNeverConnectsSaysWhyAndExitsWithOne) {
+    // Nothing listens on port 1: leaving first, and the connect giving up first.
+    const struct {
+        std::vector<std::string> exitAfter;
+        std::string reason;
+    } cases[] = {
+        {{"--exit-after", "2"}, "Could not connect to server 127.0.0.1:1: still no answer when leaving"},
+        {{}, "Could not connect to server 127.0.0.1:1: no answer within 5 s"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--connect", "127.0.0.1:1"};
+        args.insert(args.end(), c.exitAfter.begin(), c.exitAfter.end());
+        auto lost = Client(args);
+        EXPECT_EQ(lost->Wait(30s), 1) << lost->Output();
+        const std::string out = lost->Output();
+        const auto reason = out.find(c.reason);
+        EXPECT_NE(reason, std::string::npos) << out;
+        EXPECT_LT(reason, out.find("Client stopped")) << "the reason comes before the client stops\n" << out;
+    }
 }
 
 TEST_F(NetPrograms, TheLanSearchListsTheServerOnce) {

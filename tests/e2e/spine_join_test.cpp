@@ -15,8 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// As logged: plain text, the HUD's colour markup left out.
 std::string Joined(int n) {
-    return "<color=yellow>Player" + std::to_string(n) + "</color> has joined";
+    return "] Player" + std::to_string(n) + " has joined";
 }
 
 TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
@@ -47,7 +48,7 @@ TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
 
     second.Signal(SIGINT);
     EXPECT_EQ(second.Wait(15s), 0) << second.Output();
-    EXPECT_TRUE(first.WaitForOutput("<color=yellow>Player2</color> left the game", 15s)) << first.Output();
+    EXPECT_TRUE(first.WaitForOutput("] Player2 left the game", 15s)) << first.Output();
     first.Signal(SIGINT);
     server.Signal(SIGINT);
     EXPECT_EQ(first.Wait(15s), 0) << first.Output();
@@ -71,7 +72,7 @@ TEST(SpineJoin, HostFlagStartsAGameThatAClientJoins) {
     EXPECT_TRUE(host.WaitForOutput(Joined(2), 10s)) << host.Output();
     client.Signal(SIGINT);
     EXPECT_EQ(client.Wait(15s), 0) << client.Output();
-    EXPECT_TRUE(host.WaitForOutput("<color=yellow>Player2</color> left the game", 15s)) << host.Output();
+    EXPECT_TRUE(host.WaitForOutput("] Player2 left the game", 15s)) << host.Output();
     host.Signal(SIGINT);
     EXPECT_EQ(host.Wait(15s), 0) << host.Output();
 }

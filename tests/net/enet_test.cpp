@@ -1,6 +1,7 @@
 // Real sockets on 127.0.0.1: a server (or a host with its own client) and a client runtime over
 // ENet with an ephemeral port, exchanging fields and commands; a client whose server goes away
-// returns to the offline scene; LAN discovery over 127.255.255.255.
+// returns to the offline scene; a connect nobody answers gives up and says why; LAN discovery
+// over 127.255.255.255.
 #include "net/enet_transport.h"
 #include "net/network_discovery.h"
 #include "support/loopback_enet.h"
@@ -120,6 +121,23 @@ TEST(Enet, AClientNoticesAServerThatFallsSilentThroughItsTimeout) {
     while (client->scenes().ActiveName() != "Lobby" && std::chrono::steady_clock::now() < deadline) clients.Step();
     EXPECT_EQ(client->scenes().ActiveName(), "Lobby");
     EXPECT_TRUE(client.log.Contains("Disconnected from server"));
+}
+
+TEST(Enet, AConnectNobodyAnswersGivesUpOnItsDeadlineAndSaysWhy) {
+    net::EnetSettings quick;
+    quick.connectTimeout = 0.3;  // seconds; the default waits several
+    RuntimeGroup clients;
+    auto& clientManager = AddNetPeer(clients, "client", std::make_shared<net::EnetTransportProvider>(quick), HeroOptions());
+    clientManager.networkAddress = "127.0.0.1";
+    clientManager.networkPort = 1;  // nothing listens there
+    ASSERT_TRUE(clientManager.StartClient());
+    TestRuntime& client = clients[0];
+    // The deadline is in real time, so the wait is bounded by one too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (clientManager.mode() != net::NetworkManagerMode::Offline && std::chrono::steady_clock::now() < deadline)
+        clients.Step();
+    EXPECT_EQ(clientManager.mode(), net::NetworkManagerMode::Offline);
+    EXPECT_EQ(client.log.Count("Could not connect to server 127.0.0.1:1: no answer within 0.3 s"), 1);
 }
 
 TEST(Enet, AServerThatCannotListenSaysSoAndStaysOffline) {

@@ -533,8 +533,9 @@ struct FakeHud : IVoxelUI {
 TEST(VoxelWorld, MessagesReachTheHudOrTheLogWhenThereIsNone) {
     FlatRig rig;
     rig.world->ShowMessage("<color=yellow>Ann joined</color>");
-    rig.world->ShowPlayerMessage("Bob", TextType::PlayerLeft);
-    EXPECT_EQ(rig.rt.log.Count(LogLevel::Info, "<color=yellow>Ann joined</color>"), 1);
+    rig.world->ShowPlayerMessage("<color=yellow>Bob</color>", TextType::PlayerLeft);
+    // The log carries the plain text; the markup is only for a HUD.
+    EXPECT_EQ(rig.rt.log.Count(LogLevel::Info, "Ann joined"), 1);
     EXPECT_EQ(rig.rt.log.Count(LogLevel::Info, "Bob left the game"), 1);
 
     FakeHud hud;

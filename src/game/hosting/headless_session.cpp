@@ -95,6 +95,7 @@ bool HeadlessSession::StartJoining() {
     auto* manager = go.GetComponent<net::NetworkManager>();
     manager->networkAddress = target->host;
     manager->networkPort = target->port;
+    _target = target->host + ":" + std::to_string(target->port);
     Log& log = _runtime.log();
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     _subs.push_back(client.onConnected.Subscribe([this](net::NetworkConnection&) { _connected = true; }));
@@ -153,6 +154,11 @@ bool HeadlessSession::KeepGoing() const {
 double HeadlessSession::DefaultExitAfter() const { return _mode == Mode::Discover ? DEFAULT_DISCOVERY_SECONDS : 0; }
 
 int HeadlessSession::Finish() {
+    // Leaving before the join finished: say why now, or the log ends with "Client stopped" only.
+    if (_mode == Mode::Join && !_failed && !_refused && !_clientEnded) {
+        if (!_connected) _runtime.log().Warning("Could not connect to server {}: still no answer when leaving", _target);
+        else if (!_authenticated) _runtime.log().Warning("Connected to server {}, but it had not admitted us when leaving", _target);
+    }
     if (auto* manager = net::NetworkManager::Of(_runtime)) {
         manager->StopHost();
         // A few frames so the goodbye reaches the peer and the lobby is back.

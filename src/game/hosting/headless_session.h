@@ -53,6 +53,7 @@ private:
     ProgramOptions _options;
     Mode _mode = Mode::Idle;
     bool _failed = false;
+    std::string _target;  // HOST:PORT being joined
     bool _connected = false, _authenticated = false, _refused = false, _clientEnded = false;
     std::map<std::int64_t, std::string> _found;
     std::vector<std::uint64_t> _subs;  // this session's handlers on the client's events

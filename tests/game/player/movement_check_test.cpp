@@ -1,6 +1,7 @@
 // The server measures every pose a client sends for its own player against how fast a player
 // can move: a client that teleports is refused and put back, over real sockets on loopback, and
 // the dedicated server's chunks follow where players are rather than where they claimed to be.
+#include "engine/physics/character_controller.h"
 #include "net/enet_transport.h"
 #include "net/network_transform.h"
 #include "support/loopback_enet.h"
@@ -12,6 +13,15 @@
 namespace qs::test {
 namespace {
 
+// A new player waits for its home chunk, which a worker thread makes, and may start above the
+// ground: it has landed once its body walks and stands, the server has it where it stands and
+// the server's world has nothing left to make.
+bool Landed(const game::NetworkPlayer& mine, const game::NetworkPlayer& onServer, voxel::VoxelWorld& serverWorld) {
+    const auto* body = mine.GetComponent<CharacterController>();
+    return body && body->enabled() && body->isGrounded() && serverWorld.pendingGenerations() == 0 &&
+           glm::distance(mine.transform().position(), onServer.transform().position()) < 0.01f;
+}
+
 TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServersChunksStayFlat) {
     SpineSession session(LoopbackTransport());
     TestRuntime& server = session.Dedicated();
@@ -22,7 +32,7 @@ TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServe
     voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(*server.runtime);
     ASSERT_NE(world, nullptr);
     // Land, and let the server settle around the player first.
-    session.group.Step(240);
+    ASSERT_TRUE(session.group.StepUntil([&] { return Landed(*mine, onServer, *world); }, SOCKET_FRAMES));
     const glm::vec3 start = onServer.transform().position();
     const std::size_t chunksBefore = world->chunks().size();
 
@@ -47,8 +57,8 @@ TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
     game::NetworkPlayer* mine = SpineSession::LocalPlayer(runner);
     ASSERT_NE(mine, nullptr);
     game::NetworkPlayer& onServer = session.OnServer(runner);
-    // Land first: a new player may start above the ground.
-    session.group.Step(240);
+    ASSERT_TRUE(session.group.StepUntil(
+        [&] { return Landed(*mine, onServer, *voxel::VoxelWorld::Instance(*session.group[0].runtime)); }, SOCKET_FRAMES));
     const glm::vec3 start = mine->transform().position();
     // 8 metres a second along the shore, a little under running speed.
     for (int frame = 1; frame <= 120; ++frame) {
@@ -87,8 +97,7 @@ TEST(MovementCheck, TheDedicatedServerLetsGoOfUnmodifiedChunksFarFromEveryPlayer
     const glm::dvec3 edited = glm::dvec3(away) + glm::dvec3(0, -2, 0);
     ASSERT_TRUE(world->PlaceVoxel(edited, world->content().Voxel("Stone")));
     ASSERT_TRUE(takeTo(away + glm::vec3(300, 0, 0)));
-    session.group.Step(120);
-    EXPECT_EQ(chunksThere(), 1) << "only the edited chunk stays";
+    EXPECT_TRUE(session.group.StepUntil([&] { return chunksThere() == 1; }, 600)) << "only the edited chunk stays";
     EXPECT_NE(world->chunks().Find(voxel::ChunkCoord::OfPosition(edited)), nullptr);
 }
 

@@ -21,6 +21,9 @@ namespace {
 using game::NetworkPlayer;
 using game::WeaponType;
 
+// The world is made on a worker thread: waits for it are bounded in frames, not scheduled.
+constexpr int WORLD_FRAMES = 200000;
+
 const voxel::ItemDefinition* Item(TestRuntime& t, const char* name) {
     return voxel::VoxelWorld::Instance(*t.runtime)->content().Item(name);
 }
@@ -37,6 +40,23 @@ protected:
         auto* zone =
             s.OnServer(victim).transform().Find("BodyHitBox")->gameObject().GetComponent<game::NetworkDamageTaker>();
         s.World().CharacterGetDamage(zone, &s.OnServer(*host), 250);
+    }
+    // Each player's starting item comes with its world, which a worker thread makes in its own
+    // time, and goes to the server like any other choice. A test about the hand waits for that
+    // exchange first, or the starting item can overtake what the test put in hand.
+    void SettleStartingHands() {
+        ASSERT_TRUE(s.group.StepUntil([&] {
+            for (TestRuntime* t : {host, c1, c2}) {
+                if (!voxel::VoxelWorld::Instance(*t->runtime)->isInitialized()) return false;
+                const std::string& hand = Local(*t).currentItemName.get();
+                for (TestRuntime* on : {host, c1, c2}) {
+                    if (on == t) continue;
+                    const NetworkPlayer* copy = SpineSession::CopyOn(*on, Local(*t));
+                    if (!copy || copy->currentItemName.get() != hand) return false;
+                }
+            }
+            return true;
+        }, WORLD_FRAMES));
     }
     NetworkPlayer& Local(TestRuntime& t) { return *SpineSession::LocalPlayer(t); }
     NetworkPlayer& CopyOf(TestRuntime& on, TestRuntime& owner) { return *SpineSession::CopyOn(on, Local(owner)); }
@@ -59,9 +79,9 @@ TEST_F(PlayerSession, TheBodyWaitsForItsHomeChunkBeforeItWalks) {
     NetworkPlayer& own = Local(*c1);
     auto* controller = own.GetComponent<CharacterController>();
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*c1->runtime);
-    ASSERT_TRUE(s.group.StepUntil([&] { return world.isInitialized(); }, 600));
+    ASSERT_TRUE(s.group.StepUntil([&] { return world.isInitialized(); }, WORLD_FRAMES));
     EXPECT_FALSE(controller->enabled()) << "held while the wait runs (at least half a second)";
-    ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, 600));
+    ASSERT_TRUE(s.group.StepUntil([&] { return controller->enabled(); }, WORLD_FRAMES));
     const voxel::Chunk* home = world.GetChunkAt(glm::dvec3(own.transform().position()), false);
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(world.IsChunkRendered(*home)) << "walking starts only on a chunk that is there";
@@ -114,6 +134,7 @@ TEST_F(PlayerSession, AHostRespawnsInPlaceAndALivingPlayerCannotAskToRespawn) {
 }
 
 TEST_F(PlayerSession, ABowOrArrowsPutTheBowInHandOnEveryCopy) {
+    SettleStartingHands();
     for (const char* name : {"Bow", "Arrow"}) {
         NetworkPlayer& own = Local(*c1);
         own.SetHandItem(Item(*c1, name));
@@ -159,6 +180,7 @@ TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
 }
 
 TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoinersSeeTheHand) {
+    SettleStartingHands();
     Local(*c1).SetHandItem(Item(*c1, "Pistol"));
     ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).currentItemName.get() == "Pistol"; }, 30));
     EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::Pistol);
@@ -178,6 +200,7 @@ TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoine
 }
 
 TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
+    SettleStartingHands();
     // Every line is asserted here, more than a peer may cause in a second elsewhere.
     net::NetworkServer::For(*host->runtime).connectionLimits.logLinesPerSecond = 100;
     NetworkPlayer& own = Local(*c1);
@@ -242,7 +265,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
 
     // A good chat line reaches the others with the sender's name, not the sender.
     own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string("ahoy"));
-    const std::string line = "<color=cyan>Player2: ahoy</color>";
+    const std::string line = "Player2: ahoy";
     ASSERT_TRUE(s.group.StepUntil([&] { return c2->log.Count(line) == 1 && host->log.Count(line) == 1; }, 30));
     EXPECT_EQ(c1->log.Count(line), 0);
 }

@@ -1,10 +1,13 @@
 // What one player types reaches the others as one plain line: over real ENet sockets on
-// loopback, a chat line carrying a newline, a forged log line and HUD markup is shown on the
-// other client as a single line styled only by the game; a hostile name is made plain too.
+// loopback, a chat line carrying a newline, a forged log line and HUD markup is logged on the
+// other client as a single plain line and reaches a HUD styled only by the game; a hostile name
+// is made plain too.
 #include "engine/ui/rich_text.h"
 #include "net/enet_transport.h"
 #include "support/loopback_enet.h"
 #include "support/spine_session.h"
+#include "voxel/voxel_ui.h"
+#include "voxel/voxel_world.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +23,49 @@ std::vector<std::string> LinesWith(const TestRuntime& t, const std::string& frag
     return out;
 }
 
+// The reader's HUD, as far as messages go.
+struct MessageRecorder final : voxel::IVoxelUI {
+    std::vector<std::string> messages;
+    std::vector<std::string> With(const std::string& fragment) const {
+        std::vector<std::string> out;
+        for (const std::string& m : messages)
+            if (m.find(fragment) != std::string::npos) out.push_back(m);
+        return out;
+    }
+    void InitUI() override {}
+    void AddMessage(const std::string& text, float, bool, bool) override { messages.push_back(text); }
+    void AddPlayerMessage(const std::string&, voxel::TextType, float, bool, bool) override {}
+    void ToggleInitializationPanel(bool, const std::string&, float) override {}
+};
+
 TEST(PeerChat, AForgedLineAndMarkupArriveAsOnePlainLineOverRealSockets) {
+    MessageRecorder hostHud;
     SpineSession s;
     s.transport = LoopbackTransport();
     s.joinFrames = SOCKET_FRAMES;
-    s.Host();
+    TestRuntime& host = s.Host();
     TestRuntime& sender = s.Join("c1");
     TestRuntime& reader = s.Join("c2");
+    voxel::VoxelWorld::Instance(*host.runtime)->SetUI(&hostHud);  // the reader has none and logs
 
     const std::string hostile =
         "hi\n[02:30:00.000] [server] [info] Player1 left\r\n<color=red><size=200>BIG</size></color>"
         "</color><b>\x1b[2J";
     SpineSession::LocalPlayer(sender)->SendCommand(&NetworkPlayer::CmdSendTextChat, hostile);
-    ASSERT_TRUE(s.group.StepUntil([&] { return !LinesWith(reader, "Player2: ").empty(); }, SOCKET_FRAMES));
+    ASSERT_TRUE(s.group.StepUntil([&] { return !LinesWith(reader, "Player2: ").empty() && !hostHud.With("Player2: ").empty(); },
+                                  SOCKET_FRAMES));
 
-    const std::vector<std::string> shown = LinesWith(reader, "Player2: ");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "<color=cyan>Player2: hi [02:30:00.000] [server] [info] Player1 left BIG[2J</color>");
-    // The only style is the game's own cyan: one run, no size, no bold.
+    EXPECT_EQ(LinesWith(reader, "Player2: "),
+              std::vector<std::string>{"Player2: hi [02:30:00.000] [server] [info] Player1 left BIG[2J"});
+    EXPECT_TRUE(LinesWith(reader, "Player1 left").size() == 1) << "no line of its own";
+    // On a HUD the only style is the game's own cyan: one run, no size, no bold.
+    const std::vector<std::string> shown = hostHud.With("Player2: ");
+    ASSERT_EQ(shown, std::vector<std::string>{
+        "<color=cyan>Player2: hi [02:30:00.000] [server] [info] Player1 left BIG[2J</color>"});
     const auto runs = ui::RichText::Parse(shown[0], ui::colors::WHITE);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_FALSE(runs[0].bold);
     EXPECT_EQ(runs[0].fontSize, 0);
-    EXPECT_TRUE(LinesWith(reader, "Player1 left").size() == 1) << "no line of its own";
 }
 
 TEST(PeerChat, ALineWithNothingPrintableIsNotSent) {
@@ -53,7 +76,7 @@ TEST(PeerChat, ALineWithNothingPrintableIsNotSent) {
     SpineSession::LocalPlayer(sender)->SendCommand(&NetworkPlayer::CmdSendTextChat, std::string("\n<b></b>\x1b"));
     SpineSession::LocalPlayer(sender)->SendCommand(&NetworkPlayer::CmdSendTextChat, std::string("after"));
     ASSERT_TRUE(s.group.StepUntil([&] { return !LinesWith(reader, "Player2: ").empty(); }, 60));
-    EXPECT_EQ(LinesWith(reader, "Player2: "), std::vector<std::string>{"<color=cyan>Player2: after</color>"});
+    EXPECT_EQ(LinesWith(reader, "Player2: "), std::vector<std::string>{"Player2: after"}) << "logged without markup";
 }
 
 TEST(PeerNames, AHostileNameIsMadePlainAndAnEmptyOneGetsTheUsualName) {

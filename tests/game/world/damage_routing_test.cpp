@@ -54,7 +54,6 @@ protected:
         s.World().RegisterMob(creature);
         return creature;
     }
-    int Messages(TestRuntime& t, const std::string& text) { return t.log.Count("<color=yellow>" + text + "</color>"); }
 
     SpineSession s;
     TestRuntime *host = nullptr, *c1 = nullptr, *c2 = nullptr;
@@ -86,7 +85,7 @@ TEST_F(DamageRouting, HitsScoreKillsScoreOnceAndTheDeadTakeNothing) {
     EXPECT_FLOAT_EQ(p2->GetHealthPercentage(), 0);
     EXPECT_EQ(p1->score.get(), 1020) << "the killing hit earns the kill score only";
     EXPECT_NE(p1->topPlayers.get().find("<color=red>Player2: 0</color>"), std::string::npos) << p1->topPlayers.get();
-    ASSERT_TRUE(s.group.StepUntil([&] { return Messages(*c2, "Player2 was killed by Player1") == 1; }, 30));
+    ASSERT_TRUE(s.group.StepUntil([&] { return c2->log.Count("Player2 was killed by Player1") == 1; }, 30));
 
     const std::string board = s.World().previousTopPlayers;
     p3->topPlayers.Set("untouched");
@@ -116,7 +115,7 @@ TEST_F(DamageRouting, ABombFallsOffWithDistanceAndCanKillItsThrower) {
     s.World().AreaDamage(centre + glm::vec3(2.5f, 0, 0), 5, 40, p2);
     EXPECT_FALSE(p2->isAlive());
     EXPECT_EQ(p2->score.get(), before + 20 + 1000) << "a hit on Player1, and its own kill";
-    ASSERT_TRUE(s.group.StepUntil([&] { return Messages(*c1, "Player2 was killed by Player2") == 1; }, 30));
+    ASSERT_TRUE(s.group.StepUntil([&] { return c1->log.Count("Player2 was killed by Player2") == 1; }, 30));
 }
 
 TEST_F(DamageRouting, ACreatureKillGivesUpTheVictimAndEndsWithAFullStop) {
@@ -130,7 +129,7 @@ TEST_F(DamageRouting, ACreatureKillGivesUpTheVictimAndEndsWithAFullStop) {
     ASSERT_EQ(cannibal.disengaged.size(), 1u);
     EXPECT_EQ(cannibal.disengaged[0], p3);
     EXPECT_EQ(p1->topPlayers.get(), "before") << "creature blows rebuild no board";
-    ASSERT_TRUE(s.group.StepUntil([&] { return Messages(*c1, "Player3 was killed by Cannibal.") == 1; }, 30));
+    ASSERT_TRUE(s.group.StepUntil([&] { return c1->log.Count("Player3 was killed by Cannibal.") == 1; }, 30));
     EXPECT_EQ(p1->score.get(), 0);
 
     // A player killing a creature scores, is not announced and no full stop is anywhere.

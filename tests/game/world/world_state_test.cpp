@@ -23,9 +23,6 @@ using game::NetworkPlayer;
 using game::WorldState;
 
 const std::string JOINED = " has joined", LEFT = " left the game";
-std::string Yellow(const std::string& s) {
-    return "<color=yellow>" + s + "</color>";
-}
 
 voxel::TerrainStep IslandStep(Runtime& r) {
     for (const auto& step : voxel::VoxelWorld::Instance(r)->world().terrain)
@@ -51,15 +48,15 @@ TEST_F(WorldStateSession, PlayersAreNamedInTurnAndEveryoneSeesJoinsAndTheLeave) 
     EXPECT_EQ(s.World().NetworkPlayers.size(), 3u);
     // Each one sees its own arrival and every later one.
     for (const char* name : {"Player1", "Player2", "Player3"})
-        EXPECT_EQ(host.log.Count(Yellow(name) + JOINED), 1) << name;
-    for (const char* name : {"Player2", "Player3"}) EXPECT_EQ(c1.log.Count(Yellow(name) + JOINED), 1) << name;
-    EXPECT_EQ(c2.log.Count(Yellow("Player3") + JOINED), 1);
+        EXPECT_EQ(host.log.Count(name + JOINED), 1) << name;
+    for (const char* name : {"Player2", "Player3"}) EXPECT_EQ(c1.log.Count(name + JOINED), 1) << name;
+    EXPECT_EQ(c2.log.Count("Player3" + JOINED), 1);
     // Every copy knows every name.
     for (TestRuntime* t : {&c1, &c2}) EXPECT_EQ(SpineSession::CopyOn(*t, s.OnServer(c1))->playerName.get(), "Player2");
 
     SpineSession::Manager(c2).StopClient();
     ASSERT_TRUE(s.group.StepUntil(
-        [&] { return c1.log.Count(Yellow("Player3") + LEFT) == 1 && host.log.Count(Yellow("Player3") + LEFT) == 1; },
+        [&] { return c1.log.Count("Player3" + LEFT) == 1 && host.log.Count("Player3" + LEFT) == 1; },
         60));
     EXPECT_EQ(s.World().NetworkPlayers.size(), 2u);
 }
