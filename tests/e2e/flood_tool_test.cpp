@@ -2,6 +2,7 @@
 // (and is refused with a wrong password), a teleporting player is corrected by the server, and
 // nothing but loopback is ever a target. When the protocol moves, the tool's figures would
 // silently measure nothing; this is where that shows.
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +26,7 @@ struct FloodCase {
 TEST(FloodTool, DrivesTheRealServerAndOnlyOnLoopback) {
     TempDir dir;
     ChildProcess server("quarrystead-server", {"--data-dir", (dir.path() / "server").string(), "--port", "0",
-                                               "--password", "pw", "--exit-after", "60"});
+                                               "--discovery-port", FreeUdpPortText(), "--password", "pw", "--exit-after", "60"});
     auto line = server.WaitForLine("Server listening on port ", 20s);
     ASSERT_TRUE(line) << server.Output();
     std::smatch m;

@@ -1,5 +1,6 @@
 // The real programs on 127.0.0.1: a dedicated server with a password, clients joining with the
 // right and a wrong password, a client that finds nobody and says why, and the LAN search.
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string RandomPort() {
-    std::random_device rd;
-    return std::to_string(40000 + rd() % 20000);
-}
+std::string RandomPort() { return FreeUdpPortText(); }
 
 class NetPrograms : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The programs as an operator uses them: version, clean stop on a signal, and a dedicated server
 // that links no display or audio library.
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -38,7 +39,8 @@ TEST(Programs, ABadOptionIsRefusedWithAReason) {
 TEST(Programs, DedicatedServerStopsCleanlyOnSigtermAndSigint) {
     for (int sig : {SIGTERM, SIGINT}) {
         test::TempDir data;
-        test::ChildProcess server("quarrystead-server", {"--data-dir", data.str()});
+        test::ChildProcess server("quarrystead-server",
+                                  {"--data-dir", data.str(), "--port", "0", "--discovery-port", test::FreeUdpPortText()});
         ASSERT_TRUE(server.WaitForOutput("starting headless", 10s)) << server.Output();
         server.Signal(sig);
         auto code = server.Wait(2s);

@@ -2,6 +2,7 @@
 // offscreen at the asked size, the dedicated server it becomes without a display, and a refused
 // bad size.
 #include "png_size.h"
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -48,8 +49,7 @@ TEST(Screenshot, WithoutADisplayTheGameServesAndSaysHowToJoin) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"})
         unsetenv(name);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::random_device rd;
-    const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
+    const std::string discoveryPort = test::FreeUdpPortText();
     test::TempDir serverData, clientData;
     test::ChildProcess server("quarrystead", {"--port", "0", "--discovery-port", discoveryPort, "--discovery-address",
                                               "127.255.255.255", "--exit-after", "60", "--data-dir", serverData.str()});

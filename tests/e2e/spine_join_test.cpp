@@ -1,6 +1,7 @@
 // The real programs over ENet on loopback: a dedicated server and two headless clients joining
 // the game scene; both joins reach the first client, the second client its own, and the second
 // client's departure reaches the first.
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +22,7 @@ std::string Joined(int n) {
 }
 
 TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
-    std::random_device rd;
-    const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
+    const std::string discoveryPort = test::FreeUdpPortText();
     const std::vector<std::string> lan = {"--discovery-port", discoveryPort, "--discovery-address", "127.255.255.255"};
     test::TempDir serverData, data1, data2;
     auto args = [&](std::vector<std::string> a) {
@@ -56,8 +56,7 @@ TEST(SpineJoin, TwoClientsOfADedicatedServerSeeTheJoinsAndTheLeave) {
 }
 
 TEST(SpineJoin, HostFlagStartsAGameThatAClientJoins) {
-    std::random_device rd;
-    const std::string discoveryPort = std::to_string(40000 + rd() % 20000);
+    const std::string discoveryPort = test::FreeUdpPortText();
     test::TempDir hostData, clientData;
     test::ChildProcess host(
         "quarrystead", {"--headless", "--host", "--port", "0", "--discovery-port", discoveryPort, "--discovery-address",

@@ -1,6 +1,7 @@
 // A LAN discovery server under a flood of requests: each source address gets a bounded number of
 // answers, silently, and another address is still answered.
 #include "net/network_discovery.h"
+#include "support/free_port.h"
 #include "support/loopback_udp.h"
 #include "support/runtime_fixture.h"
 
@@ -12,8 +13,7 @@ namespace qs::test {
 namespace {
 
 TEST(DiscoveryFlood, OneAddressGetsABoundedNumberOfAnswersAndOthersStillGetTheirs) {
-    std::random_device rd;
-    const auto port = static_cast<std::uint16_t>(40000 + rd() % 20000);
+    const auto port = FreeUdpPort();
     TestRuntime server;
     auto& d = server->scenes().Active().CreateObject("discovery").AddComponent<net::NetworkDiscovery>();
     d.settings.port = port;

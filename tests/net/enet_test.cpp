@@ -4,6 +4,7 @@
 // over 127.255.255.255.
 #include "net/enet_transport.h"
 #include "net/network_discovery.h"
+#include "support/free_port.h"
 #include "support/loopback_enet.h"
 #include "support/net_session.h"
 #include "test_entities.h"
@@ -151,10 +152,7 @@ TEST(Enet, AServerThatCannotListenSaysSoAndStaysOffline) {
     EXPECT_EQ(second.mode(), net::NetworkManagerMode::Offline);
 }
 
-std::uint16_t RandomDiscoveryPort() {
-    std::random_device rd;
-    return static_cast<std::uint16_t>(40000 + rd() % 20000);
-}
+std::uint16_t RandomDiscoveryPort() { return FreeUdpPort(); }
 
 TEST(Discovery, FindsEveryServerOnTheLoopbackBroadcastAddress) {
     const std::uint16_t port = RandomDiscoveryPort();

@@ -14,6 +14,7 @@
 #include "net/network_discovery.h"
 #include "net/network_server.h"
 #include "net/replicated_object.h"
+#include "support/free_port.h"
 #include "support/runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ public:
     explicit SpineSession(std::shared_ptr<net::TransportProvider> overTransport = nullptr)
         : network(net::MemoryNetwork::Create()), transport(std::move(overTransport)) {
         if (transport) joinFrames = 200000;
-        std::random_device rd;
-        discoveryPort = static_cast<std::uint16_t>(40000 + rd() % 20000);
+        discoveryPort = FreeUdpPort();
     }
 
     // A runtime in the lobby with the game's network manager; `beforeLobby` may set preferences.

@@ -6,6 +6,7 @@
 #include "game/hosting/server_connect_button.h"
 #include "net/memory_transport.h"
 #include "net/network_discovery.h"
+#include "support/free_port.h"
 #include "support/loopback_enet.h"
 #include "support/loopback_udp.h"
 #include "support/net_session.h"
@@ -43,8 +44,7 @@ ServerDiscoveryMenu& MenuOf(TestRuntime& t) { return *ManagerOf(t).GetComponent<
 class DiscoveryMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        port = static_cast<std::uint16_t>(40000 + rd() % 20000);
+        port = FreeUdpPort();
         auto network = net::MemoryNetwork::Create();
         for (const char* name : {"hostA", "hostB"}) {
             // Hosts that stay in the lobby scene, so a joining seeker keeps its browser window.
