@@ -52,9 +52,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");
-        cli.add_option("--connect", options.connect, "Join the server at HOST[:PORT] headless and report what happens")
+        cli.add_option("--connect", options.connect,
+                       "Join the server at HOST[:PORT] (or a URI --discover printed) headless and report what happens")
             ->check([](const std::string& v) {
-                return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected HOST or HOST:PORT");
+                return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected ") + game::HOST_AND_PORT_FORMS;
             });
         cli.add_flag("--discover", options.discover, "List the servers found on the local network, then end");
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");

@@ -16,10 +16,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace qs::game {
 
-std::optional<HostAndPort> ParseHostAndPort(const std::string& text, std::uint16_t defaultPort) {
+std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint16_t defaultPort) {
+    // The LAN search prints servers as URIs, so what it printed can be pasted as it is.
+    const std::string_view scheme = DISCOVERY_SCHEME;
+    const std::string text = given.rfind(scheme, 0) == 0 ? given.substr(scheme.size()) : given;
     HostAndPort out{text, defaultPort};
     if (const auto colon = text.rfind(':'); colon != std::string::npos) {
         out.host = text.substr(0, colon);
@@ -87,7 +91,7 @@ bool HeadlessSession::StartJoining() {
     _mode = Mode::Join;
     auto target = ParseHostAndPort(_options.connect, _options.port);
     if (!target) {
-        _runtime.log().Error("Cannot join {}: expected HOST or HOST:PORT", _options.connect);
+        _runtime.log().Error("Cannot join {}: expected {}", _options.connect, HOST_AND_PORT_FORMS);
         _failed = true;
         return false;
     }
