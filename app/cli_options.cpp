@@ -49,6 +49,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     cli.add_option("--auth-timeout", options.authTimeout,
                    "Seconds a new connection has to authenticate before the server closes it")
         ->envname("QS_AUTH_TIMEOUT")->check(CLI::Range(0.5, 600.0))->capture_default_str();
+    cli.add_option("--bind", options.bindAddress,
+                   "IPv4 address the game port and LAN discovery listen on when serving (default: every address)")
+        ->envname("QS_BIND")->check(CLI::ValidIPV4);
+    cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
+        ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");

@@ -57,16 +57,11 @@ GameObject& HeadlessSession::MakeManagerObject() {
     manager.offlineScene = SceneKeyword::LOBBY;
     manager.onlineScene = SceneKeyword::GAME;
     manager.playerTemplate = HeadlessPlayer::TEMPLATE;
-    manager.networkPort = _options.port;
-    manager.transport = std::make_shared<net::EnetTransportProvider>();
-    auto& auth = go.AddComponent<SimplePasswordAuthenticator>();
-    auth.password = _options.password;
-    manager.authenticator = &auth;
-    auto& discovery = go.AddComponent<net::NetworkDiscovery>();
-    discovery.settings.port = _options.discoveryPort;
-    discovery.settings.broadcastAddress = _options.discoveryAddress;
+    manager.authenticator = &go.AddComponent<SimplePasswordAuthenticator>();
+    go.AddComponent<net::NetworkDiscovery>();
     go.AddComponent<ServerDiscoveryMenu>();
     go.EndBuild();
+    manager.UseProgramOptions(_options);
     return go;
 }
 
