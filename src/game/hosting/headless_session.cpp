@@ -7,7 +7,7 @@
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
-#include "net/enet_transport.h"
+#include "game/world/random_world.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
@@ -74,6 +74,7 @@ bool HeadlessSession::Start() {
 
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
+    RandomWorld::ContinueOrStartNewGame(_runtime);
     GameObject& go = MakeManagerObject();
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
         _failed = true;

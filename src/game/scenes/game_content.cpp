@@ -347,6 +347,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
+    RandomWorld::ContinueOrStartNewGame(runtime);
     GameObject& go = runtime.scenes().Active().CreateObject("GameMain");
     go.BeginBuild();
     auto& main = go.AddComponent<GameMain>();
