@@ -49,12 +49,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     cli.add_option("--auth-timeout", options.authTimeout,
                    "Seconds a new connection has to authenticate before the server closes it")
         ->envname("QS_AUTH_TIMEOUT")->check(CLI::Range(0.5, 600.0))->capture_default_str();
+    cli.add_option("--bind", options.bindAddress,
+                   "IPv4 address the game port and LAN discovery listen on when serving (default: every address)")
+        ->envname("QS_BIND")->check(CLI::ValidIPV4);
+    cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
+        ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");
-        cli.add_option("--connect", options.connect, "Join the server at HOST[:PORT] headless and report what happens")
+        cli.add_option("--connect", options.connect,
+                       "Join the server at HOST[:PORT] (or a URI --discover printed) headless and report what happens")
             ->check([](const std::string& v) {
-                return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected HOST or HOST:PORT");
+                return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected ") + game::HOST_AND_PORT_FORMS;
             });
         cli.add_flag("--discover", options.discover, "List the servers found on the local network, then end");
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");

@@ -1,5 +1,6 @@
-// Chunks generated per second (terrain, trees and plants) on one thread and on all cores.
+// Chunks generated per second (terrain, trees and plants) on one thread and on every CPU the process may use.
 #include "bench_content.h"
+#include "engine/cpu_count.h"
 #include "voxel/region_hash.h"
 #include "voxel/worker_pool.h"
 
@@ -52,10 +53,10 @@ void BM_GenerateSurfaceChunksOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateSurfaceChunksOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: worker threads; 0 means every core.
+// Argument: worker threads; 0 means every CPU the process may use.
 void BM_GenerateRegionThreads(benchmark::State& state) {
     const auto& coords = Region();
-    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : UsableCpuCount();
     std::vector<Chunk> chunks(coords.size());
     WorkerPool pool(threads);
     const std::size_t layers = static_cast<std::size_t>(Island().world().maxChunkY - Island().world().minChunkY + 1);

@@ -69,7 +69,10 @@ bool EnetServerTransport::Start(std::uint16_t port, std::string& error) {
     address.port = port;
     _host = enet_host_create(&address, _settings.maxConnections, CHANNEL_COUNT, 0, 0);
     if (!_host) {
-        error = "cannot listen on UDP port " + std::to_string(port) + " (in use?)";
+        error = _settings.bindAddress.empty()
+                    ? "cannot listen on UDP port " + std::to_string(port) + " (in use?)"
+                    : "cannot listen on " + _settings.bindAddress + " UDP port " + std::to_string(port) +
+                          " (not an address of this machine, or the port is in use)";
         return false;
     }
     if (_settings.compress) enet_host_compress_with_range_coder(_host);

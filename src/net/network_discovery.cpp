@@ -26,7 +26,8 @@ constexpr std::uint16_t PROTOCOL_VERSION = 1;
 constexpr std::uint32_t MAX_URI = 512;
 constexpr const char* SCHEME = "quarrystead://";
 
-int OpenUdp(Log& log, bool broadcast, bool shared, std::uint16_t port) {
+// `address` empty: every address.
+int OpenUdp(Log& log, bool broadcast, bool shared, std::uint16_t port, const std::string& address = "") {
     int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0) {
         log.Error("LAN discovery: cannot open a UDP socket: {}", std::strerror(errno));
@@ -41,8 +42,14 @@ int OpenUdp(Log& log, bool broadcast, bool shared, std::uint16_t port) {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(port);
+    if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+        log.Error("LAN discovery: bad bind address {}", address);
+        ::close(s);
+        return -1;
+    }
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        log.Error("LAN discovery: cannot bind UDP port {}: {}", port, std::strerror(errno));
+        log.Error("LAN discovery: cannot bind UDP port {}{}: {}", port, address.empty() ? "" : " on " + address,
+                  std::strerror(errno));
         ::close(s);
         return -1;
     }
@@ -117,7 +124,7 @@ std::optional<ServerResponse> DecodeAnswer(std::span<const std::uint8_t> d, cons
 bool NetworkDiscovery::AdvertiseServer(std::uint16_t gamePort, const std::string& host) {
     StopAdvertising();
     _answerBudgets.clear();
-    _serverSocket = OpenUdp(runtime().log(), false, true, settings.port);
+    _serverSocket = OpenUdp(runtime().log(), false, true, settings.port, settings.bindAddress);
     if (_serverSocket < 0) return false;
     std::random_device rd;
     _serverId = static_cast<std::int64_t>((static_cast<std::uint64_t>(rd()) << 32) ^ rd());

@@ -20,6 +20,9 @@ namespace qs::net {
 struct DiscoverySettings {
     std::uint16_t port = 47777;                     // UDP port servers listen on for requests
     std::string broadcastAddress = "255.255.255.255";  // where requests go (127.255.255.255 in tests)
+    // Server: the IPv4 address the advertising socket listens on; empty for every address. Bound
+    // to one address, a server hears requests sent to that address only, not broadcasts.
+    std::string bindAddress;
     float requestInterval = 1.0f;                   // seconds between two requests while searching
     // A server answers one source address at most this often (a burst of as many, then a steady
     // rate), so a flood of requests, spoofed or not, cannot turn it into a UDP amplifier.

@@ -41,7 +41,7 @@ struct VoxelWorldSettings {
     double commitBudget = 0.004;   // seconds of main-thread work per frame for commits
     double saveBudget = 0.004;     // seconds per frame spent copying chunks into a save
     int maxRequestsPerFrame = 256;  // new generation jobs queued per frame
-    int workerThreads = 0;         // 0: every core but one
+    int workerThreads = 0;         // 0: every usable CPU but one
     bool serverMode = false;       // no meshing: a chunk is ready once committed
     glm::dvec3 startPosition{0, 0, 0};  // where the world grows first when no player exists yet
     std::string saveName = "default";   // letters, digits, '_' and '-', at most 64

@@ -1,11 +1,11 @@
 #include "voxel/worker_pool.h"
 
-#include <algorithm>
+#include "engine/cpu_count.h"
 
 namespace qs::voxel {
 
 WorkerPool::WorkerPool(int threads) {
-    if (threads <= 0) threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    threads = WorkerThreadCount(threads);
     for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { Run(); });
 }
 

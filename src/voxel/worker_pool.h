@@ -13,7 +13,7 @@ namespace qs::voxel {
 
 class WorkerPool {
 public:
-    // `threads` 0 means every core but one (at least one thread).
+    // `threads` 0 means every CPU this process may use but one (at least one thread).
     explicit WorkerPool(int threads = 0);
     ~WorkerPool();  // finishes the running jobs, drops queued ones, joins
     WorkerPool(const WorkerPool&) = delete;

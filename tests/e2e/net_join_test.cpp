@@ -113,6 +113,20 @@ TEST_F(NetPrograms, TheLanSearchListsTheServerOnce) {
     EXPECT_EQ(lines, 1) << out;
 }
 
+TEST_F(NetPrograms, AClientJoinsWithTheUriTheLanSearchPrinted) {
+    auto search = Client({"--discover", "--discovery-port", discoveryPort, "--discovery-address", "127.255.255.255",
+                          "--exit-after", "2.5"});
+    EXPECT_EQ(search->Wait(30s), 0) << search->Output();
+    std::smatch m;
+    const std::string out = search->Output();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("(quarrystead://127\\.0\\.0\\.1:" + port + ") -?\\d+\n")))
+        << out;
+    auto joined = Client({"--connect", m[1].str(), "--password", "Open Sesame", "--exit-after", "2"});
+    EXPECT_EQ(joined->Wait(30s), 0) << joined->Output();
+    EXPECT_NE(joined->Output().find("Spawned Player (net id 2), the local player"), std::string::npos)
+        << joined->Output();
+}
+
 }  // namespace
 }  // namespace qs::test
 

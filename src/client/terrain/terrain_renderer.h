@@ -30,7 +30,7 @@ namespace qs::client {
 
 struct TerrainSettings {
     int viewDistance = 8;        // chunks around the eye, horizontally
-    int workerThreads = 0;       // meshing threads; 0: all cores but one
+    int workerThreads = 0;       // meshing threads; 0: every usable CPU but one
     int maxJobsInFlight = 48;    // chunks queued or being meshed at once
     std::string texturesFolder;  // block tiles; empty: <assets>/textures/blocks
 };

@@ -27,7 +27,9 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     limits.authenticationTimeout = options.authTimeout;
     if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
-    RegisterGameContent(*runtime);
+    GameContentSettings content;
+    content.workerThreads = options.threads;
+    RegisterGameContent(*runtime, content);
     return runtime;
 }
 

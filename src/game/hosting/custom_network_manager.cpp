@@ -3,10 +3,13 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/simple_password_authenticator.h"
 #include "game/world/world_choice_message.h"
 #include "game/world/world_state.h"
 #include "net/network_client.h"
+#include "net/enet_transport.h"
 #include "net/network_connection.h"
+#include "net/network_discovery.h"
 #include "net/network_server.h"
 #include "voxel/voxel_world.h"
 
@@ -21,6 +24,19 @@ CustomNetworkManager* CustomNetworkManager::Create(Runtime& runtime, const std::
         Destroy(copy);
     }
     return manager;
+}
+
+void CustomNetworkManager::UseProgramOptions(const ProgramOptions& options) {
+    networkPort = options.port;
+    net::EnetSettings enet;
+    enet.bindAddress = options.bindAddress;
+    transport = std::make_shared<net::EnetTransportProvider>(enet);
+    if (auto* auth = GetComponent<SimplePasswordAuthenticator>()) auth->password = options.password;
+    if (auto* discovery = GetComponent<net::NetworkDiscovery>()) {
+        discovery->settings.port = options.discoveryPort;
+        discovery->settings.broadcastAddress = options.discoveryAddress;
+        discovery->settings.bindAddress = options.bindAddress;
+    }
 }
 
 bool CustomNetworkManager::HostGame() {

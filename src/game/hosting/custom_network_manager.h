@@ -3,6 +3,7 @@
 // choice the server hands to every joining client before it loads the game scene.
 #pragma once
 
+#include "game/startup/program_options.h"
 #include "net/network_manager.h"
 #include "net/network_message.h"
 
@@ -30,6 +31,9 @@ public:
     // Makes a copy of the manager template `templateName` in the active scene; the copy becomes
     // this runtime's network manager (an existing one stays and is answered instead).
     static CustomNetworkManager* Create(Runtime& runtime, const std::string& templateName);
+    // The options' network settings on this manager and its game object's authenticator and LAN
+    // discovery: the port, the address to listen on, the password.
+    void UseProgramOptions(const ProgramOptions& options);
     // Clears the dedicated-server flag and starts host mode with LAN advertising.
     bool HostGame();
 

@@ -7,7 +7,7 @@
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
-#include "net/enet_transport.h"
+#include "game/world/random_world.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
@@ -16,10 +16,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace qs::game {
 
-std::optional<HostAndPort> ParseHostAndPort(const std::string& text, std::uint16_t defaultPort) {
+std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint16_t defaultPort) {
+    // The LAN search prints servers as URIs, so what it printed can be pasted as it is.
+    const std::string_view scheme = DISCOVERY_SCHEME;
+    const std::string text = given.rfind(scheme, 0) == 0 ? given.substr(scheme.size()) : given;
     HostAndPort out{text, defaultPort};
     if (const auto colon = text.rfind(':'); colon != std::string::npos) {
         out.host = text.substr(0, colon);
@@ -53,16 +57,11 @@ GameObject& HeadlessSession::MakeManagerObject() {
     manager.offlineScene = SceneKeyword::LOBBY;
     manager.onlineScene = SceneKeyword::GAME;
     manager.playerTemplate = HeadlessPlayer::TEMPLATE;
-    manager.networkPort = _options.port;
-    manager.transport = std::make_shared<net::EnetTransportProvider>();
-    auto& auth = go.AddComponent<SimplePasswordAuthenticator>();
-    auth.password = _options.password;
-    manager.authenticator = &auth;
-    auto& discovery = go.AddComponent<net::NetworkDiscovery>();
-    discovery.settings.port = _options.discoveryPort;
-    discovery.settings.broadcastAddress = _options.discoveryAddress;
+    manager.authenticator = &go.AddComponent<SimplePasswordAuthenticator>();
+    go.AddComponent<net::NetworkDiscovery>();
     go.AddComponent<ServerDiscoveryMenu>();
     go.EndBuild();
+    manager.UseProgramOptions(_options);
     return go;
 }
 
@@ -75,6 +74,7 @@ bool HeadlessSession::Start() {
 
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
+    RandomWorld::ContinueOrStartNewGame(_runtime);
     GameObject& go = MakeManagerObject();
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
         _failed = true;
@@ -87,7 +87,7 @@ bool HeadlessSession::StartJoining() {
     _mode = Mode::Join;
     auto target = ParseHostAndPort(_options.connect, _options.port);
     if (!target) {
-        _runtime.log().Error("Cannot join {}: expected HOST or HOST:PORT", _options.connect);
+        _runtime.log().Error("Cannot join {}: expected {}", _options.connect, HOST_AND_PORT_FORMS);
         _failed = true;
         return false;
     }

@@ -22,7 +22,10 @@ struct HostAndPort {
     std::string host;
     std::uint16_t port = 0;
 };
-// "HOST" or "HOST:PORT" (port 1..65535); `defaultPort` when none is given. Nothing when malformed.
+inline constexpr const char* DISCOVERY_SCHEME = "quarrystead://";
+inline constexpr const char* HOST_AND_PORT_FORMS = "HOST, HOST:PORT or quarrystead://HOST:PORT";
+// "HOST" or "HOST:PORT" (port 1..65535), either also as "quarrystead://" and the same, as the LAN
+// search prints servers; `defaultPort` when none is given. Nothing when malformed.
 std::optional<HostAndPort> ParseHostAndPort(const std::string& text, std::uint16_t defaultPort);
 
 class HeadlessSession {

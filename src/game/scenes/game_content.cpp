@@ -347,6 +347,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
+    RandomWorld::ContinueOrStartNewGame(runtime);
     GameObject& go = runtime.scenes().Active().CreateObject("GameMain");
     go.BeginBuild();
     auto& main = go.AddComponent<GameMain>();
@@ -354,13 +355,7 @@ GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     main.createNetworkManager = [options](GameMain& driver) {
         Runtime& r = driver.runtime();
         CustomNetworkManager* manager = CustomNetworkManager::Create(r, driver._networkManager);
-        if (!manager) return;
-        manager->networkPort = options.port;
-        if (auto* auth = manager->GetComponent<SimplePasswordAuthenticator>()) auth->password = options.password;
-        if (auto* discovery = manager->GetComponent<net::NetworkDiscovery>()) {
-            discovery->settings.port = options.discoveryPort;
-            discovery->settings.broadcastAddress = options.discoveryAddress;
-        }
+        if (manager) manager->UseProgramOptions(options);
     };
     main.hostGame = [](GameMain& driver) {
         auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(driver.runtime()));

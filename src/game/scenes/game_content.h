@@ -36,7 +36,8 @@ void BuildGameScene(Scene& scene);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the
-// options' port, password and discovery settings) and host a game: a game without the lobby.
+// options' network settings) and host a game: a game without the lobby, which continues the
+// stored last game or starts (and stores) a new one.
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options);
 
 }  // namespace qs::game

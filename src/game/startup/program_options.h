@@ -28,6 +28,10 @@ struct ProgramOptions {
     // connection may stay without having authenticated.
     int maxPlayers = 16;            // authenticated players at once
     double authTimeout = 5;         // seconds
+    // Serving (QS_BIND): the IPv4 address the game port and LAN discovery listen on; empty: every address.
+    std::string bindAddress;
+    // Chunk generation threads of the voxel world (QS_THREADS); 0: every usable CPU but one.
+    int threads = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
 
     // The window (quarrystead only).

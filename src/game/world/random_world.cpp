@@ -21,6 +21,11 @@ void RandomWorld::SetNewGame(Runtime& runtime, bool value) {
     runtime.Static<RandomWorldStatics>().isNewGame = value;
 }
 
+void RandomWorld::ContinueOrStartNewGame(Runtime& runtime) {
+    const Preferences& prefs = runtime.prefs();
+    SetNewGame(runtime, !prefs.HasKey(ID_LAST_GAME) || !prefs.HasKey(SEED_LAST_GAME));
+}
+
 int RandomWorld::RandomIndex() {
     const int count = static_cast<int>(worldsDefinitions.size());
     if (count <= 1) return 0;

@@ -32,6 +32,9 @@ public:
     // Per runtime: the lobby starts a new game (true) or continues the last one (false).
     static bool IsNewGame(Runtime& runtime);
     static void SetNewGame(Runtime& runtime, bool value);
+    // For the programs that host without the lobby (the dedicated server, --host): continue the
+    // stored last game, or, when there is none, start a new one, which then gets stored.
+    static void ContinueOrStartNewGame(Runtime& runtime);
 
     void Awake() override;
 
