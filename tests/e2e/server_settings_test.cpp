@@ -3,6 +3,7 @@
 // a later run continues it.
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "support/free_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string RandomPort() {
-    std::random_device rd;
-    return std::to_string(40000 + rd() % 20000);
-}
+std::string RandomPort() { return FreeUdpPortText(); }
 
 std::vector<std::string> ServerArgs(const TempDir& dir, std::vector<std::string> extra) {
     std::vector<std::string> args{"--data-dir", dir.str(), "--port", "0", "--exit-after", "60"};
