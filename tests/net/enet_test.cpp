@@ -18,13 +18,6 @@
 namespace qs::test {
 namespace {
 
-NetPeerOptions HeroOptions() {
-    NetPeerOptions o;
-    o.registerContent = RegisterTestTemplates;
-    o.playerTemplate = "Hero";
-    return o;
-}
-
 TEST(Enet, ServerAndClientExchangeFieldsAndCommands) {
     RuntimeGroup group;
     auto& serverManager = AddNetPeer(group, "server", LoopbackTransport(), HeroOptions());

@@ -12,13 +12,6 @@
 namespace qs::test {
 namespace {
 
-NetPeerOptions HeroOptions() {
-    NetPeerOptions o;
-    o.registerContent = RegisterTestTemplates;
-    o.playerTemplate = "Hero";
-    return o;
-}
-
 struct Flood {
     const char* what;
     bool commands;  // remote calls instead of unknown messages

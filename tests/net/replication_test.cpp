@@ -34,14 +34,7 @@ protected:
         return o;
     }
     TestRuntime& host() { return group[0]; }
-    TestRuntime& Join(const std::string& name) {
-        auto& m = AddNetPeer(group, name, network, Options());
-        m.networkPort = ServerOf(host()).port();
-        EXPECT_TRUE(m.StartClient());
-        TestRuntime& t = group[group.size() - 1];
-        EXPECT_TRUE(group.StepUntil([&] { return ClientOf(t).localPlayer() != nullptr; }, 60)) << name << " got no player";
-        return t;
-    }
+    TestRuntime& Join(const std::string& name) { return JoinNetPeer(group, name, network, Options()); }
     // The player of `t` as the server sees it.
     TestHero& ServerPlayerOf(TestRuntime& t) {
         return *ServerOf(host()).FindObject(ClientOf(t).localPlayer()->netId())->GetComponent<TestHero>();

@@ -9,6 +9,7 @@
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 #include "net/server_guard.h"
+#include "support/net_session.h"
 
 #include <functional>
 #include <string>
@@ -116,6 +117,14 @@ T* FindNetworked(Runtime& r, const std::string& objectName) {
     for (T* c : r.scenes().FindObjectsOfType<T>())
         if (c->gameObject().name() == objectName) return c;
     return nullptr;
+}
+
+// A network peer whose player is a "Hero".
+inline NetPeerOptions HeroOptions() {
+    NetPeerOptions o;
+    o.registerContent = RegisterTestTemplates;
+    o.playerTemplate = "Hero";
+    return o;
 }
 
 }  // namespace qs::test

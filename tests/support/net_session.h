@@ -10,6 +10,8 @@
 #include "net/network_server.h"
 #include "support/runtime_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +45,20 @@ inline net::NetworkManager& AddNetPeer(RuntimeGroup& group, const std::string& n
     if (o.extend) o.extend(go);
     go.EndBuild();
     return manager;
+}
+
+// Adds a client runtime that joins the server of `group[0]` and waits (up to `maxFrames`) for its
+// player.
+inline TestRuntime& JoinNetPeer(RuntimeGroup& group, const std::string& name,
+                                std::shared_ptr<net::TransportProvider> transport, const NetPeerOptions& o,
+                                int maxFrames = 60) {
+    auto& m = AddNetPeer(group, name, std::move(transport), o);
+    m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
+    EXPECT_TRUE(m.StartClient());
+    TestRuntime& t = group[group.size() - 1];
+    EXPECT_TRUE(group.StepUntil([&] { return net::NetworkClient::For(*t.runtime).localPlayer() != nullptr; }, maxFrames))
+        << name << " got no player";
+    return t;
 }
 
 inline net::NetworkManager& ManagerOf(TestRuntime& t) { return *net::NetworkManager::Of(*t.runtime); }
