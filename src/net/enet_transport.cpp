@@ -10,9 +10,7 @@
 #include <mutex>
 
 namespace qs::net {
-namespace {
 
-// ENet's own process setup; it holds no state on this platform, but the contract asks for it.
 void EnsureEnet() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -20,6 +18,8 @@ void EnsureEnet() {
         std::atexit(enet_deinitialize);
     });
 }
+
+namespace {
 
 ENetPacket* MakePacket(Channel channel, std::span<const std::uint8_t> bytes) {
     const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;

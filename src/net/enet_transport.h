@@ -14,6 +14,10 @@ struct _ENetPeer;
 
 namespace qs::net {
 
+// ENet's own process set-up, once per process; every user of raw ENet calls it first. It holds
+// no state on this platform, but the library's contract asks for it.
+void EnsureEnet();
+
 struct EnetSettings {
     std::string bindAddress;            // server: address to listen on; empty for every interface
     // Server: peers at once, counting handshakes in progress. Well above what the game admits,
