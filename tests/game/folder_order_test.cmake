@@ -4,6 +4,8 @@
 #   frontend  what is seen and heard around play: the ambience, the dedicated server's notice
 #   world     the world state, its damage routing and island, and the contracts of what lives
 #             in it (ILivingEntity, ICreature, IPlayer)
+#   objects   what lies and flies in the world: dropped items, arrows, bombs, and the world
+#             state's factories of dropped items
 #   player    the networked player, which meets the world only through those contracts
 #   hosting   the network manager, authentication, LAN discovery, headless sessions
 #   scenes    the game's content: builds scenes and templates out of everything below
@@ -16,7 +18,7 @@
 #   cmake -DGAME_DIR=<path to src/game> -P folder_order_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(ORDER startup frontend world player hosting scenes app)
+set(ORDER startup frontend world objects player hosting scenes app)
 
 if(NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "GAME_DIR '${GAME_DIR}' is not a folder")

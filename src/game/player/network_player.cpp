@@ -293,6 +293,8 @@ void NetworkPlayer::LateUpdate() {
     if (!gameOver) DeathStep();
 }
 
+void NetworkPlayer::ManageInput() {}
+
 void NetworkPlayer::DeathStep() {
     if (damageIndicator) damageIndicator->gameObject().SetActive(false);
     if (thisNetworkAnimator) thisNetworkAnimator->SetTrigger("Death");

@@ -5,6 +5,7 @@
 // network_player_commands.cpp.
 #pragma once
 
+#include "engine/audio/audio_clip.h"
 #include "engine/event.h"
 #include "engine/object.h"
 #include "engine/render/material.h"
@@ -117,6 +118,43 @@ public:
     Transform* spineRotationSync = nullptr;
     const voxel::ItemDefinition* handVoxel = nullptr;
     Handle<GameObject> lifebarIndicator, lifebarAmount, targetName, headshot;
+
+    // --- attacks (network_player_attacks.cpp)
+    float lastAttackTime = 0;  // seconds of game time of the last accepted primary attack
+    const voxel::ItemDefinition* lastUsedItem = nullptr;
+    std::string MuzzleFlash, BloodParticles, Arrow;  // templates: shot flash, blood, flying arrow
+    AudioClipRef hitSoundEffect, deathSoundEffect, BowReload;
+    Handle<Component> indicatorTargetOwner;  // liveness of indicatorTarget
+    ILivingEntity* indicatorTarget = nullptr;
+    float indicatorShowLifebarTime = 0;
+    float indicatorPrevValue = 1;
+    float indicatorCurrentValue = 1;
+    float indicatorChangeStartTime = 0;
+    std::int32_t hitFrame = 0;
+    void ExecutePrimaryAttack();
+    void ExecuteEntityRaycast(bool isStraightDestroy);
+    void DelayedThrowBomb();
+    void UpdateLifebarIndicatorValues(ILivingEntity* target, float multiplier);
+    void ShowTargetDamageIndicator();
+    void AttackStartEvent();
+    void AttackHitEvent();
+    void Attack2StartEvent();
+    void Attack2HitEvent();
+    void LoadArrow();
+    void HitEvent();
+    void DeathEvent();
+
+    // --- building and voxel damage (network_player_building.cpp)
+    virtual void Build();
+    void DamageVoxel(const glm::vec3& chunkPosition, int voxelIndex, const glm::vec3& voxelCenter,
+                     const glm::vec3& normal, const glm::vec3& point, int damage, bool isClient);
+
+    // --- item exchange (network_player_items.cpp)
+    void ThrowCurrentItem();
+    void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
+
+    // --- local control (network_player.cpp)
+    void ManageInput();
 
     // --- hand item (network_player_hand.cpp)
     WeaponType currentWeaponType = WeaponType::None;

@@ -3,6 +3,8 @@
 // to know the classes that implement them.
 #pragma once
 
+#include "voxel/item_definition.h"
+
 #include <glm/vec3.hpp>
 
 #include <string>
@@ -36,14 +38,16 @@ public:
 };
 
 // What the world needs of a player beyond being hittable: the name it hands out to a nameless
-// joiner, the score its board ranks by, the board text it hands back, and the victim's life bar
-// shown to the player who hit it.
+// joiner, the score its board ranks by, the board text it hands back, the victim's life bar
+// shown to the player who hit it, and the items it picks up.
 class IPlayer : public ILivingEntity {
 public:
     virtual void SetScreenName(const std::string& name) = 0;
     virtual int GetScore() const = 0;
     virtual void NotifyTopPlayersChange(const std::string& newTop) = 0;
     virtual void ShowTargetLifebar(Transform& target, float multiplier) = 0;
+    // Server: a dropped item reached this player; `name` is the item's wire name.
+    virtual void AddItem(int amount, voxel::ItemCategory category, const std::string& name) = 0;
 };
 
 }  // namespace qs::game

@@ -8,6 +8,7 @@
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -15,11 +16,14 @@
 #include <vector>
 
 namespace qs {
+class GameObject;
 class Runtime;
-}
+}  // namespace qs
 namespace qs::voxel {
+struct ItemDefinition;
+struct VoxelDefinition;
 class VoxelWorld;
-}
+}  // namespace qs::voxel
 
 namespace qs::game {
 
@@ -86,6 +90,11 @@ public:
     static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
     static bool IslandShapeFor(float islandSize, float& radius, float& slope);
+
+    // Dropped items (server): made, not spawned; the caller sets quantity or velocity and spawns.
+    // Nothing when there is no item, or a non-block item has no world template.
+    GameObject* DropItem(const voxel::ItemDefinition* item, const glm::vec3& position, const glm::quat& rotation);
+    GameObject* DropVoxel(const voxel::VoxelDefinition* voxelDefinition, const glm::vec3& position);
 
     // Board (server).
     void RebuildTopPlayers();
