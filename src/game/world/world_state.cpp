@@ -11,6 +11,7 @@
 #include "game/world/world_choice_message.h"
 #include "net/network_server.h"
 #include "net/server_guard.h"
+#include "voxel/raw_chunk_codec.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
@@ -85,6 +86,9 @@ void WorldState::OnDestroy() {
         if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime()))
             env->initialized.Unsubscribe(_initializedSub);
     _subscribedInitialized = false;
+    if (_subscribedChunkChanged)
+        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime())) env->chunkChanged.Unsubscribe(_chunkChangedSub);
+    _subscribedChunkChanged = false;
 }
 
 // --- registries
@@ -238,6 +242,10 @@ void WorldState::OnStartServer() {
     if (env) {
         chunkData = &env->rawBuffer();
         env->detailGeneration = true;
+        if (!_subscribedChunkChanged) {
+            _subscribedChunkChanged = true;
+            _chunkChangedSub = env->chunkChanged.Subscribe([this](voxel::Chunk& chunk) { OnChunkChangedMethod(chunk); });
+        }
     } else {
         r.log().Warning("WorldState started on the server without a voxel world");
     }
@@ -315,19 +323,17 @@ const net::RemoteCallTable* WorldState::RemoteCalls() const {
     static const net::RemoteCallTable table =
         net::RemoteCallTable::For<WorldState>(NetworkedComponent::RemoteCalls())
             .Command("CmdRequestChangedChunks", &WorldState::CmdRequestChangedChunks, {.requiresOwnership = false})
-            .ClientRpc("RpcSetChunkData", &WorldState::RpcSetChunkData, {.excludeOwner = true})
-            .TargetRpc("TargetUpdateChangedChunks", &WorldState::TargetUpdateChangedChunks)
+            .ClientRpc("RpcSetChunkData", &WorldState::RpcSetChunkData, {.excludeOwner = true}, net::Arg("chunkPos", net::Finite()),
+                       net::Arg("chunkData", net::MaxLength(voxel::RAW_CHUNK_MAX_SIZE)),
+                       net::Arg("incLength", net::InRange<std::int32_t>(1, static_cast<std::int32_t>(voxel::RAW_CHUNK_MAX_SIZE))))
+            .TargetRpc("TargetUpdateChangedChunks", &WorldState::TargetUpdateChangedChunks, net::Arg("chunkPos", net::Finite()),
+                       net::Arg("chunkData", net::MaxLength(voxel::RAW_CHUNK_MAX_SIZE)),
+                       net::Arg("incLength", net::InRange<std::int32_t>(1, static_cast<std::int32_t>(voxel::RAW_CHUNK_MAX_SIZE))))
             .ClientRpc("SendMessageToAllPlayers", &WorldState::SendMessageToAllPlayers)
             .ClientRpc("SendPlayerInfoMessageToAllPlayers", &WorldState::SendPlayerInfoMessageToAllPlayers, net::Arg("text"),
                        net::Arg("textType", net::AtMost(static_cast<std::uint8_t>(voxel::TextType::PlayerLeft))));
     return &table;
 }
-
-// The chunk transfers are the chunk synchronisation's; they are part of the surface already so
-// that the table's rows keep their indices.
-void WorldState::CmdRequestChangedChunks(net::ReplicatedObject*) {}
-void WorldState::RpcSetChunkData(glm::vec3, std::vector<std::uint8_t>, std::int32_t) {}
-void WorldState::TargetUpdateChangedChunks(glm::vec3, std::vector<std::uint8_t>, std::int32_t) {}
 
 void WorldState::SendMessageToAllPlayers(std::string text) {
     if (voxel::VoxelWorld* env = Env()) env->ShowMessage(Yellow(text), MESSAGE_SECONDS, false, false);

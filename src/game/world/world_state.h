@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
+#include "voxel/chunk.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -99,6 +100,14 @@ public:
     // Board (server).
     void RebuildTopPlayers();
 
+    // Chunk synchronisation (world_state_chunks.cpp). Live: every change of a server chunk goes
+    // to all clients. Late join: the modified chunks go to the client that asks, in list order,
+    // at most `changedChunksPerFrame` a frame so that one join never stalls the server.
+    void OnChunkChangedMethod(voxel::Chunk& chunk);
+    std::vector<voxel::Chunk*> changedChunks;  // scratch list of the modified chunks
+    int changedChunksPerFrame = 128;           // late-join answers sent per server frame
+    void Update() override;
+
     void Awake() override;
     void OnStartServer() override;
     void OnStartClient() override;
@@ -106,7 +115,7 @@ public:
 
     // Network surface.
     const net::RemoteCallTable* RemoteCalls() const override;
-    void CmdRequestChangedChunks(net::ReplicatedObject* requester);
+    void CmdRequestChangedChunks(const net::CallContext& context, net::ReplicatedObject* requester);
     void RpcSetChunkData(glm::vec3 chunkPosition, std::vector<std::uint8_t> chunkData, std::int32_t length);
     void TargetUpdateChangedChunks(glm::vec3 chunkPosition, std::vector<std::uint8_t> chunkData, std::int32_t length);
     void SendMessageToAllPlayers(std::string text);
@@ -119,6 +128,20 @@ private:
     voxel::VoxelWorld* Env();
     std::uint64_t _initializedSub = 0;
     bool _subscribedInitialized = false;
+
+    // Chunk synchronisation.
+    struct ChunkAnswer {
+        std::uint32_t connection;             // the requester's connection id
+        std::vector<voxel::ChunkCoord> left;  // still to send, in list order
+        std::size_t next = 0;
+    };
+    bool SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* target);
+    void ContinueChunkAnswers();
+    void ApplyChunk(const char* call, glm::vec3 chunkPosition, const std::vector<std::uint8_t>& block, std::int32_t length);
+    std::vector<ChunkAnswer> _chunkAnswers;
+    std::vector<std::uint32_t> _answeredConnections;  // one late-join answer per connection
+    std::uint64_t _chunkChangedSub = 0;
+    bool _subscribedChunkChanged = false;
 };
 
 }  // namespace qs::game

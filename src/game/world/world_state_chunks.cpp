@@ -1,0 +1,138 @@
+// Chunk synchronisation of the world state: the server sends every chunk it changes to all
+// clients, and the modified chunks to a client that has just grown its own terrain. A chunk
+// travels as its position, the raw chunk data and that data's length (FORMAT.md beside this file).
+#include "engine/runtime.h"
+#include "game/world/world_state.h"
+#include "net/network_connection.h"
+#include "net/network_server.h"
+#include "net/server_guard.h"
+#include "voxel/voxel_world.h"
+
+#include <algorithm>
+
+namespace qs::game {
+namespace {
+
+glm::vec3 WirePosition(const voxel::Chunk& chunk, const voxel::VoxelWorld& env) {
+    const glm::dvec3 p = chunk.position();
+    return {static_cast<float>(p.x + env.pivotOffset.x), static_cast<float>(p.y),
+            static_cast<float>(p.z + env.pivotOffset.z)};
+}
+
+}  // namespace
+
+bool WorldState::SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* target) {
+    voxel::VoxelWorld* env = Env();
+    if (!env || !chunkData) return false;
+    const std::size_t length = env->GetChunkRawData(chunk, *chunkData);
+    if (length == 0) {
+        const voxel::ChunkCoord c = chunk.coord();
+        runtime().log().Error("Chunk ({}, {}, {}) could not be written as raw data; it is not sent", c.x, c.y, c.z);
+        return false;
+    }
+    // Only the chunk's own bytes travel, not the rest of the shared buffer: a receiver that reads
+    // the first `incLength` bytes finds the same content either way.
+    std::vector<std::uint8_t> block(chunkData->begin(), chunkData->begin() + static_cast<std::ptrdiff_t>(length));
+    const auto incLength = static_cast<std::int32_t>(length);
+    if (target)
+        SendTarget(*target, &WorldState::TargetUpdateChangedChunks, WirePosition(chunk, *env), std::move(block), incLength);
+    else
+        SendRpc(&WorldState::RpcSetChunkData, WirePosition(chunk, *env), std::move(block), incLength);
+    return true;
+}
+
+void WorldState::OnChunkChangedMethod(voxel::Chunk& chunk) {
+    QS_SERVER_ONLY(runtime());
+    SendChunk(chunk, nullptr);
+}
+
+void WorldState::CmdRequestChangedChunks(const net::CallContext& context, net::ReplicatedObject* requester) {
+    Log& log = runtime().log();
+    if (!requester || !requester->connectionToClient()) {
+        log.Info("CmdRequestChangedChunks ignored: the requester is not a connected player");
+        return;
+    }
+    // The answer can be large: it goes to the one who asked, never to a connection named by
+    // another client, and once per connection.
+    if (requester->connectionToClient() != &context.from) {
+        log.Warning("CmdRequestChangedChunks from connection {} dropped: the requester belongs to connection {}",
+                    context.from.id(), requester->connectionToClient()->id());
+        return;
+    }
+    const std::uint32_t id = context.from.id();
+    if (std::find(_answeredConnections.begin(), _answeredConnections.end(), id) != _answeredConnections.end()) {
+        log.Warning("CmdRequestChangedChunks from connection {} dropped: its changed chunks were sent already", id);
+        return;
+    }
+    _answeredConnections.push_back(id);
+    voxel::VoxelWorld* env = Env();
+    if (!env) return;
+    env->GetChunks(voxel::ChunkFilter::Modified, changedChunks);
+    if (changedChunks.empty()) return;
+    ChunkAnswer answer{id, {}, 0};
+    answer.left.reserve(changedChunks.size());
+    for (const voxel::Chunk* chunk : changedChunks) answer.left.push_back(chunk->coord());
+    log.Info("Sending {} changed chunks to connection {}", answer.left.size(), id);
+    _chunkAnswers.push_back(std::move(answer));
+    ContinueChunkAnswers();
+}
+
+void WorldState::Update() {
+    if (!_chunkAnswers.empty()) ContinueChunkAnswers();
+}
+
+void WorldState::ContinueChunkAnswers() {
+    voxel::VoxelWorld* env = Env();
+    net::NetworkServer& server = net::NetworkServer::For(runtime());
+    int budget = std::max(1, changedChunksPerFrame);
+    for (ChunkAnswer& answer : _chunkAnswers) {
+        net::NetworkConnection* to = server.active() ? server.FindConnection(answer.connection) : nullptr;
+        if (!to || !env) {
+            answer.next = answer.left.size();  // the client left: nobody to answer
+            continue;
+        }
+        for (; answer.next < answer.left.size() && budget > 0; ++answer.next) {
+            // Written when sent, so a chunk changed since the request goes with its latest content.
+            if (const voxel::Chunk* chunk = env->GetChunk(answer.left[answer.next]); chunk && chunk->modified) {
+                SendChunk(*chunk, to);
+                --budget;
+            }
+        }
+    }
+    std::erase_if(_chunkAnswers, [](const ChunkAnswer& a) { return a.next >= a.left.size(); });
+}
+
+void WorldState::RpcSetChunkData(glm::vec3 chunkPosition, std::vector<std::uint8_t> block, std::int32_t length) {
+    // The host's own client shares the server's world, which holds the change already.
+    if (isServer()) return;
+    ApplyChunk("RpcSetChunkData", chunkPosition, block, length);
+}
+
+void WorldState::TargetUpdateChangedChunks(glm::vec3 chunkPosition, std::vector<std::uint8_t> block, std::int32_t length) {
+    ApplyChunk("TargetUpdateChangedChunks", chunkPosition, block, length);
+}
+
+void WorldState::ApplyChunk(const char* call, glm::vec3 chunkPosition, const std::vector<std::uint8_t>& block,
+                            std::int32_t length) {
+    Log& log = runtime().log();
+    if (static_cast<std::size_t>(length) > block.size()) {
+        log.Warning("{} dropped: incLength {} is larger than its {}-byte block", call, length, block.size());
+        return;
+    }
+    voxel::VoxelWorld* env = Env();
+    if (!env) return;
+    const glm::dvec3 at(static_cast<double>(chunkPosition.x) - env->pivotOffset.x, chunkPosition.y,
+                        static_cast<double>(chunkPosition.z) - env->pivotOffset.z);
+    const voxel::ChunkCoord c = voxel::ChunkCoord::OfPosition(at);
+    if (c.y < env->world().minChunkY || c.y > env->world().maxChunkY) {
+        log.Warning("{} dropped: chunk ({}, {}, {}) lies outside the world's height", call, c.x, c.y, c.z);
+        return;
+    }
+    voxel::Chunk* chunk = env->GetChunkAt(at, true);
+    if (!chunk) return;
+    // The voxel world checks the data in full and leaves the chunk as it was when it is refused.
+    if (!env->SetChunkRawData(*chunk, block.data(), static_cast<std::size_t>(length))) return;
+    env->RedrawChunkAndNeighbours(*chunk, true);
+}
+
+}  // namespace qs::game
