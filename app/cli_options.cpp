@@ -54,14 +54,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_BIND")->check(CLI::ValidIPV4);
     cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
+    cli.add_flag("--world-hash", options.worldHash,
+                 "At exit print \"world hash HASH over N modified chunks\": one hash of every modified chunk's content, to compare processes");
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");
-        cli.add_option("--connect", options.connect,
+        CLI::Option* connect = cli.add_option("--connect", options.connect,
                        "Join the server at HOST[:PORT] (or a URI --discover printed) headless and report what happens")
             ->check([](const std::string& v) {
                 return game::ParseHostAndPort(v, 1) ? std::string() : std::string("expected ") + game::HOST_AND_PORT_FORMS;
             });
+        cli.add_option("--bot", options.bot, "With --connect: run this action script on the player (README: Bot scripts)")
+            ->needs(connect);
         cli.add_flag("--discover", options.discover, "List the servers found on the local network, then end");
         cli.add_flag("--dedicated", options.dedicated, "Run a dedicated server without a window or local player");
         cli.add_flag("--headless", options.headless, "Never open a window");

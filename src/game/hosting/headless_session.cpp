@@ -3,7 +3,9 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/hosting/custom_network_manager.h"
+#include "game/hosting/headless_bot.h"
 #include "game/hosting/headless_player.h"
+#include "game/hosting/player_watch.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
@@ -13,6 +15,8 @@
 #include "net/network_manager.h"
 #include "net/network_server.h"
 #include "net/replicated_object.h"
+#include "voxel/voxel_world.h"
+#include "voxel/world_hash.h"
 
 #include <charconv>
 #include <cstdio>
@@ -76,6 +80,7 @@ bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
     RandomWorld::ContinueOrStartNewGame(_runtime);
     GameObject& go = MakeManagerObject();
+    go.AddComponent<PlayerWatch>().logNames = false;
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
         _failed = true;
         return false;
@@ -104,6 +109,13 @@ bool HeadlessSession::StartJoining() {
         log.Info("Spawned {} (net id {}){}", o.gameObject().name(), o.netId(), o.isLocalPlayer() ? ", the local player" : "");
     });
     client.onUnspawned.Subscribe([&log](net::ReplicatedObject& o) { log.Info("Removed {} (net id {})", o.gameObject().name(), o.netId()); });
+    go.AddComponent<PlayerWatch>();
+    if (!_options.bot.empty()) {
+        // A script with a mistake is reported and not run; the client joins all the same.
+        std::string error;
+        if (std::optional<BotScript> script = BotScript::Load(_options.bot, error)) go.AddComponent<HeadlessBot>().SetScript(std::move(*script));
+        else log.Error("Bot script refused, the bot does not start: {}", error);
+    }
     auto* auth = go.GetComponent<SimplePasswordAuthenticator>();
     auth->answerReceived.Subscribe([this, &log](const AuthResponseMessage& m) {
         if (m.code == AuthResponseMessage::ACCEPTED) {
@@ -153,7 +165,18 @@ bool HeadlessSession::KeepGoing() const {
 
 double HeadlessSession::DefaultExitAfter() const { return _mode == Mode::Discover ? DEFAULT_DISCOVERY_SECONDS : 0; }
 
+void HeadlessSession::PrintWorldHash() const {
+    voxel::WorldHash hash;
+    if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime)) hash = voxel::ModifiedChunksHash(*world);
+    const std::string line = hash.Line();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    _runtime.log().Info("{}", line);
+}
+
 int HeadlessSession::Finish() {
+    // Before leaving, while the world is still the session's.
+    if (_options.worldHash) PrintWorldHash();
     // Leaving before the join finished: say why now, or the log ends with "Client stopped" only.
     if (_mode == Mode::Join && !_failed && !_refused && !_clientEnded) {
         if (!_connected) _runtime.log().Warning("Could not connect to server {}: still no answer when leaving", _target);

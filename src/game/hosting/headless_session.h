@@ -51,6 +51,7 @@ private:
     bool StartServing();
     bool StartJoining();
     bool StartDiscovering();
+    void PrintWorldHash() const;
 
     Runtime& _runtime;
     ProgramOptions _options;

@@ -33,6 +33,9 @@ struct ProgramOptions {
     // Chunk generation threads of the voxel world (QS_THREADS); 0: every usable CPU but one.
     int threads = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
+    // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
+    bool worldHash = false;
+    std::string bot;  // action script a joining headless client runs on its player; empty: none
 
     // The window (quarrystead only).
     bool viewWorld = false;  // the island with a first-person walker, no network

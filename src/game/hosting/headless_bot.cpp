@@ -1,0 +1,258 @@
+#include "game/hosting/headless_bot.h"
+
+#include "engine/game_object.h"
+#include "engine/physics/character_controller.h"
+#include "engine/runtime.h"
+#include "game/player/network_player.h"
+#include "net/network_client.h"
+#include "net/replicated_object.h"
+#include "voxel/item_definition.h"
+#include "voxel/player/first_person_controller.h"
+#include "voxel/player_inventory.h"
+#include "voxel/voxel_definition.h"
+#include "voxel/voxel_world.h"
+
+#include <cmath>
+#include <memory>
+
+namespace qs::game {
+namespace {
+
+using voxel::InputButtonNames;
+using voxel::InputButtonPressState;
+
+// The way round from `from` to `to`, in -180..180 degrees.
+float Turn(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+bool IsBlock(const voxel::ItemDefinition* item) {
+    return item && item->category == voxel::ItemCategory::Voxel && item->voxelType;
+}
+
+std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
+
+}  // namespace
+
+void HeadlessBot::SetScript(BotScript script) {
+    _queue.assign(script.actions.begin(), script.actions.end());
+    _current.reset();
+    _finished = false;
+}
+
+NetworkPlayer* HeadlessBot::Player() const {
+    net::ReplicatedObject* o = net::NetworkClient::For(runtime()).localPlayer();
+    auto* p = o ? o->GetComponent<NetworkPlayer>() : nullptr;
+    return p && p->isActiveAndEnabled() ? p : nullptr;
+}
+
+// The script runs while the local player stands in a grown world, able to move.
+bool HeadlessBot::Ready(NetworkPlayer* p) const {
+    if (!p || !p->isAlive() || !p->VPPlayer || !p->env || !p->env->isInitialized()) return false;
+    return !p->thisCharacterController || p->thisCharacterController->isActiveAndEnabled();
+}
+
+void HeadlessBot::Update() {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    if (!world || _installedIn == world) return;
+    world->SetInputController(std::make_unique<BotInput>(*this));
+    _installedIn = world;
+}
+
+void HeadlessBot::Drive(voxel::InputController& input, float now) {
+    input.horizontalAxis = input.verticalAxis = 0;
+    input.mouseX = input.mouseY = input.mouseScrollWheel = 0;
+    input.isAxisInUse = false;
+    for (InputButtonNames b : _held) input.SetButton(b, InputButtonPressState::Up, now);
+    _held.clear();
+    NetworkPlayer* p = Player();
+    if (!Ready(p) || _finished) return;
+    if (!_announcedStart) {
+        _announcedStart = true;
+        runtime().log().Info("Bot starts: {} actions", _queue.size());
+    }
+    if (_releaseFrame) {
+        _releaseFrame = false;
+        return;
+    }
+    // Actions that take no time (select, a finished wait) let the next one start in the same frame.
+    for (int i = 0; i < 64 && Step(input, now, *p); ++i) {}
+}
+
+bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& p) {
+    Log& log = runtime().log();
+    if (!_current) {
+        if (_queue.empty()) {
+            _finished = true;
+            log.Info("Bot finished its script");
+            return false;
+        }
+        _current = _queue.front();
+        _queue.pop_front();
+        _startedAt = now;
+        log.Info("Bot: {}{}", _current->Text(),
+                 _current->line > 0 ? " (line " + std::to_string(_current->line) + ")" : std::string(" (random)"));
+        if (_current->kind == BotActionKind::Random) {
+            const std::vector<BotAction> actions = BotScript::Expand(_current->seed, _current->seconds);
+            _queue.insert(_queue.begin(), actions.begin(), actions.end());
+            _current.reset();
+            return true;
+        }
+    }
+    const BotAction a = *_current;
+    const double elapsed = now - _startedAt;
+    switch (a.kind) {
+    case BotActionKind::Look:
+        Look(input, p, a);
+        _current.reset();
+        return false;
+    case BotActionKind::Walk:
+        if (elapsed < a.seconds) {
+            input.verticalAxis = a.direction == BotWalkDirection::Forward ? 1.0f : a.direction == BotWalkDirection::Back ? -1.0f : 0.0f;
+            input.horizontalAxis = a.direction == BotWalkDirection::Right ? 1.0f : a.direction == BotWalkDirection::Left ? -1.0f : 0.0f;
+            input.isAxisInUse = true;
+            return false;
+        }
+        _current.reset();
+        return true;
+    case BotActionKind::Wait:
+        if (elapsed < a.seconds) return false;
+        _current.reset();
+        return true;
+    case BotActionKind::Select:
+        Select(p, a);
+        _current.reset();
+        return true;
+    case BotActionKind::Place: {
+        // A block in hand first; the press follows in the next frame, with the hand changed.
+        if (!IsBlock(p.VPPlayer->GetSelectedItem().item)) {
+            const voxel::ItemDefinition* block = FirstBlock(p);
+            _current.reset();
+            if (!block) {
+                log.Info("Bot cannot place: no block in the inventory");
+                return true;
+            }
+            log.Info("Bot takes {} in hand to place it", block->name);
+            p.VPPlayer->SetSelectedItemIndex(p.VPPlayer->IndexOf(block));
+            BotAction again = a;
+            again.line = a.line;
+            _queue.push_front(again);
+            return false;
+        }
+        _lastPlaceAt = now;
+        Press(input, InputButtonNames::Button1, now);
+        _current.reset();
+        return false;
+    }
+    case BotActionKind::Jump:
+    case BotActionKind::Attack:
+    case BotActionKind::Destroy:
+    case BotActionKind::Throw: {
+        const InputButtonNames button = a.kind == BotActionKind::Jump      ? InputButtonNames::Jump
+                                        : a.kind == BotActionKind::Attack  ? InputButtonNames::Button1
+                                        : a.kind == BotActionKind::Destroy ? InputButtonNames::Destroy
+                                                                           : InputButtonNames::Button2;
+        Press(input, button, now);
+        _current.reset();
+        return false;
+    }
+    case BotActionKind::Random:
+        break;
+    }
+    _current.reset();
+    return true;
+}
+
+void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, float now) {
+    input.SetButton(button, InputButtonPressState::Down, now);
+    _held.push_back(button);
+    _releaseFrame = true;
+}
+
+void HeadlessBot::Look(voxel::InputController& input, NetworkPlayer& p, const BotAction& a) {
+    voxel::FirstPersonController* fpc = p.VPFPP;
+    if (!fpc || fpc->mouseSensitivity == 0) {
+        runtime().log().Warning("Bot cannot look: the player has no first-person controller");
+        return;
+    }
+    // As mouse motion: the controller turns by delta times its sensitivity, pitch downward.
+    input.mouseX = Turn(fpc->yaw(), a.yaw) / fpc->mouseSensitivity;
+    input.mouseY = -(a.pitch - fpc->pitch()) / fpc->mouseSensitivity;
+}
+
+void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
+    voxel::PlayerInventory& inv = *p.VPPlayer;
+    const voxel::ItemDefinition* item = nullptr;
+    if (a.slot > 0) {
+        item = inv.QuickItem(a.slot - 1);
+    } else {
+        for (const voxel::InventoryEntry& e : inv.items())
+            if (e.item && (e.item->name == a.item || (e.item->voxelType && e.item->voxelType->name == a.item))) item = e.item;
+    }
+    const int index = item ? inv.IndexOf(item) : -1;
+    if (index < 0) {
+        runtime().log().Info("Bot cannot select {}: not in the inventory",
+                             a.slot > 0 ? "quick slot " + std::to_string(a.slot) : a.item);
+        return;
+    }
+    inv.SetSelectedItemIndex(index);
+}
+
+const voxel::ItemDefinition* HeadlessBot::FirstBlock(NetworkPlayer& p) const {
+    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+        if (IsBlock(e.item) && e.quantity >= 1) return e.item;
+    return nullptr;
+}
+
+void HeadlessBot::LateUpdate() {
+    NetworkPlayer* p = Player();
+    if (!p || !p->VPPlayer) {
+        _watching = false;
+        return;
+    }
+    ReportOutcomes(*p);
+}
+
+void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
+    Log& log = runtime().log();
+    std::map<const voxel::ItemDefinition*, float> now;
+    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+        if (e.item) now[e.item] += e.quantity;
+    if (!_watching) {
+        _watching = true;
+        _score = p.score.get();
+        _lifebarTime = p.indicatorShowLifebarTime;
+        _inventory = std::move(now);
+        return;
+    }
+    if (const int score = p.score.get(); score != _score) {
+        const int gained = score - _score;
+        if (gained >= p.scoreByKill) log.Info("Bot killed a target: score {} -> {}", _score, score);
+        else if (gained > 0) log.Info("Bot hit a target: score {} -> {}", _score, score);
+        else log.Info("Bot score {} -> {}", _score, score);
+        _score = score;
+    }
+    if (p.indicatorShowLifebarTime != _lifebarTime) {
+        _lifebarTime = p.indicatorShowLifebarTime;
+        ILivingEntity* target = p.indicatorTargetOwner ? p.indicatorTarget : nullptr;
+        log.Info("Bot hit {}: life bar at {:.0f}%", target ? target->GetScreenName() : std::string("a target"),
+                 100.0f * p.indicatorCurrentValue);
+    }
+    const double t = runtime().clock().realtimeSinceStartup();
+    for (const auto& [item, quantity] : now) {
+        const float before = _inventory.count(item) ? _inventory[item] : 0;
+        if (quantity > before) log.Info("Bot picked up {} {} ({} now)", quantity - before, NameOf(item), quantity);
+    }
+    for (const auto& [item, before] : _inventory) {
+        const float quantity = now.count(item) ? now[item] : 0;
+        if (quantity >= before) continue;
+        if (IsBlock(item) && t - _lastPlaceAt < 2) log.Info("Bot placed {} ({} left)", NameOf(item), quantity);
+        else log.Info("Bot used {} {} ({} left)", before - quantity, NameOf(item), quantity);
+    }
+    _inventory = std::move(now);
+}
+
+}  // namespace qs::game

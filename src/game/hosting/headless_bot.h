@@ -1,0 +1,80 @@
+// A headless bot: runs an action script (bot_script.h) on the local player by writing the voxel
+// world's input state, as the keyboard would, and logs what came of it: hits (the target's life
+// bar reaching this client), score, kills, pickups and placements.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "game/hosting/bot_script.h"
+#include "voxel/input_controller.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qs::voxel {
+struct ItemDefinition;
+class VoxelWorld;
+}  // namespace qs::voxel
+
+namespace qs::game {
+
+class NetworkPlayer;
+
+class HeadlessBot : public Component {
+public:
+    void SetScript(BotScript script);
+    bool finished() const { return _finished; }
+
+    // Every frame: puts the bot's input into the world of the current scene.
+    void Update() override;
+    // After every frame: what happened to the local player.
+    void LateUpdate() override;
+
+    // The input phase of a frame (BotInput).
+    void Drive(voxel::InputController& input, float now);
+
+private:
+    NetworkPlayer* Player() const;
+    bool Ready(NetworkPlayer* p) const;
+    // Runs the current action for this frame; false when the frame is used up.
+    bool Step(voxel::InputController& input, float now, NetworkPlayer& p);
+    void Press(voxel::InputController& input, voxel::InputButtonNames button, float now);
+    void Look(voxel::InputController& input, NetworkPlayer& p, const BotAction& a);
+    void Select(NetworkPlayer& p, const BotAction& a);
+    const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
+    void ReportOutcomes(NetworkPlayer& p);
+
+    std::deque<BotAction> _queue;
+    std::optional<BotAction> _current;
+    double _startedAt = 0;
+    bool _finished = false, _announcedStart = false;
+    bool _releaseFrame = false;  // the frame after a press, in which the button goes up
+    std::vector<voxel::InputButtonNames> _held;
+    Handle<voxel::VoxelWorld> _installedIn;
+
+    // What was last seen of the local player, to tell what changed.
+    bool _watching = false;
+    int _score = 0;
+    float _lifebarTime = 0;
+    double _lastPlaceAt = -1e9;
+    std::map<const voxel::ItemDefinition*, float> _inventory;
+};
+
+// The bot's input controller: the same state the keyboard writes, filled from the script.
+class BotInput : public voxel::InputController {
+public:
+    explicit BotInput(HeadlessBot& bot) : _bot(&bot) {}
+
+protected:
+    void UpdateInputState(float now) override {
+        if (HeadlessBot* bot = _bot.Get()) bot->Drive(*this, now);
+    }
+
+private:
+    Handle<HeadlessBot> _bot;
+};
+
+}  // namespace qs::game

@@ -1,0 +1,76 @@
+// A bot and the player watch in a real session over the in-memory network: the script turns and
+// walks the local player through the world's input state (the server's copy follows), selects a
+// quick slot, and ends; a late joiner's watch names the players already there and reports a
+// health change.
+#include "game/hosting/headless_bot.h"
+#include "game/hosting/player_watch.h"
+#include "support/spine_session.h"
+#include "voxel/player/first_person_controller.h"
+#include "voxel/player_inventory.h"
+#include "voxel/voxel_world.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+namespace qs::test {
+namespace {
+
+GameObject& ManagerObject(TestRuntime& t) { return SpineSession::Manager(t).gameObject(); }
+
+TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
+    SpineSession s;
+    s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    game::NetworkPlayer* me = SpineSession::LocalPlayer(c1);
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+
+    std::string error;
+    auto script = game::BotScript::Parse("look 90 20\nwait 0.2\nwalk forward 1\nselect 1\n", "walk.bot", error);
+    ASSERT_TRUE(script) << error;
+    auto& bot = ManagerObject(c1).AddComponent<game::HeadlessBot>();
+    bot.SetScript(*script);
+    ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot: walk forward 1 (line 3)"); }, 1200));
+    ASSERT_NE(me->VPFPP, nullptr);
+    EXPECT_NEAR(me->VPFPP->yaw(), 90, 0.5);
+    EXPECT_NEAR(me->VPFPP->pitch(), 20, 0.5);
+    const glm::vec3 start = me->transform().position();
+    const glm::vec3 forward = me->transform().forward();
+
+    ASSERT_TRUE(s.group.StepUntil([&] { return bot.finished(); }, 600));
+    s.group.Step(10);
+    const glm::vec3 moved = me->transform().position() - start;
+    EXPECT_GT(glm::dot(moved, forward), 2.0f) << "walked forward";
+    EXPECT_LT(std::abs(glm::dot(moved, glm::cross(forward, glm::vec3(0, 1, 0)))), 0.5f) << "not sideways";
+    EXPECT_TRUE(s.group.StepUntil(
+        [&] { return glm::distance(s.OnServer(c1).transform().position(), me->transform().position()) < 0.5f; }, 120))
+        << "the server's copy followed";
+
+    const voxel::ItemDefinition* slot1 = me->VPPlayer->QuickItem(0);
+    if (slot1) EXPECT_EQ(me->VPPlayer->selectedItemIndex(), me->VPPlayer->IndexOf(slot1));
+    else EXPECT_TRUE(c1.log.Contains("Bot cannot select quick slot 1: not in the inventory"));
+    EXPECT_EQ(c1.log.Count("Bot finished its script"), 1);
+}
+
+TEST(PlayerWatch, ALateJoinerNamesThePlayersAlreadyThereAndReportsHealth) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    ManagerObject(c2).AddComponent<game::PlayerWatch>();
+    s.group.Step(3);
+    const game::NetworkPlayer& hostPlayer = s.OnServer(host);
+    EXPECT_EQ(c2.log.Count("Player Player1 is in the game (net id " + std::to_string(hostPlayer.netId()) + ")"), 1);
+    EXPECT_EQ(c2.log.Count("Player Player2 is in the game (net id " + std::to_string(s.OnServer(s.group[1]).netId()) + ")"), 1);
+    EXPECT_EQ(c2.log.Count("Player Player3 is in the game (net id " + std::to_string(s.OnServer(c2).netId()) +
+                           "), this client"),
+              1);
+
+    s.OnServer(s.group[1]).health = 150;
+    ASSERT_TRUE(s.group.StepUntil([&] { return c2.log.Count("Player Player2 health 200 -> 150") == 1; }, 60));
+    s.OnServer(s.group[1]).playerName = "Bob";
+    ASSERT_TRUE(s.group.StepUntil([&] { return c2.log.Count("Player Player2 is now called Bob") == 1; }, 60));
+}
+
+}  // namespace
+}  // namespace qs::test
