@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qs {
@@ -100,13 +101,14 @@ public:
     // Board (server).
     void RebuildTopPlayers();
 
-    // Chunk synchronisation (world_state_chunks.cpp). Live: every change of a server chunk goes
-    // to all clients. Late join: the modified chunks go to the client that asks, in list order,
+    // Chunk synchronisation (world_state_chunks.cpp). Live: every chunk of the server changed in
+    // a frame goes to all clients after that frame. Late join: the modified chunks go to the client that asks, in list order,
     // at most `changedChunksPerFrame` a frame so that one join never stalls the server.
     void OnChunkChangedMethod(voxel::Chunk& chunk);
     std::vector<voxel::Chunk*> changedChunks;  // scratch list of the modified chunks
     int changedChunksPerFrame = 128;           // late-join answers sent per server frame
     void Update() override;
+    void LateUpdate() override;
 
     void Awake() override;
     void OnStartServer() override;
@@ -139,6 +141,8 @@ private:
     void ContinueChunkAnswers();
     void ApplyChunk(const char* call, glm::vec3 chunkPosition, const std::vector<std::uint8_t>& block, std::int32_t length);
     std::vector<ChunkAnswer> _chunkAnswers;
+    std::vector<voxel::ChunkCoord> _pendingChunks;  // changed this frame, in order of change
+    std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> _pendingChunkSet;
     std::vector<std::uint32_t> _answeredConnections;  // one late-join answer per connection
     std::uint64_t _chunkChangedSub = 0;
     bool _subscribedChunkChanged = false;

@@ -43,7 +43,18 @@ bool WorldState::SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* ta
 
 void WorldState::OnChunkChangedMethod(voxel::Chunk& chunk) {
     QS_SERVER_ONLY(runtime());
-    SendChunk(chunk, nullptr);
+    // Sent after the frame, once however often the chunk changed in it: a structure built or
+    // blown up in one frame costs one transfer per chunk, not one per block.
+    if (_pendingChunkSet.insert(chunk.coord()).second) _pendingChunks.push_back(chunk.coord());
+}
+
+void WorldState::LateUpdate() {
+    if (_pendingChunks.empty()) return;
+    voxel::VoxelWorld* env = Env();
+    for (const voxel::ChunkCoord& c : _pendingChunks)
+        if (const voxel::Chunk* chunk = env ? env->GetChunk(c) : nullptr) SendChunk(*chunk, nullptr);
+    _pendingChunks.clear();
+    _pendingChunkSet.clear();
 }
 
 void WorldState::CmdRequestChangedChunks(const net::CallContext& context, net::ReplicatedObject* requester) {

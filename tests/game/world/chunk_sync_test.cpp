@@ -1,5 +1,5 @@
 // Chunk synchronisation over the in-memory network: live changes reach every client and the
-// host's own view, a late joiner receives exactly the modified chunks (also ones it never grew),
+// host's own view (a chunk once a frame however often it changed), a late joiner receives exactly the modified chunks (also ones it never grew),
 // only the chunk's own bytes travel, and a malformed or lying chunk call is refused with a line
 // and leaves the chunk as it was.
 #include "net/network_connection.h"
@@ -94,7 +94,7 @@ TEST_F(ChunkSync, ABlockBrokenOnTheServerChangesBothClientsAndTheHostsView) {
     EXPECT_EQ(Hash(host).chunks, 1u) << "the host applies nothing to its own world";
 }
 
-TEST_F(ChunkSync, OnlyTheChunksOwnBytesTravel) {
+TEST_F(ChunkSync, OnlyTheChunksOwnBytesTravelOnceAFrame) {
     TestRuntime& server = s.Dedicated();
     TestRuntime& c1 = s.Join("c1");
     ASSERT_TRUE(Initialized(c1));
@@ -105,7 +105,8 @@ TEST_F(ChunkSync, OnlyTheChunksOwnBytesTravel) {
 
     const glm::dvec3 at(3.5, 30.5, 5.5);
     const std::uint64_t before = toClient->bytesSent();
-    ASSERT_TRUE(Env(server).PlaceVoxel(at, Env(server).content().Voxel("Sand")));
+    // Five blocks of one chunk changed in one frame: one transfer of the chunk as it ends up.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Env(server).PlaceVoxel(at + glm::dvec3(i, 0, 0), Env(server).content().Voxel("Sand")));
     std::vector<std::uint8_t> raw;
     const std::size_t length = Env(server).GetChunkRawData(*Env(server).GetChunkAt(at), raw);
     ASSERT_TRUE(s.group.StepUntil([&] { return SameChunk(server, c1, at); }, 60));
