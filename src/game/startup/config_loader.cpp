@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <cassert>
+#include <unordered_map>
 #include <fmt/format.h>
 
 namespace qs::game {
@@ -16,6 +17,10 @@ namespace {
 struct ConfigLoaderStatics {
     ConfigLoaderSettings settings;
     std::map<std::string, std::string> Data;
+    // Per name, the lowest suffix that may still be free. Data never shrinks, so every suffix below
+    // it is taken, and the search for a free one starts there instead of at 0 each time: a
+    // document of thousands of repeats costs one probe each, not thousands.
+    std::unordered_map<std::string, int> nextSuffix;
     bool isDataReady = false;
     bool toldNoServer = false;
     Event<> OnDataLoaded;
@@ -169,7 +174,11 @@ bool ConfigLoader::SaveConfigData(Runtime& runtime, const std::string& text, std
     doc.traverse(collector);
     for (auto& [name, value] : collector.leaves) {
         std::string key = name;
-        for (int n = 0; statics.Data.contains(key); ++n) key = fmt::format("{}_{}", name, n);
+        if (statics.Data.contains(key)) {
+            int& n = statics.nextSuffix[name];
+            do key = fmt::format("{}_{}", name, n++);
+            while (statics.Data.contains(key));
+        }
         statics.Data.emplace(std::move(key), std::move(value));
     }
     statics.isDataReady = true;
