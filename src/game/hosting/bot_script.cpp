@@ -36,7 +36,8 @@ struct Verb {
     const char* name;
     BotActionKind kind;
 };
-constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"walk", BotActionKind::Walk},
+constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"aim", BotActionKind::Aim},
+                          {"walk", BotActionKind::Walk},
                           {"jump", BotActionKind::Jump},       {"select", BotActionKind::Select},
                           {"attack", BotActionKind::Attack},   {"destroy", BotActionKind::Destroy},
                           {"place", BotActionKind::Place},     {"throw", BotActionKind::Throw},
@@ -86,6 +87,10 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         if (!Seconds(w[2], out.seconds)) return "random's SECONDS lie from 0 to 3600, not '" + w[2] + "'";
         return {};
     }
+    case BotActionKind::Aim:
+        if (args == 0) return "aim takes the NAME of a player";
+        for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
+        return {};
     case BotActionKind::Select: {
         if (args == 0) return "select takes a quick SLOT (1 to 9) or an ITEM name";
         if (args == 1 && w[1].find_first_not_of("0123456789") == std::string::npos) {
@@ -143,6 +148,7 @@ std::string BotAction::Text() const {
     case BotActionKind::Walk: s << ' ' << DIRECTIONS[static_cast<int>(direction)] << ' ' << seconds; break;
     case BotActionKind::Wait: s << ' ' << seconds; break;
     case BotActionKind::Random: s << ' ' << seed << ' ' << seconds; break;
+    case BotActionKind::Aim: s << ' ' << item; break;
     case BotActionKind::Select:
         if (slot > 0) s << ' ' << slot;
         else s << ' ' << item;

@@ -2,6 +2,7 @@
 // that a mistake is reported with its file and line and nothing runs. The language:
 //
 //   look YAW PITCH         face YAW degrees about the vertical and PITCH degrees (-89..89, up negative)
+//   aim PLAYER             face the chest of the player of that name
 //   walk DIRECTION SECONDS forward, back, left or right for SECONDS
 //   jump | attack | destroy | place | throw   one press of that button (place: a block in hand)
 //   select SLOT|ITEM       quick slot 1..9, or the inventory item of that name
@@ -19,7 +20,7 @@
 
 namespace qs::game {
 
-enum class BotActionKind { Look, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random };
+enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random };
 enum class BotWalkDirection { Forward, Back, Left, Right };
 
 struct BotAction {
@@ -28,7 +29,7 @@ struct BotAction {
     BotWalkDirection direction = BotWalkDirection::Forward;
     double seconds = 0;   // walk, wait, random
     int slot = 0;         // select: quick slot 1..9, or 0 when `item` names the item
-    std::string item;     // select
+    std::string item;     // select: the item; aim: the player
     std::uint64_t seed = 0;  // random
     int line = 0;         // where it came from; 0 for actions a random line made
     std::string Text() const;  // the action as a script line

@@ -3,6 +3,7 @@
 #include "engine/game_object.h"
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 #include "game/player/network_player.h"
 #include "net/network_client.h"
 #include "net/replicated_object.h"
@@ -12,6 +13,10 @@
 #include "voxel/voxel_definition.h"
 #include "voxel/voxel_world.h"
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -32,6 +37,8 @@ float Turn(float from, float to) {
 bool IsBlock(const voxel::ItemDefinition* item) {
     return item && item->category == voxel::ItemCategory::Voxel && item->voxelType;
 }
+
+constexpr float CHEST_HEIGHT = 1.2f;  // above a player's feet, where a shot finds the body
 
 std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
 
@@ -106,7 +113,11 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
     const double elapsed = now - _startedAt;
     switch (a.kind) {
     case BotActionKind::Look:
-        Look(input, p, a);
+        Look(input, p, a.yaw, a.pitch);
+        _current.reset();
+        return false;
+    case BotActionKind::Aim:
+        Aim(input, p, a.item);
         _current.reset();
         return false;
     case BotActionKind::Walk:
@@ -172,15 +183,32 @@ void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, 
     _releaseFrame = true;
 }
 
-void HeadlessBot::Look(voxel::InputController& input, NetworkPlayer& p, const BotAction& a) {
+void HeadlessBot::Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch) {
     voxel::FirstPersonController* fpc = p.VPFPP;
     if (!fpc || fpc->mouseSensitivity == 0) {
         runtime().log().Warning("Bot cannot look: the player has no first-person controller");
         return;
     }
     // As mouse motion: the controller turns by delta times its sensitivity, pitch downward.
-    input.mouseX = Turn(fpc->yaw(), a.yaw) / fpc->mouseSensitivity;
-    input.mouseY = -(a.pitch - fpc->pitch()) / fpc->mouseSensitivity;
+    input.mouseX = Turn(fpc->yaw(), yaw) / fpc->mouseSensitivity;
+    input.mouseY = -(std::clamp(pitch, fpc->minPitch, fpc->maxPitch) - fpc->pitch()) / fpc->mouseSensitivity;
+}
+
+void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std::string& name) {
+    const NetworkPlayer* target = nullptr;
+    for (NetworkPlayer* other : runtime().scenes().FindObjectsOfType<NetworkPlayer>())
+        if (other != &p && other->playerName.get() == name && other->isAlive()) target = other;
+    if (!target) {
+        runtime().log().Info("Bot cannot aim: no player {} in the game", name);
+        return;
+    }
+    const Transform* eyeAt = p.VPFPP && p.VPFPP->cameraPivot ? p.VPFPP->cameraPivot : p.cam;
+    const glm::vec3 eye = eyeAt ? eyeAt->position() : p.transform().position() + glm::vec3(0, 1.6f, 0);
+    const glm::vec3 to = target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0) - eye;
+    if (glm::length(to) < 1e-3f) return;
+    const glm::vec3 d = glm::normalize(to);
+    // Yaw 0 faces +z and 90 faces +x; a positive pitch looks down.
+    Look(input, p, glm::degrees(std::atan2(d.x, d.z)), -glm::degrees(std::asin(std::clamp(d.y, -1.0f, 1.0f))));
 }
 
 void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {

@@ -42,7 +42,8 @@ private:
     // Runs the current action for this frame; false when the frame is used up.
     bool Step(voxel::InputController& input, float now, NetworkPlayer& p);
     void Press(voxel::InputController& input, voxel::InputButtonNames button, float now);
-    void Look(voxel::InputController& input, NetworkPlayer& p, const BotAction& a);
+    void Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch);
+    void Aim(voxel::InputController& input, NetworkPlayer& p, const std::string& name);
     void Select(NetworkPlayer& p, const BotAction& a);
     const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
     void ReportOutcomes(NetworkPlayer& p);

@@ -51,8 +51,14 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
         a.item = item;
         return a;
     };
+    auto aim = [](const char* name) {
+        BotAction a = Make(BotActionKind::Aim);
+        a.item = name;
+        return a;
+    };
     const Case cases[] = {
         {"look 90 -10", look(90, -10)},
+        {"aim Player2", aim("Player2")},
         {"look 450 89  # a full turn too many", look(90, 89)},
         {"  look\t-30.5 0", look(-30.5f, 0)},
         {"walk forward 2", walk(BotWalkDirection::Forward, 2)},
@@ -91,6 +97,7 @@ TEST(BotScript, ABadLineIsRefusedNamingTheFileAndLine) {
         {"look ninety 0", "bot.txt:1: look takes YAW and PITCH in degrees"},
         {"look nan 0", "bot.txt:1: look takes YAW and PITCH in degrees"},
         {"look 0 90", "bot.txt:1: look's PITCH lies from -89 to 89 degrees, not 90"},
+        {"aim", "bot.txt:1: aim takes the NAME of a player"},
         {"walk up 1", "bot.txt:1: walk's DIRECTION is forward, back, left or right, not 'up'"},
         {"walk forward", "bot.txt:1: walk takes a DIRECTION (forward, back, left, right) and SECONDS"},
         {"walk forward -1", "bot.txt:1: walk's SECONDS lie from 0 to 3600, not '-1'"},

@@ -52,6 +52,29 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
     EXPECT_EQ(c1.log.Count("Bot finished its script"), 1);
 }
 
+TEST(HeadlessBot, AimFacesTheNamedPlayerAndAnUnknownNameIsSaid) {
+    SpineSession s;
+    s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+    // The other player a few steps off, a little higher up.
+    game::NetworkPlayer& other = s.OnServer(c2);
+    game::NetworkPlayer* me = SpineSession::LocalPlayer(c1);
+    s.group.Step(5);
+    std::string error;
+    auto script = game::BotScript::Parse("aim Player3\naim Nobody\n", "aim.bot", error);
+    ASSERT_TRUE(script) << error;
+    ManagerObject(c1).AddComponent<game::HeadlessBot>().SetScript(*script);
+    ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot finished its script"); }, 1200));
+    EXPECT_EQ(c1.log.Count("Bot cannot aim: no player Nobody in the game"), 1);
+    const glm::vec3 theirs = SpineSession::CopyOn(c1, other)->transform().position();
+    glm::vec3 flat = theirs - me->transform().position();
+    flat.y = 0;
+    ASSERT_GT(glm::length(flat), 0.5f) << "the players stand apart";
+    EXPECT_GT(glm::dot(glm::normalize(flat), me->transform().forward()), 0.99f) << "faces the other player";
+}
+
 TEST(PlayerWatch, ALateJoinerNamesThePlayersAlreadyThereAndReportsHealth) {
     SpineSession s;
     TestRuntime& host = s.Host();
