@@ -148,9 +148,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
             }
             log.Info("Bot takes {} in hand to place it", block->name);
             p.VPPlayer->SetSelectedItemIndex(p.VPPlayer->IndexOf(block));
-            BotAction again = a;
-            again.line = a.line;
-            _queue.push_front(again);
+            _queue.push_front(a);
             return false;
         }
         _lastPlaceAt = now;

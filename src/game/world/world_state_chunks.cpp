@@ -50,7 +50,7 @@ void WorldState::OnChunkChangedMethod(voxel::Chunk& chunk) {
 
 void WorldState::LateUpdate() {
     if (_pendingChunks.empty()) return;
-    voxel::VoxelWorld* env = Env();
+    voxel::VoxelWorld* env = isServer() ? Env() : nullptr;  // a stopped server has nobody to tell
     for (const voxel::ChunkCoord& c : _pendingChunks)
         if (const voxel::Chunk* chunk = env ? env->GetChunk(c) : nullptr) SendChunk(*chunk, nullptr);
     _pendingChunks.clear();
