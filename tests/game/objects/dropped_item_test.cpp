@@ -1,6 +1,7 @@
 // Dropped items over a host and clients: what a client learns of a block item, the pickup zone
 // that opens late, the flight to the first living toucher, delivery of whole units to the
 // picker's own inventory, and removal of items that fell off the world or lost their item.
+#include "engine/audio/audio_source.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/renderer.h"
 #include "game/world/world_state.h"
@@ -71,6 +72,9 @@ TEST_F(DroppedItems, ThePickupZoneOpensLateAndTheItemFliesToItsPicker) {
     EXPECT_FALSE(alive) << "delivered items are removed";
     EXPECT_FLOAT_EQ(Sand(*peers[2]), othersBefore);
     EXPECT_EQ(peers[1]->log.Count("Got: 2x Sand"), 1);
+    bool heard = false;
+    for (const auto& [clip, volume] : Local(*peers[1]).GetComponent<AudioSource>()->TakeOneShots()) heard |= clip->name == "pickup";
+    EXPECT_TRUE(heard) << "the item's pickup sound";
     EXPECT_EQ(peers[2]->log.Count("Got: 2x Sand"), 0) << "only the picker's own client acts";
     EXPECT_EQ(host->log.Count("Got: 2x Sand"), 0);
 }
