@@ -61,6 +61,7 @@ TEST_F(DroppedItems, ThePickupZoneOpensLateAndTheItemFliesToItsPicker) {
     // Frames of 1/60 s: the zone is shut for the first 0.75 s however close the player stands.
     s.group.Step(44);
     EXPECT_EQ(item.currentNetworkPlayer, nullptr) << "picked up before the zone opened";
+    EXPECT_NEAR(item.transform().position().y, ground.y + 0.125f, 0.05f) << "it came to rest on the floor";
     ASSERT_TRUE(s.group.StepUntil([&] { return item.currentNetworkPlayer != nullptr; }, 10));
     EXPECT_EQ(item.currentNetworkPlayer, &picker);
     EXPECT_EQ(item.rb, nullptr) << "a picked item stops falling";
