@@ -23,7 +23,6 @@ namespace qs::game {
 struct AdsSettings {
     // The VAST ad server both desktop providers ask (https URL); empty: no ads, providers not ready.
     std::string adServer;
-    std::string caFile;  // extra certificate authorities for the ad and analytics servers
     // Ad unit ids of the Google provider.
     std::string bannerId = "quarrystead-banner";
     std::string interstitialId = "quarrystead-interstitial";
