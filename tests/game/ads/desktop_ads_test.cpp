@@ -110,9 +110,8 @@ TEST_F(DesktopAdsTest, ARewardedImageAdIsShownWithACountdownTrackedAndRewarded) 
     EXPECT_EQ(overlay->label(), "Close");
     EXPECT_TRUE(server.WaitForRequests("/done", 1, 10s)) << "the completion is requested when watched";
     overlay->closeButton()->Press();
-    rt.Step(3);
+    ASSERT_TRUE(StepUntil([&] { return rt.log.Count("AdMobManager Reward::Show OnClosed") == 1; }));
     EXPECT_EQ(Overlay(), nullptr);
-    EXPECT_EQ(rt.log.Count("AdMobManager Reward::Show OnClosed"), 1);
     EXPECT_EQ(ui::RuntimeTextures::Of(*rt).size(), 0u) << "the creative's pixels go with the ad";
 }
 
