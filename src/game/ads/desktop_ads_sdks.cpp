@@ -163,6 +163,9 @@ class DesktopBannerView : public ma::BannerView, public std::enable_shared_from_
 public:
     DesktopBannerView(DesktopAdsCore& core, std::string unitId) : _core(core), _unitId(std::move(unitId)), _banner(core) {}
     void LoadAd(const ma::AdRequest&) override {
+        // Without an ad server the banner simply never arrives: the provider asks again every few
+        // seconds for the whole run, and a failure line each time would only fill the log.
+        if (!_core.loader.configured()) return;
         auto self = shared_from_this();
         _core.loader.Load(_unitId, [self](std::shared_ptr<const LoadedCreative> creative, const std::string& error) {
             if (!creative) return self->OnBannerAdLoadFailed(ma::AdError{3, error});
@@ -284,6 +287,7 @@ public:
     void SetBannerPosition(va::BannerPosition) override {}  // the strip always sits at the top
 
     void LoadBanner(const std::string& adUnitId, va::BannerLoadOptions options) override {
+        if (!_core->loader.configured()) return;  // as for the other provider's banner
         _core->loader.Load(adUnitId, [this, options](std::shared_ptr<const LoadedCreative> creative,
                                                      const std::string& error) {
             if (!creative) return options.errorCallback ? options.errorCallback(error) : void();

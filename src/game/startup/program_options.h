@@ -44,6 +44,16 @@ struct ProgramOptions {
     bool noVsync = false;
     int benchFrames = 0;     // render this many frames, print frame-time figures, then end
     int viewDistance = 8;    // chunks
+
+    // Ads and analytics (quarrystead only). Defaults also come from QS_AD_SERVER,
+    // QS_SKIPPABLE_AD_LIMIT, QS_ANALYTICS_ID and QS_ANALYTICS_SECRET; empty ids keep the built-in ones.
+    std::string adServer;            // https URL of the VAST ad server; empty: no ads are shown
+    std::string admobBannerId, admobInterstitialId, admobRewardedId;  // the Google provider's ad units
+    std::string videoAdsGameId, videoAdsInterstitialId, videoAdsRewardedId, videoAdsBannerId;  // the second provider's
+    double skippableAdLimit = 30;    // seconds a skippable ad may hold up a new game; 0: no limit
+    std::string analyticsId;         // measurement id of the analytics service
+    std::string analyticsSecret;     // its measurement protocol API secret
+    std::string analytics;           // "on" or "off": stored as the player's choice; empty: keep it
 };
 
 }  // namespace qs::game
