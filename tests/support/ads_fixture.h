@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/ads/ads_services.h"
+#include "game/startup/config_loader.h"
 #include "support/runtime_fixture.h"
 #include "support/scripted_ads.h"
 
@@ -35,22 +36,18 @@ struct AdsFixture {
             analytics = sdk.get();
             return sdk;
         };
-        s.remoteLookup = [this](const std::string& key) -> std::optional<std::string> {
-            auto it = remote.find(key);
-            if (it == remote.end()) return std::nullopt;
-            return it->second;
-        };
     }
-    // A remote configuration entry, by the name its consumers look up (suffixes added here).
+    // A remote configuration entry, by the name its consumers look up (suffixes added here),
+    // stored as a downloaded document would be.
     void SetRemote(const std::string& name, const std::string& value) {
-        remote[name + game::REMOTE_GAME_SUFFIX + game::REMOTE_PLATFORM_SUFFIX] = value;
+        const std::string key = name + game::ConfigLoader::GAME_PREFIX + game::ConfigLoader::PLATFORM_PREFIX;
+        game::ConfigLoader::SaveConfigData(*rt, "<Config><Ads><" + key + ">" + value + "</" + key + "></Ads></Config>");
     }
     // Steps whole seconds of game and real time.
     void StepSeconds(double seconds, double dt = FRAME) { rt.Step(static_cast<int>(seconds / dt + 0.5), dt); }
 
     std::string language;
     bool network = true;
-    std::map<std::string, std::string> remote;
     std::function<void(ScriptedMobileAdsSdk&)> scriptMobile;
     std::function<void(ScriptedVideoAdsSdk&)> scriptVideo;
     std::function<void(ScriptedAnalyticsSdk&)> scriptAnalytics;

@@ -294,11 +294,11 @@ void HttpsTestServer::Serve(int fd) {
     finish();
 }
 
-bool StepUntilAnswered(TestRuntime& runtime, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto& client = http::HttpClient::Of(*runtime);
+bool StepUntilAnswered(Runtime& runtime, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto& client = http::HttpClient::Of(runtime);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        runtime.Step();
+        runtime.Step(FRAME);
         if (done()) return true;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;

@@ -96,7 +96,11 @@ private:
 // Steps `runtime` one test frame at a time until `done` answers true, blocking between frames
 // until the runtime's HTTP client has an answer to hand over (at most 50 ms), so a test waits for
 // the network without guessing a time. False once `timeout` of real time has passed.
-bool StepUntilAnswered(TestRuntime& runtime, const std::function<bool()>& done,
+bool StepUntilAnswered(Runtime& runtime, const std::function<bool()>& done,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+inline bool StepUntilAnswered(TestRuntime& runtime, const std::function<bool()>& done,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return StepUntilAnswered(*runtime, done, timeout);
+}
 
 }  // namespace qs::test

@@ -375,11 +375,8 @@ HttpRequestHandle HttpClient::Send(HttpRequest request, std::function<void(const
 
 // Any thread: hands the finished request to the main thread.
 void HttpClient::Deliver(const std::shared_ptr<HttpRequestState>& state) {
-    {
-        std::lock_guard lock(_mutex);
-        ++_waiting;
-    }
-    _ready.notify_all();
+    std::lock_guard lock(_mutex);  // counted and posted together, so a waiter that wakes finds it posted
+    ++_waiting;
     _runtime->Post([this, state] {
         {
             std::lock_guard lock(_mutex);
@@ -391,6 +388,7 @@ void HttpClient::Deliver(const std::shared_ptr<HttpRequestState>& state) {
         auto done = std::move(state->done);
         if (done) done(state->result);
     });
+    _ready.notify_all();
 }
 
 std::size_t HttpClient::InFlight() const {

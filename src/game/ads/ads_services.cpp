@@ -3,6 +3,7 @@
 #include "engine/app_info.h"
 #include "engine/runtime.h"
 #include "game/ads/desktop_ads_sdks.h"
+#include "game/startup/config_loader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,13 +40,18 @@ std::unique_ptr<AnalyticsSdk> AdsServices::MakeAnalyticsSdk(Runtime& runtime) co
 }
 
 std::optional<bool> RemoteSwitch(Runtime& runtime, std::string_view name) {
-    const std::string key = std::string(name) + REMOTE_GAME_SUFFIX + REMOTE_PLATFORM_SUFFIX;
-    auto& lookup = AdsServices::Of(runtime).remoteLookup;
-    std::optional<std::string> value = lookup ? lookup(key) : std::nullopt;
-    if (!value) return std::nullopt;
-    if (EqualsIgnoringCase(*value, "true")) return true;
-    if (EqualsIgnoringCase(*value, "false")) return false;
-    runtime.log().Warning("Remote switch {} is '{}', neither True nor False; the default applies", key, *value);
+    std::string value;
+    if (!ConfigLoader::TryGetValue(runtime, std::string(name), ConfigLoader::GAME_PREFIX,
+                                   ConfigLoader::PLATFORM_PREFIX, value))
+        return std::nullopt;
+    // The document's text may carry the layout's white space around the word.
+    const auto first = value.find_first_not_of(" \t\r\n");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    const std::string word = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    if (EqualsIgnoringCase(word, "true")) return true;
+    if (EqualsIgnoringCase(word, "false")) return false;
+    runtime.log().Warning("Remote switch {}{}{} is '{}', neither True nor False; the default applies", name,
+                          ConfigLoader::GAME_PREFIX, ConfigLoader::PLATFORM_PREFIX, value);
     return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // What the ad and analytics glue of one runtime stands on: its settings, how it learns the system
-// language and whether a network is there, which SDKs it builds, and the remote switches. The
+// language and whether a network is there, which SDKs it builds, and how remote switches read. The
 // program fills it from its options; tests put scriptable SDKs and a chosen language in.
 #pragma once
 
@@ -57,8 +57,6 @@ struct AdsServices {
     std::function<std::unique_ptr<MobileAdsSdk>(Runtime&)> makeMobileAdsSdk;
     std::function<std::unique_ptr<VideoAdsSdk>(Runtime&)> makeVideoAdsSdk;
     std::function<std::unique_ptr<AnalyticsSdk>(Runtime&)> makeAnalyticsSdk;
-    // The remote configuration's lookup by whole key; empty: nothing is switched remotely.
-    std::function<std::optional<std::string>(const std::string& key)> remoteLookup;
 
     static AdsServices& Of(Runtime& runtime);
 
@@ -69,12 +67,8 @@ struct AdsServices {
     std::unique_ptr<AnalyticsSdk> MakeAnalyticsSdk(Runtime& runtime) const;
 };
 
-// Suffixes of remote configuration keys (until the configuration loader states them).
-inline constexpr const char* REMOTE_GAME_SUFFIX = "_Quarrystead";
-inline constexpr const char* REMOTE_PLATFORM_SUFFIX = "_Android";
-
 // A remote switch: `name` with the game and platform suffixes looked up in the remote
-// configuration, read as True or False in any letter case. Empty when the key is absent, and
+// configuration (ConfigLoader), read as True or False in any letter case. Empty when the key is absent, and
 // (with a warning) when its value is neither word, so callers fall back to their default.
 std::optional<bool> RemoteSwitch(Runtime& runtime, std::string_view name);
 

@@ -156,6 +156,24 @@ TEST_F(HttpClientTest, DroppingTheHandleCancelsAndTheCallbackNeverRuns) {
     EXPECT_FALSE(called);
 }
 
+// A runtime that ends mid-transfer stops its worker; a handle kept past it is harmless.
+TEST_F(HttpClientTest, RuntimeEndingMidTransferLeavesNothingBehind) {
+    server.Route("/hang", {.behaviour = TestRoute::Hang});
+    HttpRequestHandle outlives;
+    bool called = false;
+    {
+        test::TestRuntime other;
+        auto& otherClient = HttpClient::Of(*other);
+        otherClient.Configure({.caFile = server.caFile()});
+        outlives = otherClient.Get(server.Url("/hang"), [&](const HttpResult&) { called = true; });
+        ASSERT_TRUE(server.WaitForRequests("/hang", 1, 10s));
+        other.Step();
+    }
+    EXPECT_FALSE(outlives.IsDone());
+    outlives.Cancel();
+    EXPECT_FALSE(called);
+}
+
 TEST_F(HttpClientTest, ManyRequestsAtOnceEachGetTheirOwnAnswer) {
     for (int i = 0; i < 8; ++i) server.Route("/doc" + std::to_string(i), {.body = "body " + std::to_string(i)});
     server.Route("/slow", {.body = "slow body", .behaviour = TestRoute::Trickle});
