@@ -14,6 +14,7 @@
 #include "game/ads/firebase_init.h"
 #include "game/ads/measurement_analytics_sdk.h"
 #include "game/ads/video_ads_manager.h"
+#include "game/startup/config_loader.h"
 #include "support/https_test_server.h"
 #include "support/runtime_fixture.h"
 
@@ -193,6 +194,31 @@ TEST_F(DesktopAdsTest, WithNoAdServerNeitherProviderShowsAnAdAndTheGameGoesOn) {
         EXPECT_EQ(local.log.Count("РЕКЛАМА: Готовых сервисов нет. Показываем сообщение об ошибке"), 1);
         EXPECT_EQ(local->scenes().FindObjectOfType<AdOverlay>(), nullptr);
     }
+}
+
+TEST_F(DesktopAdsTest, ADownloadedConfigurationSwitchesTheRespawnAdOff) {
+    server.Route("/Config.xml", {.body = "<Config><Ads><willBeReborn_Quarrystead_Android>False"
+                                         "</willBeReborn_Quarrystead_Android><NewGameAd_Quarrystead_Android>true"
+                                         "</NewGameAd_Quarrystead_Android></Ads></Config>"});
+    server.Route(UnitPath(settings.rewardedId), {.body = ImageVast(server)});
+    AdsServices& services = AdsServices::Of(*rt);
+    services.systemLanguage = [] { return std::string("English"); };
+    services.hasNetwork = [] { return true; };
+    ConfigLoader::Configure(*rt, {.url = server.Url("/Config.xml")});
+    ConfigLoader::LoadConfig(*rt);
+    AdvertisingViewer& viewer = AdvertisingViewer::Instance(*rt);
+    int loadsEnded = 0;
+    AdMobManager::onAdsLoad(*rt).Subscribe([&] { ++loadsEnded; });
+    ASSERT_TRUE(StepUntil([&] { return ConfigLoader::isDataReady(*rt) && loadsEnded == 1; }));
+    int respawned = 0;
+    viewer.ShowRewarded([&] { ++respawned; }, nullptr, nullptr, AdsCallPlaces::willBeReborn);
+    EXPECT_EQ(respawned, 1) << "no ad: the player respawns at once";
+    EXPECT_EQ(Overlay(), nullptr);
+    EXPECT_TRUE(viewer.IsNeedShow(AdsCallPlaces::NewGameAd));
+    int loaded = 0;
+    viewer.ShowRewarded([&] { ++loaded; }, nullptr, nullptr, AdsCallPlaces::LoadingAd);  // not switched: shown
+    EXPECT_NE(Overlay(), nullptr);
+    EXPECT_EQ(loaded, 0);
 }
 
 TEST_F(DesktopAdsTest, AnalyticsPostsTheSessionStartOnlyWhenConfiguredAndNotSwitchedOff) {
