@@ -26,6 +26,7 @@ FirebaseInit& FirebaseInit::Instance(Runtime& runtime) {
 }
 
 void FirebaseInit::Init() {
+    if (_mainThread) return;  // started already: one chain of checks per service
     auto& statics = runtime().Static<FirebaseInitStatics>();
     if (!statics._firebaseInit) statics._firebaseInit = this;
     if (!_mainThread) _mainThread = std::make_unique<MainThreadDispatcher>(runtime());
