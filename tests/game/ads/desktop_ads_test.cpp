@@ -6,6 +6,7 @@
 #include "engine/preferences.h"
 #include "engine/ui/button.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/runtime_textures.h"
 #include "game/ads/ad_mob_manager.h"
 #include "game/ads/ad_overlay.h"
@@ -194,6 +195,34 @@ TEST_F(DesktopAdsTest, WithNoAdServerNeitherProviderShowsAnAdAndTheGameGoesOn) {
         EXPECT_EQ(local.log.Count("РЕКЛАМА: Готовых сервисов нет. Показываем сообщение об ошибке"), 1);
         EXPECT_EQ(local->scenes().FindObjectOfType<AdOverlay>(), nullptr);
     }
+}
+
+TEST_F(DesktopAdsTest, TheBannerIsATopStripWhereTheSceneSwitchAllowsIt) {
+    server.Route(UnitPath(settings.bannerId), {.body = ImageVast(server)});
+    ConfigLoader::SaveConfigData(*rt, "<Config><Lobby_Banner_Quarrystead_Android>True"
+                                      "</Lobby_Banner_Quarrystead_Android></Config>");
+    rt->scenes().RegisterScene("Lobby", [](Scene&) {});
+    rt->scenes().RegisterScene("Game", [](Scene&) {});
+    rt->scenes().LoadScene("Lobby");
+    rt.Step();
+    AdMobManager manager(*rt, MakeDesktopMobileAdsSdk(*rt, settings));
+    manager.Init(nullptr);
+    ASSERT_TRUE(StepUntil([&] { return manager.isBannerReady() && Overlay() != nullptr; }));
+    AdOverlay* banner = Overlay();
+    EXPECT_EQ(banner->kind(), AdOverlay::Kind::Banner);
+    auto* strip = rt->scenes().FindObjectOfType<ui::RawImage>();
+    ASSERT_NE(strip, nullptr);
+    auto* r = strip->gameObject().GetComponent<ui::RectTransform>();
+    EXPECT_EQ(r->anchorMin, glm::vec2(0, 1));
+    EXPECT_EQ(r->anchorMax, glm::vec2(1, 1));
+    EXPECT_EQ(r->sizeDelta.y, AdOverlay::BANNER_HEIGHT);
+    rt->scenes().LoadScene("Game");  // no switch for the game scene
+    rt.Step(2);
+    EXPECT_EQ(Overlay(), nullptr) << "hidden";
+    rt->scenes().LoadScene("Lobby");
+    rt.Step(2);
+    EXPECT_EQ(Overlay(), banner) << "the same strip, shown again";
+    EXPECT_EQ(server.Count(UnitPath(settings.bannerId)), 1);
 }
 
 TEST_F(DesktopAdsTest, ADownloadedConfigurationSwitchesTheRespawnAdOff) {
