@@ -37,23 +37,14 @@ void AdvertisingViewer::Init() {
     CoroutineContainer::Start(SetUpProviders());
 }
 
-void AdvertisingViewer::AddService(std::unique_ptr<AdsManager> service) {
-    _providersChosen = true;
-    _adsServices.push_back(std::move(service));
-}
-
 void AdvertisingViewer::OnDestroy() { *_life = false; }
 
 Routine AdvertisingViewer::SetUpProviders() {
     Runtime& r = runtime();
-    if (!_providersChosen) {
-        _providersChosen = true;
-        AdsServices& services = AdsServices::Of(r);
-        if (services.SystemLanguage() == "Russian")
-            _adsServices.push_back(std::make_unique<VideoAdsManager>(r));
-        else
-            _adsServices.push_back(std::make_unique<AdMobManager>(r));
-    }
+    if (AdsServices::Of(r).SystemLanguage() == "Russian")
+        _adsServices.push_back(std::make_unique<VideoAdsManager>(r));
+    else
+        _adsServices.push_back(std::make_unique<AdMobManager>(r));
     for (auto& provider : _adsServices) CoroutineContainer::Of(r).StartCoroutine(StartProvider(provider.get()));
     co_await Pool::WaitForEndOfFrame();
 }

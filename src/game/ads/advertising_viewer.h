@@ -34,8 +34,6 @@ public:
     bool Show(Action successCallback, Action failCallback);
 
     const std::vector<std::unique_ptr<AdsManager>>& adsServices() const { return _adsServices; }
-    // Tests and tools hand in a provider instead of the one the language picks.
-    void AddService(std::unique_ptr<AdsManager> service);
 
     void OnDestroy() override;
 
@@ -45,7 +43,6 @@ private:
     void WaitReady(Action successCallback, Action failCallback, AdsCallPlaces place);
 
     std::vector<std::unique_ptr<AdsManager>> _adsServices;
-    bool _providersChosen = false;
     // Routines on the shared runner outlive this component; they check it is still there.
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);
 };

@@ -23,8 +23,6 @@ public:
     void Init() override;
     void OnDestroy() override;
 
-    // Tests and tools hand in an SDK before Init; otherwise the runtime's ads services make one.
-    void UseSdk(std::unique_ptr<AnalyticsSdk> sdk) { _sdk = std::move(sdk); }
     int checksStarted() const { return _checks; }
     bool collecting() const { return _collecting; }
     float nextPause() const { return _pause; }
