@@ -336,6 +336,13 @@ void RegisterHandModels(Runtime& r) {
     }
 }
 
+// The arrow lying on the drawn bow, from the arrow's own model.
+void RegisterArrowDisplay(Runtime& r) {
+    const std::string name = Get<std::string>(Tunables(r).player, "arrowDisplay", "");
+    if (name.empty() || r.templates().Has(name)) return;
+    r.templates().Register(name, [](GameObject& o) { o.AddComponent<Renderer>().model = Model(o.runtime(), "Arrow"); });
+}
+
 }  // namespace
 
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
@@ -344,6 +351,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
     RegisterHandModels(runtime);
+    RegisterArrowDisplay(runtime);
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
