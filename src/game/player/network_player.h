@@ -143,6 +143,11 @@ public:
     static constexpr float BUILD_REACH_MARGIN = 2;          // metres beyond the crosshair's reach
     static constexpr float EYE_HEIGHT = 1.6f;               // metres above the feet, without a camera pivot
     static constexpr float MUZZLE_FLASH_TIME = 4;           // seconds a shot's flash lives
+    // Server: the hand item as the owner last reported it. A host's own player shares its object
+    // with the owner's view, which puts an item away before the server has handled the attack
+    // made with it.
+    const voxel::ItemDefinition* serverHandItem = nullptr;
+    WeaponType serverWeaponType = WeaponType::None;
     double serverLastAttackTime = -1e9;   // server: game time of the last accepted attack
     double serverLastDestroyTime = -1e9;  // server: of the last accepted destroy-button hit
     double lastDestroyTime = -1e9;        // owner: of the last destroy-button press sent

@@ -120,10 +120,10 @@ glm::vec3 NetworkPlayer::EyePosition() const {
 HandItemParameters NetworkPlayer::ServerHandParameters(bool straightDestroy) const {
     if (straightDestroy) {
         HandItemParameters p = HandItemParameters::For(nullptr, melee());
-        p.weaponType = currentWeaponType;
+        p.weaponType = serverWeaponType;
         return p;
     }
-    return HandItemParameters::For(currentItem, melee());
+    return HandItemParameters::For(serverHandItem, melee());
 }
 
 bool NetworkPlayer::AttackCooldownOver(bool straightDestroy, double lead) const {

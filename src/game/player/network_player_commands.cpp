@@ -88,7 +88,7 @@ auto WithinBuildReach() {
 // The item the server copy holds: a client uses only what is in its hand.
 auto HeldItem() {
     return net::Check{"not the item in hand", [](const NetworkPlayer& player, const std::string& name) {
-        return player.currentItem && player.currentItem->name == name;
+        return player.serverHandItem && player.serverHandItem->name == name;
     }};
 }
 auto Heals() {
@@ -157,7 +157,7 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
             .Command("CmdSpawnArrow", &P::CmdSpawnArrow,
                      Arg("position", Finite(), NearEye(PROJECTILE_REACH, "out of the player's reach")),
                      Arg("rotation", Finite(), UnitRotation()), Arg("itemName", ItemName(), HeldItem()),
-                     net::Precondition{"no bow in hand", [](const P& p) { return WeaponTypeExtensions::IsBow(p.currentWeaponType); }},
+                     net::Precondition{"no bow in hand", [](const P& p) { return WeaponTypeExtensions::IsBow(p.serverWeaponType); }},
                      CooldownOver())
             // The throw leaves the hand a moment after the press the cooldown counts from.
             .Command("CmdThrowBomb", &P::CmdThrowBomb,
@@ -207,7 +207,7 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, floa
     weaponDamage = std::min(weaponDamage, static_cast<std::int32_t>(allowed.hitDamage));
     (straightDestroy ? serverLastDestroyTime : serverLastAttackTime) = r.clock().time();
     lastUsedItemName = currentItemName.get();
-    const bool firearm = WeaponTypeExtensions::IsPistol(currentWeaponType) || WeaponTypeExtensions::IsMusket(currentWeaponType);
+    const bool firearm = WeaponTypeExtensions::IsPistol(serverWeaponType) || WeaponTypeExtensions::IsMusket(serverWeaponType);
     WorldState* state = WorldState::Instance(r);
     if (firearm && !straightDestroy) {
         const glm::vec3 at = weaponTip ? weaponTip->position() : glm::vec3(0);
@@ -224,6 +224,7 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, floa
     options.minOpacity = firearm ? 5 : 0;  // shots pass leaves and glass, blows stop at them
     options.colliderMode = voxel::ColliderMode::IgnoreObject;
     options.ignore = &gameObject();
+    options.hitTriggers = true;  // hit boxes are triggers, so bodies do not collide with them
     voxel::VoxelHitInfo hit;
     if (!world->RayCast(ToWorld(*world, origin + 0.5f * direction), direction, length, hit, options)) return;
 
