@@ -136,7 +136,6 @@ public:
     // far apart as they were sent, give or take the network's jitter.
     static constexpr float ATTACK_JITTER_ALLOWANCE = 0.1f;  // seconds an attack may come early
     static constexpr float BOMB_THROW_DELAY = 0.3f;         // seconds from the press to the throw
-    static constexpr float BOMB_THROW_SPEED = 15;           // metres per second of a thrown bomb
     static constexpr float POTION_EXTRA_DELAY = 2;          // seconds added to a drink's cooldown
     static constexpr float MAX_EYE_OFFSET = 2;              // metres a ray may start from the eye
     static constexpr float PROJECTILE_REACH = 3;            // metres from the eye an arrow or bomb starts
@@ -177,6 +176,11 @@ public:
                      const glm::vec3& normal, const glm::vec3& point, int damage, bool isClient);
 
     // --- item exchange (network_player_items.cpp)
+    static constexpr float THROW_RAISE = 0.5f;          // metres above the feet a throw starts
+    static constexpr float THROW_SPEED = 15;            // metres per second of a thrown item
+    static constexpr float THROW_REACH = 3;             // metres from there a client's throw may start
+    static constexpr float DROP_DISTANCE = 2;           // metres from the body a dropped entry lies
+    static constexpr float PICKUP_MESSAGE_TIME = 2;     // seconds the item-received message shows
     void ThrowCurrentItem();
     void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
 

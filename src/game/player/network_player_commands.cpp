@@ -280,7 +280,7 @@ void NetworkPlayer::CmdThrowBomb(glm::vec3 position, glm::vec3 direction, std::i
     GameObject* thrown = state->DropItem(item, position, glm::quat(1, 0, 0, 0));
     if (!thrown) return;
     lastUsedItemName = item->name;
-    if (auto* dropped = thrown->GetComponent<NetworkItem>()) dropped->initialVelocity = BOMB_THROW_SPEED * direction;
+    if (auto* dropped = thrown->GetComponent<NetworkItem>()) dropped->initialVelocity = THROW_SPEED * direction;
     if (auto* bomb = thrown->GetComponent<BombExploder>()) {
         bomb->SetOwner(*this, *this);
         bomb->isArmed = true;
@@ -302,8 +302,6 @@ void NetworkPlayer::UsePotion(std::string itemName) {
     const std::int64_t healed = static_cast<std::int64_t>(health.get()) + item->GetInt("healthPoints", 0);
     health = static_cast<std::int32_t>(std::min<std::int64_t>(maxHealth, healed));
 }
-void NetworkPlayer::CmdDropItem(std::int32_t, std::string, float, std::int32_t) {}
-void NetworkPlayer::CmdItemThrow(glm::vec3, glm::vec3, std::int32_t, std::string) {}
 
 void NetworkPlayer::CmdSendTextChat(std::string text) {
     if (const std::string plain = PlainPeerText(text, MAX_CHAT_LENGTH); !plain.empty())
@@ -339,7 +337,6 @@ void NetworkPlayer::RpcShowTargetLifebarIndicator(Transform* target, float multi
             return;
         }
 }
-void NetworkPlayer::RpcAddItem(std::int32_t, std::int32_t, std::string) {}
 
 void NetworkPlayer::RpcSendTextChat(std::string text) {
     if (voxel::VoxelWorld* world = env ? env : voxel::VoxelWorld::Instance(runtime()))

@@ -209,6 +209,9 @@ void BuildPlayer(GameObject& o) {
     player.cameraRotationAnchor = &cameraPivot.transform();
     player.cameraAnchor = &cameraMount.transform();
     player.ArrowDisplay = Get(p, "arrowDisplay", player.ArrowDisplay);
+    player.Arrow = GameTemplates::ARROW;
+    player.BloodParticles = GameTemplates::BLOOD_PARTICLES;
+    player.MuzzleFlash = GameTemplates::MUZZLE_FLASH;
 
     o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
@@ -352,7 +355,10 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
     RegisterHandModels(runtime);
     RegisterArrowDisplay(runtime);
+    RegisterObjectTemplates(runtime);
 }
+
+std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     RandomWorld::ContinueOrStartNewGame(runtime);
