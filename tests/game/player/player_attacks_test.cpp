@@ -2,6 +2,11 @@
 // item leaving the hand, firearms against blades through leaves, the destroy button, voxel damage
 // on every copy (and on a dedicated server), the attacker's life bar of its target, and the
 // server refusing what a client may not ask for.
+#include "engine/audio/audio_source.h"
+#include "game/objects/bomb_exploder.h"
+#include "game/objects/network_arrow.h"
+#include "game/objects/network_effect.h"
+#include "game/objects/network_item.h"
 #include "support/attack_session.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,14 @@ namespace qs::test {
 namespace {
 
 using game::NetworkPlayer;
+
+template <class T>
+int CountOn(TestRuntime& t, const char* name = nullptr) {
+    int n = 0;
+    for (T* c : t->scenes().FindObjectsOfType<T>())
+        if (!name || c->gameObject().name() == name) ++n;
+    return n;
+}
 
 class Attacks : public ::testing::Test {
 protected:
@@ -123,6 +136,89 @@ TEST_F(Attacks, ShotsPassLeavesWhereBladesStrikeThemAndTheDestroyButtonIsABlow) 
         EXPECT_EQ(ear.loudSounds, c.heard) << label;
         EXPECT_EQ(AttackSession::CellType(host(), leaves) == nullptr, c.creatureLoses == 0) << label << ": leaves broken";
     }
+}
+
+TEST_F(Attacks, AShotsFlashLivesFourSecondsOnEveryCopyAndTheDestroyButtonShowsNone) {
+    a.PlaceHostInTheSky();
+    a.HostHolds("Pistol");
+    const char* flash = game::GameTemplates::MUZZLE_FLASH;
+    a.Host().ExecuteEntityRaycast(true);
+    a.s.group.Step(3);
+    EXPECT_EQ(CountOn<game::NetworkEffect>(host(), flash), 0);
+    a.Host().ExecutePrimaryAttack();
+    a.s.group.Step(3);
+    EXPECT_EQ(CountOn<game::NetworkEffect>(host(), flash), 1);
+    EXPECT_EQ(CountOn<game::NetworkEffect>(c1(), flash), 1);
+    a.s.group.Step(225);  // 3.8 s
+    EXPECT_EQ(CountOn<game::NetworkEffect>(c1(), flash), 1);
+    a.s.group.Step(20);
+    EXPECT_EQ(CountOn<game::NetworkEffect>(host(), flash), 0);
+    EXPECT_EQ(CountOn<game::NetworkEffect>(c1(), flash), 0);
+}
+
+TEST_F(Attacks, ABreakingHitDropsOneNetworkedItemAndAPlantNone) {
+    a.PlaceHostInTheSky();
+    const glm::dvec3 block = glm::dvec3(a.Eye()) + glm::dvec3(0, 0, 2);
+    a.Host().UnSelectItem();
+    struct Case {
+        const char* voxel;
+        int damageBefore;  // so that the fists' 20 is exactly what is left
+        int items;
+    };
+    for (const Case& c : {Case{"Stone", 40, 1}, Case{"Flower", 0, 0}}) {
+        AttackSession::SetCell(host(), block, a.Voxel(c.voxel));
+        if (c.damageBefore > 0) {
+            voxel::Chunk* chunk = nullptr;
+            int index = 0;
+            a.ServerWorld().GetVoxel(block, &chunk, &index);
+            a.ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, block, block, {0, 0, -1}), c.damageBefore,
+                                        false, false);
+            ASSERT_EQ(a.ServerWorld().GetResistancePointsLeft(*chunk, index), 20);
+        }
+        const int before = CountOn<game::NetworkItem>(host());
+        const int beforeOnClient = CountOn<game::NetworkItem>(c1());
+        a.s.group.Step(60);
+        a.Host().ExecutePrimaryAttack();
+        a.s.group.Step(4);
+        EXPECT_EQ(AttackSession::CellType(host(), block), nullptr) << c.voxel << " broken";
+        EXPECT_EQ(CountOn<game::NetworkItem>(host()) - before, c.items) << c.voxel;
+        EXPECT_EQ(CountOn<game::NetworkItem>(c1()) - beforeOnClient, c.items) << c.voxel << " on a client";
+    }
+}
+
+TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
+    a.PlaceHostInTheSky();
+    NetworkPlayer& p = a.Host();
+    a.HostHolds("Arrow");
+    p.ExecutePrimaryAttack();
+    a.s.group.Step(2);
+    const auto arrows = host()->scenes().FindObjectsOfType<game::NetworkArrow>();
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0]->owner, static_cast<game::ILivingEntity*>(&p));
+    EXPECT_EQ(CountOn<game::NetworkArrow>(c1()), 1);
+    EXPECT_EQ(a.s.OnServer(host()).lastUsedItemName.get(), "Arrow");
+
+    a.s.group.Step(70);
+    a.HostHolds("Bomb");
+    const float bombs = p.VPPlayer->GetItemQuantity(a.Item("Bomb"));
+    auto* sound = SpineSession::CopyOn(c1(), p)->GetComponent<AudioSource>();
+    sound->TakeOneShots();
+    p.ExecutePrimaryAttack();
+    a.s.group.Step(12);  // 0.2 s: the throw comes 0.3 s after the press
+    EXPECT_EQ(CountOn<game::BombExploder>(host()), 0);
+    ASSERT_TRUE(a.s.group.StepUntil([&] { return CountOn<game::BombExploder>(host()) == 1; }, 12));
+    EXPECT_FLOAT_EQ(p.VPPlayer->GetItemQuantity(a.Item("Bomb")), bombs - 1);
+    game::BombExploder& bomb = *host()->scenes().FindObjectOfType<game::BombExploder>();
+    EXPECT_TRUE(bomb.isArmed);
+    EXPECT_EQ(bomb.owner, static_cast<game::ILivingEntity*>(&p));
+    EXPECT_EQ(bomb.damage, 100);
+    EXPECT_EQ(bomb.damageRadius, 5);
+    EXPECT_FLOAT_EQ(bomb.countdown, 4);
+    EXPECT_NEAR(glm::length(bomb.GetComponent<game::NetworkItem>()->initialVelocity), 15, 1e-3);
+    a.s.group.Step(2);
+    bool fuse = false;
+    for (const auto& [clip, volume] : sound->TakeOneShots()) fuse |= clip && clip->name == "fuse";
+    EXPECT_TRUE(fuse) << "the bomb's sound on the other clients' copy of the thrower";
 }
 
 TEST_F(Attacks, VoxelDamageReachesEveryClientWithoutLeavingItemsOfItsOwn) {
