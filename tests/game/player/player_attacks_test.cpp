@@ -2,7 +2,9 @@
 // item leaving the hand, firearms against blades through leaves, the destroy button, voxel damage
 // on every copy (and on a dedicated server), the attacker's life bar of its target, and the
 // server refusing what a client may not ask for.
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/renderer.h"
 #include "game/objects/bomb_exploder.h"
 #include "game/objects/network_arrow.h"
 #include "game/objects/network_effect.h"
@@ -219,6 +221,38 @@ TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
     bool fuse = false;
     for (const auto& [clip, volume] : sound->TakeOneShots()) fuse |= clip && clip->name == "fuse";
     EXPECT_TRUE(fuse) << "the bomb's sound on the other clients' copy of the thrower";
+}
+
+TEST_F(Attacks, TheDrawnBowShowsItsArrowWhichTheShotHidesAndTheReloadBringsBack) {
+    a.PlaceHostInTheSky();
+    NetworkPlayer& p = a.Host();
+    p.BowReload = MakeClip("bow_reload");
+    a.HostHolds("Arrow");
+    GameObject& arrow = p.arrowDirection->gameObject();
+    ASSERT_NE(arrow.GetComponent<Renderer>(), nullptr) << "the arrow model on the bow";
+    EXPECT_TRUE(arrow.GetComponent<Renderer>()->model);
+    EXPECT_TRUE(arrow.activeSelf());
+    p.ExecutePrimaryAttack();
+    Animator& animator = *p.thisAnimator;
+    ASSERT_TRUE(a.s.group.StepUntil([&] { return animator.IsInState(4, "Bow_Attack_Shoot"); }, 10));
+    a.s.group.Step(1);
+    EXPECT_FALSE(arrow.activeSelf()) << "shot";
+    NetworkPlayer& seen = *SpineSession::CopyOn(c1(), p);
+    ASSERT_TRUE(a.s.group.StepUntil([&] { return !seen.arrowDirection->gameObject().activeSelf(); }, 30))
+        << "the others see the shot too";
+
+    // While the shot plays, another press shoots nothing, whatever the cooldown says.
+    p.lastAttackTime = -100;
+    const float arrows = p.VPPlayer->GetItemQuantity(a.Item("Arrow"));
+    p.ExecutePrimaryAttack();
+    EXPECT_FLOAT_EQ(p.VPPlayer->GetItemQuantity(a.Item("Arrow")), arrows);
+
+    p.GetComponent<AudioSource>()->TakeOneShots();
+    ASSERT_TRUE(a.s.group.StepUntil([&] { return arrow.activeSelf(); }, 60)) << "reloaded";
+    bool reload = false;
+    for (const auto& [clip, volume] : p.GetComponent<AudioSource>()->TakeOneShots()) reload |= clip == p.BowReload;
+    EXPECT_TRUE(reload);
+    EXPECT_FALSE(host().log.Contains("has no receiver"));
 }
 
 TEST_F(Attacks, VoxelDamageReachesEveryClientWithoutLeavingItemsOfItsOwn) {
