@@ -227,7 +227,7 @@ void NetworkPlayer::DeathEvent() {
 
 Routine NetworkPlayer::RemoveAfter(Handle<GameObject> object, float seconds) {
     co_await Yielders::Of(runtime()).Seconds(seconds);
-    if (!object) co_return;
+    if (!object || object->isDestroyed()) co_return;  // it may have gone by its own lifetime
     net::NetworkServer& server = net::NetworkServer::For(runtime());
     if (server.active())
         server.Destroy(*object);

@@ -1,10 +1,12 @@
 // The player's network surface: ten commands, six calls and the respawn request, each row with
-// the checks the server makes on the command's arguments before it acts. Bodies that belong to
-// attacks, building and item exchange are filled in by those parts of the player.
+// the checks the server makes on the command's arguments before it acts. The attacks' rows hold
+// a client to what the server copy's hand item reaches, deals and allows in time, and to where
+// the server copy stands; item exchange has its bodies in network_player_items.cpp.
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/objects/bomb_exploder.h"
 #include "game/objects/network_arrow.h"
+#include "game/objects/network_effect.h"
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
 #include "game/world/network_damage_taker.h"
@@ -37,7 +39,7 @@ auto KnownCategory() {
     }};
 }
 
-// A voxel the world's content catalogue knows; the empty name places no voxel.
+// A voxel the world's content catalogue knows; the empty name is left to PlaceableBlock.
 auto KnownVoxel() {
     return net::Check{"not a known voxel type", [](const NetworkPlayer& player, const std::string& name) {
         if (name.empty()) return true;
@@ -132,10 +134,15 @@ glm::vec3 ToScene(const voxel::VoxelWorld& world, const glm::dvec3& worldPositio
 
 bool HasOwnClient(Runtime& r) { return net::NetworkClient::For(r).active(); }
 
-GameObject* MakeEffect(Runtime& r, Scene& scene, const std::string& templ, const glm::vec3& at, const glm::quat& rotation) {
+// `lifetime` (seconds, 0: the template's own) also lets the effect go by itself, so a flash
+// outlives neither its time nor a shooter who leaves before the shooter's routine removes it.
+GameObject* MakeEffect(Runtime& r, Scene& scene, const std::string& templ, const glm::vec3& at, const glm::quat& rotation,
+                       float lifetime = 0) {
     if (templ.empty() || !r.templates().Has(templ)) return nullptr;
     GameObject* effect = r.templates().Instantiate(templ, scene, at, rotation);
-    if (effect) net::NetworkServer::For(r).Spawn(*effect);
+    if (!effect) return nullptr;
+    if (auto* timed = effect->GetComponent<NetworkEffect>(); timed && lifetime > 0) timed->lifetime = lifetime;
+    net::NetworkServer::For(r).Spawn(*effect);
     return effect;
 }
 
@@ -212,7 +219,7 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, floa
     if (firearm && !straightDestroy) {
         const glm::vec3 at = weaponTip ? weaponTip->position() : glm::vec3(0);
         const glm::quat turn = weaponTip ? weaponTip->rotation() : glm::quat(1, 0, 0, 0);
-        if (GameObject* flash = MakeEffect(r, gameObject().scene(), MuzzleFlash, at, turn))
+        if (GameObject* flash = MakeEffect(r, gameObject().scene(), MuzzleFlash, at, turn, MUZZLE_FLASH_TIME))
             StartCoroutine(RemoveAfter(flash, MUZZLE_FLASH_TIME));
         if (state) state->NotifyShoot(origin, this);
     }
