@@ -1,7 +1,7 @@
 // Server frame cost of a dedicated server while 32 connected players fight and build over the
 // in-memory network (one runtime per client): a third shoot pistols at the player beside them,
 // a third shoot arrows, a third place blocks and break them again with the destroy button, each
-// player acting twice a second through the commands and checks a real client meets. Only the
+// player as often as its cooldown allows, through the commands and checks a real client meets. Only the
 // server's frame is timed; the counters give its median and 99th percentile and how many
 // commands the server refused (none is expected: every command is one a fair client sends).
 #include "engine/game_object.h"
@@ -35,7 +35,8 @@ namespace {
 
 using namespace qs;
 constexpr double FRAME = 1.0 / 60.0;
-constexpr int ACTION_FRAMES = 30;  // each player acts every half second, the slowest cooldown here
+constexpr int ACTION_FRAMES = 30;  // frames between two actions: the pistol's and the fists' half second
+constexpr int BOW_FRAMES = 60;     // the bow's second
 
 std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<net::MemoryNetwork>& network) {
     RuntimeOptions o;
@@ -131,7 +132,8 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
         place(frame);
         for (std::size_t i = 0; i < own.size(); ++i) {
             game::NetworkPlayer* p = own[i];
-            if (!p || (frame + static_cast<long>(i)) % ACTION_FRAMES != 0) continue;
+            const int period = i % 3 == 1 ? BOW_FRAMES : ACTION_FRAMES;
+            if (!p || (frame + static_cast<long>(i)) % period != 0) continue;
             const glm::vec3 eye = p->EyePosition();
             game::NetworkPlayer* next = own[(i + 1) % own.size()];
             glm::vec3 toNext = next ? next->transform().position() + glm::vec3(0, 1.2f, 0) - eye : glm::vec3(0, 0, 1);
