@@ -216,6 +216,15 @@ void BuildPlayer(GameObject& o) {
     o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
     body.cameraPivot = &cameraPivot.transform();
+    // Sounds of the attack animations and of a block that would not fit; none when not named.
+    auto clip = [&](const char* key) {
+        const std::string name = Get<std::string>(p, key, "");
+        return name.empty() ? AudioClipRef() : MakeClip(name);
+    };
+    player.hitSoundEffect = clip("hitSound");
+    player.deathSoundEffect = clip("deathSound");
+    player.BowReload = clip("bowReloadSound");
+    body.cancelBuildSound = clip("cancelBuildSound");
     body.SetEnabled(false);  // only the local player walks it
     o.AddComponent<voxel::VoxelPlayer>();
     o.AddComponent<voxel::VoxelWorldObject>().SetEnabled(false);  // a dedicated server switches it on
