@@ -255,6 +255,22 @@ TEST_F(Attacks, TheDrawnBowShowsItsArrowWhichTheShotHidesAndTheReloadBringsBack)
     EXPECT_FALSE(host().log.Contains("has no receiver"));
 }
 
+TEST_F(Attacks, ADeathPlaysTheDeathSoundOnEveryCopy) {
+    NetworkPlayer& victim = a.s.OnServer(c1());
+    std::vector<AudioSource*> copies;
+    for (TestRuntime* t : {a.host, a.peers[0], a.peers[1]}) {
+        copies.push_back(SpineSession::CopyOn(*t, victim)->GetComponent<AudioSource>());
+        copies.back()->TakeOneShots();
+    }
+    victim.health = -10;
+    a.s.group.Step(30);
+    for (AudioSource* copy : copies) {
+        int deaths = 0;
+        for (const auto& [clip, volume] : copy->TakeOneShots()) deaths += clip && clip->name == "death";
+        EXPECT_EQ(deaths, 1) << copy->runtime().name();
+    }
+}
+
 TEST_F(Attacks, VoxelDamageReachesEveryClientWithoutLeavingItemsOfItsOwn) {
     a.PlaceHostInTheSky();
     const glm::dvec3 block = glm::dvec3(a.Eye()) + glm::dvec3(0, 0, 2);
