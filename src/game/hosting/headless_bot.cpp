@@ -235,7 +235,7 @@ const voxel::ItemDefinition* HeadlessBot::FirstBlock(NetworkPlayer& p) const {
 
 void HeadlessBot::LateUpdate() {
     NetworkPlayer* p = Player();
-    if (!p || !p->VPPlayer) {
+    if (!Ready(p)) {
         _watching = false;
         return;
     }
@@ -263,9 +263,9 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
     }
     if (p.indicatorShowLifebarTime != _lifebarTime) {
         _lifebarTime = p.indicatorShowLifebarTime;
+        // The life bar's call comes before the target's health does, so only the name is sure.
         ILivingEntity* target = p.indicatorTargetOwner ? p.indicatorTarget : nullptr;
-        log.Info("Bot hit {}: life bar at {:.0f}%", target ? target->GetScreenName() : std::string("a target"),
-                 100.0f * p.indicatorCurrentValue);
+        log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
     }
     const double t = runtime().clock().realtimeSinceStartup();
     for (const auto& [item, quantity] : now) {
