@@ -287,13 +287,11 @@ void NetworkPlayer::LateUpdate() {
         if (gameOver)
             FinishRespawn();
         else
-            FadeFlash();
+            LocalFrame();
         return;
     }
     if (!gameOver) DeathStep();
 }
-
-void NetworkPlayer::ManageInput() {}
 
 void NetworkPlayer::DeathStep() {
     if (damageIndicator) damageIndicator->gameObject().SetActive(false);

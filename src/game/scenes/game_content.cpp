@@ -1,4 +1,5 @@
 #include "game/scenes/game_content.h"
+#include "game/scenes/game_hud.h"
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -316,6 +317,7 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
+    BuildGameHud(scene);
 }
 
 namespace {
