@@ -1,6 +1,17 @@
 #include "game/objects/bomb_exploder.h"
 
+#include "engine/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/renderer.h"
+#include "engine/runtime.h"
+#include "game/world/living_entity.h"
+#include "game/world/network_damage_taker.h"
+#include "game/world/world_state.h"
+#include "net/network_server.h"
 #include "net/remote_call_table.h"
+#include "net/server_guard.h"
+#include "voxel/voxel_world.h"
 
 namespace qs::game {
 
@@ -10,9 +21,67 @@ const net::RemoteCallTable* BombExploder::RemoteCalls() const {
     return &table;
 }
 
-void BombExploder::Explode() {}
-void BombExploder::OnStartServer() {}
-void BombExploder::OnCollisionEnter(const Collision&) {}
-void BombExploder::RpcExplode(glm::vec3) {}
+void BombExploder::OnStartServer() {
+    if (!isArmed) {
+        // Only a pickup: no fuse burns.
+        if (sparks) sparks->SetActive(false);
+        return;
+    }
+    Invoke(FUSE, countdown, [this] { Explode(); });
+    // A bomb leaves the thrower's hands from inside the thrower's body; it must not go off there.
+    if (ILivingEntity* thrower = Owner()) {
+        PhysicsWorld& physics = PhysicsWorld::Of(runtime());
+        const auto own = gameObject().GetComponentsInChildren<Collider>(true);
+        for (Collider* theirs : thrower->GetTransform().gameObject().GetComponentsInChildren<Collider>(true))
+            for (Collider* mine : own) physics.IgnoreCollision(*mine, *theirs);
+    }
+}
+
+void BombExploder::CancelFuse() {
+    CancelInvoke(FUSE);
+    isArmed = false;
+}
+
+void BombExploder::OnCollisionEnter(const Collision& collision) {
+    // A bomb lying unlit is only a pickup: walking into it sets nothing off.
+    if (!isServer() || !isArmed || hasExploded || !collision.collider) return;
+    Transform* root = collision.collider->transform().root();
+    if (!root || !root->gameObject().GetComponentInChildren<NetworkDamageTaker>(true)) return;
+    CancelInvoke(FUSE);
+    Explode();
+}
+
+void BombExploder::Explode() {
+    QS_SERVER_ONLY(runtime());
+    if (hasExploded) return;
+    hasExploded = true;
+    CancelInvoke(FUSE);
+    Runtime& r = runtime();
+    const glm::vec3 position = transform().position();
+    if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(r)) {
+        const glm::dvec3 at = glm::dvec3(position) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+        world->DamageBlocksInRadius(at, damage, static_cast<float>(damageRadius));
+        SendRpc(&BombExploder::RpcExplode, position);
+    }
+    if (WorldState* state = WorldState::Instance(r))
+        state->AreaDamage(position, static_cast<float>(damageRadius), static_cast<float>(damage), Owner());
+    for (Renderer* renderer : gameObject().GetComponentsInChildren<Renderer>(true)) renderer->SetEnabled(false);
+    net::NetworkServer::For(r).Destroy(gameObject());
+}
+
+void BombExploder::RpcExplode(glm::vec3 position) {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    if (!world) return;
+    const glm::dvec3 at = glm::dvec3(position) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+    if (explosionSound) world->PlayDestructionSound(explosionSound->name, at);
+    voxel::ParticleBurst burst;
+    burst.position = at;
+    burst.style = 0;
+    burst.count = 50;
+    burst.strength = 10;
+    burst.colorStart = {1, 1, 0};
+    burst.colorEnd = {1, 0.5f, 0.5f};
+    world->AddParticleBurst(burst);
+}
 
 }  // namespace qs::game

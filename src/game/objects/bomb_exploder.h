@@ -22,6 +22,8 @@ class ILivingEntity;
 
 class BombExploder : public net::NetworkedComponent, public PhysicsListener {
 public:
+    static constexpr const char* FUSE = "Explode";  // name of the scheduled explosion
+
     GameObject* sparks = nullptr;  // the burning fuse
     std::int32_t damageRadius = 5;
     std::int32_t damage = 100;
@@ -37,7 +39,11 @@ public:
         owner = &entity;
     }
 
+    ILivingEntity* Owner() const { return ownerComponent ? owner : nullptr; }
+
     void Explode();
+    // A player picked the bomb up: the fuse stops and it is an ordinary item again.
+    void CancelFuse();
 
     void OnStartServer() override;
     void OnCollisionEnter(const Collision& collision) override;

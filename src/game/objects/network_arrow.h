@@ -20,6 +20,8 @@ class ILivingEntity;
 
 class NetworkArrow : public net::NetworkedComponent, public PhysicsListener {
 public:
+    static constexpr float FALL_CHECK_INTERVAL = 5;  // seconds between two looks for a fallen arrow
+
     float speed = 2.5f;  // impulse along the arrow's forward axis
     std::int32_t damage = 20;
     Collider* thisCollider = nullptr;
@@ -34,6 +36,8 @@ public:
         ownerComponent = &shooter;
         owner = &entity;
     }
+
+    ILivingEntity* Owner() const { return ownerComponent ? owner : nullptr; }
 
     void Start() override;
     void OnCollisionEnter(const Collision& collision) override;

@@ -26,6 +26,9 @@ public:
     static constexpr float PICK_UP_END_DISTANCE_SQR = 0.1f;  // squared metres: delivered this close
     static constexpr float PICKUP_DELAY = 0.75f;             // seconds before the pickup zone opens
     static constexpr float LOWEST_HEIGHT = -1000;            // metres: below this an item is gone
+    static constexpr float FLIGHT_RATE = 10;                 // share of the way to the picker per second
+    static constexpr float PICKER_RAISE = 1;                 // metres above the picker's feet it flies to
+    static constexpr const char* IMPACT_ARROW = "ImpactArrow";  // name of an arrow stuck where it struck
 
     Handle<Component> currentNetworkPlayerOwner;  // liveness of the picker
     IPlayer* currentNetworkPlayer = nullptr;      // the picker, set on the server
@@ -39,6 +42,11 @@ public:
     SphereCollider* itemPickerTriggerCollider = nullptr;
     Rigidbody* rb = nullptr;
 
+    // The texture name under which the client finds a block's icon.
+    static std::string IconTexture(const std::string& icon) { return icon.empty() ? icon : "icons/" + icon; }
+    // What the picker is told it got: the voxel type's name for a block, else the item's own.
+    std::string WireName() const;
+
     void ActivatePickupTrigger();
     void DestroySelf();
 
@@ -46,6 +54,11 @@ public:
     void Update() override;
     void OnStartClient() override;
     void OnTriggerEnter(Collider& other) override;
+
+private:
+    IPlayer* Picker() const { return currentNetworkPlayerOwner ? currentNetworkPlayer : nullptr; }
+    void Deliver();
+    void DropAgain();
 };
 
 }  // namespace qs::game

@@ -151,6 +151,11 @@ public:
                      const glm::vec3& normal, const glm::vec3& point, int damage, bool isClient);
 
     // --- item exchange (network_player_items.cpp)
+    static constexpr float THROW_RAISE = 0.5f;          // metres above the feet a throw starts
+    static constexpr float THROW_SPEED = 15;            // metres per second of a thrown item
+    static constexpr float THROW_REACH = 3;             // metres from there a client's throw may start
+    static constexpr float DROP_DISTANCE = 2;           // metres from the body a dropped entry lies
+    static constexpr float PICKUP_MESSAGE_TIME = 2;     // seconds the item-received message shows
     void ThrowCurrentItem();
     void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
 

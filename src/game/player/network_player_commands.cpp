@@ -76,8 +76,6 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3, glm::vec3, float, std::int32_t, 
 void NetworkPlayer::CmdSpawnArrow(glm::vec3, glm::quat, std::string) {}
 void NetworkPlayer::CmdThrowBomb(glm::vec3, glm::vec3, std::int32_t, std::string) {}
 void NetworkPlayer::UsePotion(std::string) {}
-void NetworkPlayer::CmdDropItem(std::int32_t, std::string, float, std::int32_t) {}
-void NetworkPlayer::CmdItemThrow(glm::vec3, glm::vec3, std::int32_t, std::string) {}
 
 void NetworkPlayer::CmdSendTextChat(std::string text) {
     if (const std::string plain = PlainPeerText(text, MAX_CHAT_LENGTH); !plain.empty())
@@ -96,7 +94,6 @@ void NetworkPlayer::CmdRespawn() {
 void NetworkPlayer::RpcDamageVoxel(glm::vec3, std::int32_t, glm::vec3, glm::vec3, glm::vec3, std::int32_t) {}
 void NetworkPlayer::RpcPlayItemSound(std::int32_t, std::string) {}
 void NetworkPlayer::RpcShowTargetLifebarIndicator(Transform*, float) {}
-void NetworkPlayer::RpcAddItem(std::int32_t, std::int32_t, std::string) {}
 
 void NetworkPlayer::RpcSendTextChat(std::string text) {
     if (voxel::VoxelWorld* world = env ? env : voxel::VoxelWorld::Instance(runtime()))

@@ -210,6 +210,9 @@ void BuildPlayer(GameObject& o) {
     player.cameraRotationAnchor = &cameraPivot.transform();
     player.cameraAnchor = &cameraMount.transform();
     player.ArrowDisplay = Get(p, "arrowDisplay", player.ArrowDisplay);
+    player.Arrow = GameTemplates::ARROW;
+    player.BloodParticles = GameTemplates::BLOOD_PARTICLES;
+    player.MuzzleFlash = GameTemplates::MUZZLE_FLASH;
 
     o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
@@ -346,7 +349,10 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
     RegisterHandModels(runtime);
+    RegisterObjectTemplates(runtime);
 }
+
+std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     RandomWorld::ContinueOrStartNewGame(runtime);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace qs {
+class BoxModel;
 class GameObject;
 class Runtime;
 class Scene;
@@ -20,6 +23,21 @@ inline constexpr const char* NETWORK_MANAGER = "NetworkManager";
 inline constexpr std::uint32_t PLAYER_ASSET_ID = 0x51500100;
 inline constexpr std::uint64_t WORLD_SCENE_ID = 0x51570001;  // the world object of the "Game" scene
 inline constexpr int HIT_BOX_LAYER = 9;
+// World objects (object_templates.cpp). Item world templates take their ids from their names.
+inline constexpr const char* DROPPED_VOXEL = "DroppedVoxel";  // world.json "voxelPrefab" names it
+inline constexpr const char* ARROW = "Arrow";                 // the flying arrow
+inline constexpr const char* ARROW_PICKUP = "ArrowPickup";    // an arrow lying where it struck
+inline constexpr const char* BLOOD_PARTICLES = "BloodParticles";
+inline constexpr const char* MUZZLE_FLASH = "MuzzleFlash";
+inline constexpr std::uint32_t DROPPED_VOXEL_ASSET_ID = 0x51500201;
+inline constexpr std::uint32_t ARROW_ASSET_ID = 0x51500202;
+inline constexpr std::uint32_t ARROW_PICKUP_ASSET_ID = 0x51500203;
+inline constexpr std::uint32_t BLOOD_PARTICLES_ASSET_ID = 0x51500204;
+inline constexpr std::uint32_t MUZZLE_FLASH_ASSET_ID = 0x51500205;
+inline constexpr std::uint32_t ITEM_ASSET_ID_BASE = 0x51510000;  // | 16 bits of the template name's hash
+// Dropped items lie on their own layer, which the characters' bodies walk through and block
+// placement ignores; the bomb stays on the default layer so that it strikes characters.
+inline constexpr int ITEM_LAYER = 10;
 }  // namespace GameTemplates
 
 struct GameContentSettings {
@@ -33,6 +51,11 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings =
 
 // The "Game" scene's builder (registered by RegisterGameContent; scenes that extend it call it).
 void BuildGameScene(Scene& scene);
+
+// The dropped items, arrows, bombs and effects (object_templates.cpp); called by RegisterGameContent.
+void RegisterObjectTemplates(Runtime& runtime);
+// A box model from assets/models/<name>.json, read once per runtime; null when there is none.
+std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the
