@@ -7,6 +7,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "game/objects/network_item.h"
 #include "net/network_animator.h"
 #include "support/spine_session.h"
 #include "voxel/keyboard_mouse_input.h"
@@ -133,6 +134,22 @@ TEST_F(LocalControl, ZPutsTheItemAwayAndJumpFiresTheNetworkedTriggerAlsoOverTheU
         Press({}, -1);
         EXPECT_EQ(Inventory().selectedItemIndex(), overUi ? 0 : 1) << "over the UI: " << overUi;
     }
+}
+
+TEST_F(LocalControl, TheRightButtonThrowsTheItemInHandButNotOverTheUi) {
+    const voxel::ItemDefinition* planks = World().content().Item("Planks");
+    auto droppedOnServer = [&] { return s.group[0]->scenes().FindObjectsOfType<game::NetworkItem>().size(); };
+    Press({"7"});
+    ASSERT_EQ(Hand(), "Planks");
+    const float before = Inventory().GetItemQuantity(planks);
+    Press({"Mouse1"});
+    EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1);
+    EXPECT_TRUE(s.group.StepUntil([&] { return droppedOnServer() == 1; }, 30)) << "the thrown block is in the world";
+    PointerOverPanel();
+    Press({"Mouse1"});
+    s.group.Step(5);
+    EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1) << "a click on a panel is the panel's";
+    EXPECT_EQ(droppedOnServer(), 1u);
 }
 
 TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
