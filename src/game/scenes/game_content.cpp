@@ -333,7 +333,8 @@ void RegisterHandModels(Runtime& r) {
         if (name.empty() || r.templates().Has(name)) continue;
         const bool pistol = item.GetString("weaponType") == "Pistol";
         const bool musket = item.GetString("weaponType").rfind("Musket", 0) == 0;
-        const std::string modelName = item.name == "HandVoxel" ? "HandVoxel" : item.name;
+        // The block in hand is a plain cube that takes the icon of whatever block is held.
+        const std::string modelName = item.name == "HandVoxel" ? "BlockInHand" : item.name;
         r.templates().Register(name, [pistol, musket, modelName](GameObject& o) {
             o.AddComponent<Renderer>().model = Model(o.runtime(), modelName);
             if (pistol || musket) Child(o, pistol ? "PistolTip" : "MusketTip", {0, 0.05f, pistol ? 0.25f : 0.9f});

@@ -187,6 +187,8 @@ TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
     EXPECT_FALSE(stone->activeSelf());
     EXPECT_NE(stone->GetComponent<Renderer>()->material().mainTexture,
               sand->GetComponent<Renderer>()->material().mainTexture);
+    // The texture the client loads: the block's icon under textures/.
+    EXPECT_EQ(stone->GetComponent<Renderer>()->material().mainTexture, "icons/" + Item(*c1, "Stone")->icon);
 
     own.SetHandItem(Item(*c1, "SwordCurved"));
     GameObject* sword = own.currentItemGameObject;
