@@ -152,6 +152,29 @@ TEST_F(LocalControl, TheRightButtonThrowsTheItemInHandButNotOverTheUi) {
     EXPECT_EQ(droppedOnServer(), 1u);
 }
 
+TEST_F(LocalControl, GoingIntoTheWaterAndOutAgainEachEmptyTheHand) {
+    const voxel::VoxelDefinition* water = World().content().Voxel("Water");
+    ASSERT_NE(water, nullptr);
+    const glm::dvec3 feet = glm::dvec3(Own().transform().position());
+    auto flood = [&](const voxel::VoxelDefinition* type) {
+        voxel::PlaceOptions quiet;
+        quiet.playSound = false;
+        for (int dy = 0; dy <= 2; ++dy) World().PlaceVoxel(feet + glm::dvec3(0, dy, 0), type, quiet);
+    };
+    Press({"2"});
+    ASSERT_EQ(Hand(), "Pistol");
+    flood(water);
+    s.group.Step(2);
+    EXPECT_TRUE(Own().isSwimming);
+    EXPECT_EQ(Hand(), "") << "in the water";
+    Press({"1"});
+    EXPECT_EQ(Hand(), "SwordCurved") << "an item may be taken while swimming";
+    flood(nullptr);
+    s.group.Step(2);
+    EXPECT_FALSE(Own().isSwimming);
+    EXPECT_EQ(Hand(), "") << "and is put away on climbing out";
+}
+
 TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
     Press({"2"});
     World().input()->enabled = false;  // a menu or the console is open
