@@ -98,11 +98,21 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
     in.time = s.time;
 
     const BoxModel& m = *renderer.model;
+    s.before.clear();
     for (const ModelBone& b : m.bones) {
         Transform* t = renderer.transform().FindDeep(b.name);
         if (!t) continue;
-        t->SetLocalEulerAngles(b.rotation + Offset(b.name, in));
+        s.before.emplace_back(t, t->localRotation());
+        t->Rotate(Offset(b.name, in));
     }
+}
+
+void BonePoser::Restore(Renderer& renderer) {
+    auto it = _states.find(&renderer);
+    if (it == _states.end()) return;
+    // Later bones first: a model naming one bone twice gets its first rotation back.
+    for (auto b = it->second.before.rbegin(); b != it->second.before.rend(); ++b) b->first->SetLocalRotation(b->second);
+    it->second.before.clear();
 }
 
 void BonePoser::Forget() {

@@ -87,6 +87,10 @@ public:
     Transform* cameraAnchor = nullptr;
     std::string ArrowDisplay;                // template of the arrow shown on the drawn bow
     glm::vec3 spineAdjustment{0, -90, -90};  // degrees
+    // Degrees: the adjustment under which this rig's chest faces the way the camera looks. The
+    // per-weapon adjustments are turned about it, so a rig whose bones rest along the body's own
+    // axes (ours) aims with the view instead of twisting sideways.
+    glm::vec3 spineRigAdjustment{0, -90, -90};
     Transform* spine = nullptr;
 
     // --- synchronised state; declaration order is the wire order

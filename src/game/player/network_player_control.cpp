@@ -13,11 +13,25 @@
 #include "voxel/player_inventory.h"
 #include "voxel/voxel_world.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <cmath>
 
 namespace qs::game {
 
 using voxel::InputButtonNames;
+
+namespace {
+
+// The rotation that turning about an object's own axes by `degrees` gives (as Transform::Rotate):
+// about y, then x, then z.
+glm::quat EulerRotation(const glm::vec3& degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+}  // namespace
 
 void NetworkPlayer::LocalFrame() {
     CheckSwimming();
@@ -42,8 +56,7 @@ void NetworkPlayer::CheckSwimming() {
 void NetworkPlayer::FollowLook() {
     if (!cam) return;
     if (spine) {
-        spine->SetRotation(cam->rotation());
-        spine->Rotate(spineAdjustment);
+        spine->SetRotation(cam->rotation() * EulerRotation(spineAdjustment) * glm::inverse(EulerRotation(spineRigAdjustment)));
         if (spineRotationSync && spineRotationSync != spine) spineRotationSync->SetRotation(spine->rotation());
     }
     if (!cameraAnchor || !cameraRotationAnchor) return;

@@ -175,6 +175,22 @@ TEST_F(LocalControl, GoingIntoTheWaterAndOutAgainEachEmptyTheHand) {
     EXPECT_EQ(Hand(), "") << "and is put away on climbing out";
 }
 
+TEST_F(LocalControl, TheUpperBodyTurnsWithTheLookOnEveryCopy) {
+    PressZ();  // bare hands: the rig's own straight stance
+    Keys().cursorLocked = true;
+    Keyboard().devices.mouseDeltaY = 150;  // look up (y grows upward)
+    s.group.Step();
+    Keyboard().devices.mouseDeltaY = 0;
+    s.group.Step(2);
+    NetworkPlayer& own = Own();
+    ASSERT_NE(own.spine, nullptr);
+    ASSERT_GT(own.cam->forward().y, 0.3f);
+    EXPECT_GT(glm::dot(own.spine->forward(), own.cam->forward()), 0.999f);
+    NetworkPlayer& onServer = s.OnServer(*c1);
+    EXPECT_TRUE(s.group.StepUntil([&] { return glm::dot(onServer.spine->forward(), own.cam->forward()) > 0.99f; }, 60))
+        << "the server's copy looks up too";
+}
+
 TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
     Press({"2"});
     World().input()->enabled = false;  // a menu or the console is open
