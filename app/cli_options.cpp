@@ -54,6 +54,20 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_BIND")->check(CLI::ValidIPV4);
     cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
+    // Remote services.
+    cli.add_option("--config-host", options.configHost,
+                   "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")
+        ->envname("QS_CONFIG_HOST");
+    cli.add_option("--config-url", options.configUrl, "Whole https url of the configuration document, in place of --config-host")
+        ->envname("QS_CONFIG_URL")
+        ->check([](const std::string& v) {
+            return v.rfind("https://", 0) == 0 ? std::string() : std::string("expected an https:// url");
+        });
+    cli.add_option("--ca-file", options.caFile, "PEM file of extra trusted certificates, beside the system's store")
+        ->envname("QS_CA_FILE")->check(CLI::ExistingFile);
+    if (!server)
+        cli.add_flag("--print-config", options.printConfig,
+                     "Download the configuration once, print it as key = value lines and end (1 when the download fails)");
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");

@@ -2,7 +2,9 @@
 // headless where there is none or when built without the client.
 #include "app/cli_options.h"
 #include "app/signals.h"
+#include "game/app/print_config.h"
 #include "game/app/program.h"
+#include <iostream>
 #if QS_WINDOWED
 #include "client/client_program.h"
 #endif
@@ -10,6 +12,7 @@
 int main(int argc, char** argv) {
     qs::game::ProgramOptions options;
     if (auto code = qs::app::ParseCommandLine(argc, argv, qs::app::ProgramKind::Game, options)) return *code;
+    if (options.printConfig) return qs::game::PrintConfig(options, std::cout, std::cerr);
     qs::app::InstallStopSignals();
 #if QS_WINDOWED
     return qs::client::RunGame(options, qs::app::StopRequested());

@@ -7,6 +7,8 @@ find_package(spdlog CONFIG REQUIRED)
 find_package(nlohmann_json CONFIG REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
 find_package(CURL REQUIRED)
+# The HTTP client adds an extra CA file to curl's OpenSSL store; the tests' HTTPS server is OpenSSL too.
+find_package(OpenSSL REQUIRED)
 find_package(glm CONFIG REQUIRED)
 find_package(zstd CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libglew-dev libgl-dev libimgui-dev libstb-dev libenet-dev libsqlite3-dev
-  libspdlog-dev libfmt-dev libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libglm-dev
+  libspdlog-dev libfmt-dev libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev ca-certificates libglm-dev
   libzstd-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 libglx-mesa0 python3 iproute2
 )

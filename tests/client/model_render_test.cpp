@@ -5,6 +5,7 @@
 #include "client/models/model_renderer.h"
 #include "client/terrain/terrain_renderer.h"
 #include "engine/render/renderer.h"
+#include "game/objects/network_item.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"
 
@@ -84,6 +85,16 @@ TEST_F(ModelRenderTest, BoxesFollowTheirBone) {
     EXPECT_GT(Centre(Draw()).g, 100);
     r.transform().FindDeep("Arm")->SetPosition({3, 0, 0});  // the bone moves, the object stays
     EXPECT_EQ(Centre(Draw()), glm::ivec3(0, 0, 0));
+}
+
+TEST_F(ModelRenderTest, ADroppedBlockShowsItsVoxelIcon) {
+    // Set on the renderer the way a dropped block item names its icon.
+    Renderer& r = Add({0, 0, 0}, {1, 1, 1, 1});
+    r.material().mainTexture = game::NetworkItem::IconTexture("sand");
+    const glm::ivec3 c = Centre(Draw());
+    EXPECT_FALSE(rt.log.Contains("not found")) << "the icon is a texture the client has";
+    EXPECT_NE(c, glm::ivec3(0, 0, 0));
+    EXPECT_GT(c.r, c.b) << "sand is yellowish, not the untextured white";
 }
 
 TEST_F(ModelRenderTest, BurstsBecomeParticlesThatFadeAway) {

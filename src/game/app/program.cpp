@@ -3,10 +3,12 @@
 #include "engine/app_info.h"
 #include "engine/data_folder.h"
 #include "engine/frame_loop.h"
+#include "engine/http/http_client.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
+#include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "net/lan_address.h"
@@ -26,7 +28,11 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     limits.maxPlayers = options.maxPlayers;
     limits.authenticationTimeout = options.authTimeout;
     if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
-    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
+    http::HttpClient::Of(*runtime).Configure({.caFile = options.caFile});
+    ConfigLoader::Configure(*runtime, {.host = options.configHost, .url = options.configUrl});
+    // The lobby starts the configuration download on every visit, as the main menu will.
+    Runtime* r = runtime.get();
+    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
     GameContentSettings content;
     content.workerThreads = options.threads;
     RegisterGameContent(*runtime, content);

@@ -3,11 +3,14 @@
 #include "engine/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
+#include "game/objects/network_item.h"
 #include "game/world/living_entity.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/world_state.h"
+#include "net/network_client.h"
 #include "net/network_server.h"
 #include "net/remote_call_table.h"
 #include "net/server_guard.h"
@@ -29,11 +32,13 @@ void BombExploder::OnStartServer() {
     }
     Invoke(FUSE, countdown, [this] { Explode(); });
     // A bomb leaves the thrower's hands from inside the thrower's body; it must not go off there.
+    // Only its solid shape ignores the thrower: the pickup zone still lets the thrower take it back.
     if (ILivingEntity* thrower = Owner()) {
         PhysicsWorld& physics = PhysicsWorld::Of(runtime());
-        const auto own = gameObject().GetComponentsInChildren<Collider>(true);
-        for (Collider* theirs : thrower->GetTransform().gameObject().GetComponentsInChildren<Collider>(true))
-            for (Collider* mine : own) physics.IgnoreCollision(*mine, *theirs);
+        const auto theirs = thrower->GetTransform().gameObject().GetComponentsInChildren<Collider>(true);
+        for (Collider* mine : gameObject().GetComponentsInChildren<Collider>(true))
+            if (!mine->isTrigger)
+                for (Collider* other : theirs) physics.IgnoreCollision(*mine, *other);
     }
 }
 
@@ -43,10 +48,21 @@ void BombExploder::CancelFuse() {
 }
 
 void BombExploder::OnCollisionEnter(const Collision& collision) {
+    if (collision.collider) Strike(*collision.collider);
+}
+
+// Characters are struck through their hit boxes, which are triggers.
+void BombExploder::OnTriggerEnter(Collider& other) { Strike(other); }
+
+void BombExploder::Strike(Collider& other) {
     // A bomb lying unlit is only a pickup: walking into it sets nothing off.
-    if (!isServer() || !isArmed || hasExploded || !collision.collider) return;
-    Transform* root = collision.collider->transform().root();
+    if (!isServer() || !isArmed || hasExploded) return;
+    Transform* root = other.transform().root();
     if (!root || !root->gameObject().GetComponentInChildren<NetworkDamageTaker>(true)) return;
+    // Once the pickup zone is open, a living player who touches the bomb takes it instead.
+    if (auto* item = GetComponent<NetworkItem>(); item && item->itemPickerTriggerCollider &&
+                                                  item->itemPickerTriggerCollider->enabled())
+        if (IPlayer* player = root->gameObject().GetComponentInChildren<IPlayer>(); player && player->isAlive()) return;
     CancelInvoke(FUSE);
     Explode();
 }
@@ -61,7 +77,9 @@ void BombExploder::Explode() {
     if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(r)) {
         const glm::dvec3 at = glm::dvec3(position) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
         world->DamageBlocksInRadius(at, damage, static_cast<float>(damageRadius));
-        SendRpc(&BombExploder::RpcExplode, position);
+        // The bomb is gone before a host's own client would read the call: it sees the blast now.
+        SendRpcToOthers(nullptr, &BombExploder::RpcExplode, position);
+        if (net::NetworkClient::For(r).sharesServerRuntime()) RpcExplode(position);
     }
     if (WorldState* state = WorldState::Instance(r))
         state->AreaDamage(position, static_cast<float>(damageRadius), static_cast<float>(damage), Owner());

@@ -47,9 +47,13 @@ public:
 
     void OnStartServer() override;
     void OnCollisionEnter(const Collision& collision) override;
+    void OnTriggerEnter(Collider& other) override;
 
     const net::RemoteCallTable* RemoteCalls() const override;
     void RpcExplode(glm::vec3 position);
+
+private:
+    void Strike(Collider& other);
 };
 
 }  // namespace qs::game

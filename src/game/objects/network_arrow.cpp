@@ -50,17 +50,28 @@ void NetworkArrow::Start() {
 }
 
 void NetworkArrow::OnCollisionEnter(const Collision& collision) {
+    NetworkDamageTaker* zone =
+        collision.collider ? collision.collider->gameObject().GetComponentInChildren<NetworkDamageTaker>() : nullptr;
+    const glm::vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
+    const glm::vec3 normal = collision.contacts.empty() ? glm::vec3(0) : collision.contacts.front().normal;
+    Strike(zone, point, normal);
+}
+
+// Hit boxes are triggers: an arrow strikes a character there, and passes through other triggers.
+void NetworkArrow::OnTriggerEnter(Collider& other) {
+    if (auto* zone = other.GetComponent<NetworkDamageTaker>())
+        Strike(zone, other.ClosestPoint(transform().position()), -transform().forward());
+}
+
+void NetworkArrow::Strike(NetworkDamageTaker* zone, const glm::vec3& point, const glm::vec3& normal) {
+    // Only the first thing struck counts, even when two are touched in one step.
     if (!isServer() || spent) return;
     spent = true;
     Runtime& r = runtime();
     Scene& scene = gameObject().scene();
     GameObject* left = nullptr;
-    NetworkDamageTaker* zone = nullptr;
-    if (collision.collider) zone = collision.collider->gameObject().GetComponentInChildren<NetworkDamageTaker>();
     if (zone) {
         if (WorldState* world = WorldState::Instance(r)) world->CharacterGetDamage(zone, Owner(), damage);
-        const glm::vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
-        const glm::vec3 normal = collision.contacts.empty() ? glm::vec3(0) : collision.contacts.front().normal;
         if (!BloodParticles.empty()) {
             left = r.templates().Instantiate(BloodParticles, scene, point);
             // The normal's components read as Euler degrees: only a scatter of the effect's turn.

@@ -6,6 +6,8 @@
 #include "engine/physics/physics_listener.h"
 #include "net/networked_component.h"
 
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,7 @@ class Rigidbody;
 namespace qs::game {
 
 class ILivingEntity;
+class NetworkDamageTaker;
 
 class NetworkArrow : public net::NetworkedComponent, public PhysicsListener {
 public:
@@ -41,6 +44,10 @@ public:
 
     void Start() override;
     void OnCollisionEnter(const Collision& collision) override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    void Strike(NetworkDamageTaker* zone, const glm::vec3& point, const glm::vec3& normal);
 };
 
 }  // namespace qs::game

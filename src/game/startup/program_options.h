@@ -44,6 +44,13 @@ struct ProgramOptions {
     bool noVsync = false;
     int benchFrames = 0;     // render this many frames, print frame-time figures, then end
     int viewDistance = 8;    // chunks
+
+    // Remote services (QS_CONFIG_HOST, QS_CONFIG_URL, QS_CA_FILE): the configuration server has no
+    // default, so without one nothing is downloaded.
+    std::string configHost;    // host name: the document is https://HOST:2221/Config.xml
+    std::string configUrl;     // the document's whole https url, in place of configHost
+    std::string caFile;        // PEM file of certificates trusted beside the system's store
+    bool printConfig = false;  // download the configuration once, print it as key = value lines, end
 };
 
 }  // namespace qs::game

@@ -1,6 +1,7 @@
 // Dropped items over a host and clients: what a client learns of a block item, the pickup zone
 // that opens late, the flight to the first living toucher, delivery of whole units to the
 // picker's own inventory, and removal of items that fell off the world or lost their item.
+#include "engine/audio/audio_source.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/renderer.h"
 #include "game/world/world_state.h"
@@ -60,6 +61,7 @@ TEST_F(DroppedItems, ThePickupZoneOpensLateAndTheItemFliesToItsPicker) {
     // Frames of 1/60 s: the zone is shut for the first 0.75 s however close the player stands.
     s.group.Step(44);
     EXPECT_EQ(item.currentNetworkPlayer, nullptr) << "picked up before the zone opened";
+    EXPECT_NEAR(item.transform().position().y, ground.y + 0.125f, 0.05f) << "it came to rest on the floor";
     ASSERT_TRUE(s.group.StepUntil([&] { return item.currentNetworkPlayer != nullptr; }, 10));
     EXPECT_EQ(item.currentNetworkPlayer, &picker);
     EXPECT_EQ(item.rb, nullptr) << "a picked item stops falling";
@@ -71,6 +73,9 @@ TEST_F(DroppedItems, ThePickupZoneOpensLateAndTheItemFliesToItsPicker) {
     EXPECT_FALSE(alive) << "delivered items are removed";
     EXPECT_FLOAT_EQ(Sand(*peers[2]), othersBefore);
     EXPECT_EQ(peers[1]->log.Count("Got: 2x Sand"), 1);
+    bool heard = false;
+    for (const auto& [clip, volume] : Local(*peers[1]).GetComponent<AudioSource>()->TakeOneShots()) heard |= clip->name == "pickup";
+    EXPECT_TRUE(heard) << "the item's pickup sound";
     EXPECT_EQ(peers[2]->log.Count("Got: 2x Sand"), 0) << "only the picker's own client acts";
     EXPECT_EQ(host->log.Count("Got: 2x Sand"), 0);
 }
