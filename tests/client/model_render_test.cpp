@@ -4,12 +4,15 @@
 #include "client/gl/image.h"
 #include "client/models/model_renderer.h"
 #include "client/terrain/terrain_renderer.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
 #include "engine/render/renderer.h"
 #include "game/objects/network_item.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"
 
 #include <GL/glew.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 namespace qs::client {
@@ -139,6 +142,12 @@ TEST(BonePoser, ThePoseIsLaidOverTheGamesOwnTurnsForDrawingAndTakenOffAfter) {
     model->bones.push_back({"Biped L Thigh", -1, {-0.1f, 0.9f, 0}, {0, 0, 0}});
     r.model = model;
     r.BuildBones();
+    // As on another player's copy: the animator has "Speed" but its owner's value never arrives.
+    std::string error;
+    auto controller = AnimatorController::FromJson(nlohmann::json::parse(R"({"name": "P", "parameters": [{"name": "Speed", "type": "float"}],
+        "layers": [{"name": "Base", "states": [{"name": "Idle", "length": 1, "loop": true}]}]})"), error);
+    ASSERT_NE(controller, nullptr) << error;
+    o.AddComponent<Animator>().SetController(controller);
     Transform& spine = *o.transform().FindDeep("Biped Spine1");
     Transform& thigh = *o.transform().FindDeep("Biped L Thigh");
     BonePoser poser;

@@ -84,7 +84,8 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
     Animator* animator = renderer.gameObject().GetComponentInParent<Animator>();
     if (animator) {
         static const int SPEED = Animator::StringToHash("Speed");
-        if (animator->HasParameter(SPEED)) in.speed = animator->GetFloat(SPEED);
+        // A copy of another player never hears its owner's "Speed": what it is seen to move counts too.
+        if (animator->HasParameter(SPEED)) in.speed = std::max(animator->GetFloat(SPEED), measured);
         in.attack = StateProgress(*animator, {"Attack", "Shoot", "Strike", "Bite"}, false);
         in.hit = StateProgress(*animator, {"Hit", "Damage"}, true);
         in.death = StateProgress(*animator, {"Death", "Die", "Dead"}, true);
