@@ -93,6 +93,25 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         cli.add_option("--bench-frames", options.benchFrames, "Render this many frames, print frame times, draw calls and triangles, then quit")
             ->check(CLI::Range(1, 1000000));
         cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks")->check(CLI::Range(1, 32));
+        // Ads and analytics: deployment settings, none of them with a built-in server.
+        cli.add_option("--ad-server", options.adServer, "https URL of the VAST ad server (none: no ads)")
+            ->envname("QS_AD_SERVER");
+        cli.add_option("--admob-banner-id", options.admobBannerId, "Ad unit id of the Google provider's banner");
+        cli.add_option("--admob-interstitial-id", options.admobInterstitialId, "Ad unit id of its skippable ad");
+        cli.add_option("--admob-rewarded-id", options.admobRewardedId, "Ad unit id of its rewarded ad");
+        cli.add_option("--video-ads-game-id", options.videoAdsGameId, "Game id of the second ad provider");
+        cli.add_option("--video-ads-interstitial-id", options.videoAdsInterstitialId, "Its skippable ad unit id");
+        cli.add_option("--video-ads-rewarded-id", options.videoAdsRewardedId, "Its rewarded ad unit id");
+        cli.add_option("--video-ads-banner-id", options.videoAdsBannerId, "Its banner ad unit id");
+        cli.add_option("--skippable-ad-limit", options.skippableAdLimit,
+                       "Seconds a skippable ad may hold up a new game (0: no limit)")
+            ->envname("QS_SKIPPABLE_AD_LIMIT")->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+        cli.add_option("--analytics-id", options.analyticsId, "Measurement id of the analytics service")
+            ->envname("QS_ANALYTICS_ID");
+        cli.add_option("--analytics-secret", options.analyticsSecret, "API secret of its measurement protocol")
+            ->envname("QS_ANALYTICS_SECRET");
+        cli.add_option("--analytics", options.analytics, "Switch analytics on or off (kept as the player's choice)")
+            ->check(CLI::IsMember({"on", "off"}));
     }
     try {
         cli.parse(argc, argv);

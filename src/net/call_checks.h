@@ -36,7 +36,8 @@ struct Arg {
     std::tuple<Checks...> checks;
 };
 
-// A state of the target the call needs whatever its arguments; `test` takes the component.
+// A state of the target the call needs; `test` takes the component, or the component and every
+// argument when the state depends on how they go together (a damage that depends on the mode).
 template <class Test>
 struct Precondition {
     const char* failure;  // the whole reason in the drop line

@@ -191,8 +191,13 @@ private:
             });
             AddChecks<Wire, I + 1>(out, std::move(rest)...);
         } else {
-            out.push_back([rule = std::move(rule)](const C& self, const Wire&) {
-                return rule.test(self) ? std::string() : std::string(rule.failure);
+            out.push_back([rule = std::move(rule)](const C& self, const Wire& args) {
+                bool met;
+                if constexpr (std::is_invocable_v<decltype(rule.test) const&, const C&>)
+                    met = rule.test(self);
+                else  // a state that depends on how the arguments go together
+                    met = std::apply([&](const auto&... a) { return rule.test(self, a...); }, args);
+                return met ? std::string() : std::string(rule.failure);
             });
             AddChecks<Wire, I>(out, std::move(rest)...);
         }

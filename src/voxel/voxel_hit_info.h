@@ -53,6 +53,7 @@ struct RayCastOptions {
     ColliderMode colliderMode = ColliderMode::IgnoreColliders;
     const qs::GameObject* ignore = nullptr;
     int layerMask = -1;
+    bool hitTriggers = false;  // trigger colliders stop the ray too (hit boxes of characters)
     // Ray casts never create chunks: a chunk that is not loaded lets the ray through.
 };
 

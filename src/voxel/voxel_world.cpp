@@ -69,6 +69,7 @@ void VoxelWorld::Awake() {
         qs::QueryOptions q;
         q.hitVoxels = false;
         q.layerMask = static_cast<qs::LayerMask>(options.layerMask);
+        if (options.hitTriggers) q.triggers = qs::QueryTriggerInteraction::Collide;
         if (options.colliderMode == ColliderMode::IgnoreObject && options.ignore) q.ignoreRoot = &options.ignore->transform();
         const glm::dvec3 pivot(pivotOffset.x, 0, pivotOffset.z);
         qs::RaycastHit r;

@@ -5,6 +5,8 @@
 #include "client/ui/ui_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/runtime_textures.h"
 #include "engine/ui/text.h"
 #include "gl_scene.h"
 #include "support/temp_dir.h"
@@ -105,6 +107,26 @@ TEST_F(UiRenderTest, SpritesAreTintedAndShowThePartTheirOffsetAndScalePick) {
         EXPECT_EQ(At(shot, x + 10, y + 30), c.upperLeft) << c.what;
         EXPECT_EQ(At(shot, x + 30, y + 30), c.upperRight) << c.what;
     }
+}
+
+TEST_F(UiRenderTest, RuntimeTexturesAreShownTopRowUpAndUploadedAgainWhenReplaced) {
+    auto texture = [](std::vector<std::uint8_t> rgba) {
+        auto t = std::make_shared<ui::RuntimeTexture>();
+        t->width = t->height = 2;
+        t->rgba = std::move(rgba);
+        return t;
+    };
+    // Red on the top row, blue below (rows top first, as a decoded picture has them).
+    auto& store = ui::RuntimeTextures::Of(*ui.rt);
+    store.Set("ad", texture({255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}));
+    ui.Box("Ad", {100, 40}, {80, 80}).AddComponent<ui::RawImage>().texture = ui::RuntimeTextures::TextureName("ad");
+    const Image first = Draw();
+    EXPECT_EQ(At(first, 140, 110), glm::ivec3(255, 0, 0)) << "top";
+    EXPECT_EQ(At(first, 140, 50), glm::ivec3(0, 0, 255)) << "bottom";
+    store.Set("ad", texture(std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}));
+    EXPECT_EQ(At(Draw(), 140, 110), glm::ivec3(0, 255, 0));
+    store.Remove("ad");
+    EXPECT_EQ(At(Draw(), 140, 110), glm::ivec3(255, 255, 255)) << "only its own colour once the entry is gone";
 }
 
 TEST_F(UiRenderTest, TextMarkupColoursItsRunsAndTheCrosshairIsCentred) {

@@ -1,6 +1,9 @@
 # Checks that the folders of src/game form a one-way order. Lowest first:
 #
 #   startup   the start-up driver, loading lists, the program options and the scene names
+#   ads       the ad service selection, both ad providers and the analytics start-up: they need
+#             only the start-up's routine runner, its Initializable and the remote configuration,
+#             and the lobby and respawn menus (hosting) call them, so they sit right above startup
 #   frontend  what is seen and heard around play: the ambience, the dedicated server's notice
 #   world     the world state, its damage routing and island, and the contracts of what lives
 #             in it (ILivingEntity, ICreature, IPlayer)
@@ -18,7 +21,7 @@
 #   cmake -DGAME_DIR=<path to src/game> -P folder_order_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(ORDER startup frontend world objects player hosting scenes app)
+set(ORDER startup ads frontend world objects player hosting scenes app)
 
 if(NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "GAME_DIR '${GAME_DIR}' is not a folder")

@@ -12,6 +12,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rich_text.h"
+#include "engine/ui/runtime_textures.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8.h"
 #include "voxel/player/first_person_controller.h"
@@ -39,6 +40,8 @@ UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsD
 UiRenderer::~UiRenderer() {
     for (auto& [name, t] : _textures)
         if (t) glDeleteTextures(1, &t);
+    for (auto& [name, u] : _runtimeUploads)
+        if (u.texture) glDeleteTextures(1, &u.texture);
     if (_ready) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -74,6 +77,24 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
 }
 
 std::uint64_t UiRenderer::TextureOf(const std::string& name) {
+    if (name.starts_with(ui::RuntimeTextures::PREFIX)) {
+        auto pixels = _drawing ? ui::RuntimeTextures::Of(*_drawing).Find(name) : nullptr;
+        Upload& u = _runtimeUploads[name];
+        if (!pixels) return 0;
+        if (u.source.get() != pixels.get()) {
+            if (!u.texture) glGenTextures(1, &u.texture);
+            glBindTexture(GL_TEXTURE_2D, u.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels->width, pixels->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels->rgba.data());
+            u.source = pixels;
+        }
+        return u.texture;
+    }
     if (!IsSafeAssetName(name, false)) return 0;
     if (auto it = _textures.find(name); it != _textures.end()) return it->second;
     // A missing file is remembered as 0, so it is reported once.
@@ -278,6 +299,7 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
     ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetForegroundDrawList();
+    _drawing = &runtime;
     for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));
     // The crosshair the first-person controller asks for (while it captures the pointer), in its
     // colour and size; the settings' own when a scene has no such controller.

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <glm/vec4.hpp>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -59,6 +60,13 @@ private:
     ImFont* _font = nullptr;
     bool _ready = false;
     std::unordered_map<std::string, unsigned> _textures;  // 0 remembers a missing one
+    // Textures made while the game runs ("runtime:NAME"), uploaded again when their entry changes.
+    struct Upload {
+        std::shared_ptr<const void> source;  // kept, so a new entry never reuses its address
+        unsigned texture = 0;
+    };
+    std::unordered_map<std::string, Upload> _runtimeUploads;
+    Runtime* _drawing = nullptr;  // the runtime being drawn, for its runtime textures
 };
 
 }  // namespace qs::client

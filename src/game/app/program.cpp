@@ -3,9 +3,14 @@
 #include "engine/app_info.h"
 #include "engine/data_folder.h"
 #include "engine/frame_loop.h"
+#include "engine/game_object.h"
 #include "engine/http/http_client.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
+#include "game/ads/ads_services.h"
+#include "game/ads/advertising_viewer.h"
+#include "game/ads/firebase_init.h"
+#include "game/startup/dont_destroy_on_load.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
 #include "game/startup/config_loader.h"
@@ -17,6 +22,39 @@
 #include <filesystem>
 
 namespace qs::game {
+
+namespace {
+
+void ApplyAdsOptions(Runtime& r, const ProgramOptions& options) {
+    AdsSettings& ads = AdsServices::Of(r).settings;
+    auto set = [](std::string& setting, const std::string& option) {
+        if (!option.empty()) setting = option;
+    };
+    ads.adServer = options.adServer;
+    set(ads.bannerId, options.admobBannerId);
+    set(ads.interstitialId, options.admobInterstitialId);
+    set(ads.rewardedId, options.admobRewardedId);
+    set(ads.videoGameId, options.videoAdsGameId);
+    set(ads.videoInterstitialId, options.videoAdsInterstitialId);
+    set(ads.videoRewardedId, options.videoAdsRewardedId);
+    set(ads.videoBannerId, options.videoAdsBannerId);
+    ads.skippableTimeLimit = static_cast<float>(options.skippableAdLimit);
+    ads.measurementId = options.analyticsId;
+    ads.apiSecret = options.analyticsSecret;
+    if (!options.analytics.empty()) r.prefs().SetInt(std::string(ANALYTICS_OFF_PREF), options.analytics == "off");
+}
+
+}  // namespace
+
+// The start-up holder with the program's services, in the order they start: the ad service
+// selection, then analytics. It marks itself to survive scene loads on its first frame, so the
+// services are started once per run.
+void AddStartUpServices(Runtime& r) {
+    GameObject& holder = r.scenes().Active().CreateObject("StartUpServices");
+    auto& startUp = holder.AddComponent<DontDestroyOnLoad>();
+    startUp.initializableItems.push_back(&holder.AddComponent<AdvertisingViewer>());
+    startUp.initializableItems.push_back(&holder.AddComponent<FirebaseInit>());
+}
 
 std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const std::string& name) {
     RuntimeOptions ro;
@@ -36,6 +74,9 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     GameContentSettings content;
     content.workerThreads = options.threads;
     RegisterGameContent(*runtime, content);
+    ApplyAdsOptions(*runtime, options);
+    // A dedicated server has no player to show an ad to.
+    if (!options.dedicated) AddStartUpServices(*runtime);
     return runtime;
 }
 

@@ -17,6 +17,10 @@ namespace qs::game {
 // Makes the runtime a program runs on: data folder, log file, registered scenes.
 std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const std::string& name);
 
+// Adds the start-up holder that starts the ad service selection and analytics once, in that
+// order, on its first frame (MakeProgramRuntime does this for every program but a dedicated server).
+void AddStartUpServices(Runtime& runtime);
+
 // Whether the options give a headless program something to do: serve, host, join, search the
 // local network, or one of the window's own modes.
 bool AsksForAMode(const ProgramOptions& options);

@@ -102,6 +102,7 @@ void NetworkPlayer::OnStopServer() {
 
 void NetworkPlayer::Start() {
     Runtime& r = runtime();
+    RegisterAnimationEvents();
     if (Camera* main = Camera::Main(r)) cam = &main->transform();
     VPFPP = gameObject().GetComponentInChildren<voxel::FirstPersonController>(true);
     if (!GetComponent<AudioSource>()) gameObject().AddComponent<AudioSource>().spatialBlend = 1;
@@ -113,6 +114,7 @@ void NetworkPlayer::Start() {
     else
         ShowCorrentHandItem(currentItemCategory.get(), currentItemName.get());
     thisCharacterController = GetComponent<CharacterController>();
+    ShowTargetDamageIndicator();
     _firstFrameDone = true;
 }
 
@@ -284,10 +286,11 @@ void NetworkPlayer::LateUpdate() {
         return;
     }
     if (health.get() > 0) {
-        if (gameOver)
+        if (gameOver) {
             FinishRespawn();
-        else
+        } else {
             LocalFrame();
+        }
         return;
     }
     if (!gameOver) DeathStep();

@@ -5,6 +5,7 @@
 // network_player_commands.cpp.
 #pragma once
 
+#include "engine/animation/animation_event_receiver.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/event.h"
 #include "engine/object.h"
@@ -53,7 +54,7 @@ struct InventoryItemSetting {
     float quantity = 1;
 };
 
-class NetworkPlayer : public net::NetworkedComponent, public IPlayer {
+class NetworkPlayer : public net::NetworkedComponent, public IPlayer, public AnimationEventReceiver {
 public:
     static constexpr int VISIBLE_LIFEBAR_FRAMES = 12;
     static constexpr char SCORE_SEPARATOR = ':';
@@ -136,6 +137,31 @@ public:
     float indicatorCurrentValue = 1;
     float indicatorChangeStartTime = 0;
     std::int32_t hitFrame = 0;
+    // What the server allows beyond the client's own timing: commands of one attack arrive as
+    // far apart as they were sent, give or take the network's jitter.
+    static constexpr float ATTACK_JITTER_ALLOWANCE = 0.1f;  // seconds an attack may come early
+    static constexpr float BOMB_THROW_DELAY = 0.3f;         // seconds from the press to the throw
+    static constexpr float POTION_EXTRA_DELAY = 2;          // seconds added to a drink's cooldown
+    static constexpr float MAX_EYE_OFFSET = 2;              // metres a ray may start from the eye
+    static constexpr float PROJECTILE_REACH = 3;            // metres from the eye an arrow or bomb starts
+    static constexpr float BUILD_REACH_MARGIN = 2;          // metres beyond the crosshair's reach
+    static constexpr float EYE_HEIGHT = 1.6f;               // metres above the feet, without a camera pivot
+    static constexpr float MUZZLE_FLASH_TIME = 4;           // seconds a shot's flash lives
+    // Server: the hand item as the owner last reported it. A host's own player shares its object
+    // with the owner's view, which puts an item away before the server has handled the attack
+    // made with it.
+    const voxel::ItemDefinition* serverHandItem = nullptr;
+    WeaponType serverWeaponType = WeaponType::None;
+    double serverLastAttackTime = -1e9;   // server: game time of the last accepted attack
+    double serverLastDestroyTime = -1e9;  // server: of the last accepted destroy-button hit
+    double lastDestroyTime = -1e9;        // owner: of the last destroy-button press sent
+    // Server: the eye of this copy, where a client's rays start.
+    glm::vec3 EyePosition() const;
+    // Server: whether an attack now respects the hand item's cooldown (`straightDestroy`: the
+    // destroy button's own).
+    bool AttackCooldownOver(bool straightDestroy, double lead = 0) const;
+    // Server: what the hand item of this copy reaches and deals (`straightDestroy`: the destroy button).
+    HandItemParameters ServerHandParameters(bool straightDestroy) const;
     void ExecutePrimaryAttack();
     void ExecuteEntityRaycast(bool isStraightDestroy);
     void DelayedThrowBomb();
@@ -244,6 +270,11 @@ public:
     void OnHealthChanged(std::int32_t previous, std::int32_t current);
     void OnScoreChanged(std::int32_t previous, std::int32_t current);
     void OnTopPlayersChanged(const std::string& previous, const std::string& current);
+
+    // --- attack helpers (network_player_attacks.cpp)
+    void RegisterAnimationEvents();
+    void PlayOnce(const AudioClipRef& clip);
+    Routine RemoveAfter(Handle<GameObject> object, float seconds);
 
 private:
     void InitializeCharacter();

@@ -82,6 +82,8 @@ void NetworkPlayer::CmdSetHandItem(std::int32_t itemCategory, std::string itemOb
         if (!currentItem) {
             r.log().Error("NetworkPlayer CmdSetHandItem itemCategory: {} itemObjName: {}", CategoryName(category), itemObjName);
             currentWeaponType = WeaponType::None;
+            serverHandItem = nullptr;
+            serverWeaponType = WeaponType::None;
             return;
         }
         currentWeaponType = Weapon::GetWeaponType(currentItem);
@@ -89,6 +91,8 @@ void NetworkPlayer::CmdSetHandItem(std::int32_t itemCategory, std::string itemOb
         currentItemCategory = currentItem->category;
         lastUsedItemName = currentItemName.get();
     }
+    serverHandItem = currentItem;
+    serverWeaponType = currentWeaponType;
     SendRpc(&NetworkPlayer::RpcSetHandItem, static_cast<std::int32_t>(currentItemCategory.get()), currentItemName.get());
     // A server without a client of its own still needs the hand model (for the muzzle).
     if (!net::NetworkClient::For(r).active()) ShowCorrentHandItem(currentItemCategory.get(), currentItemName.get());

@@ -217,6 +217,15 @@ void BuildPlayer(GameObject& o) {
     o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
     body.cameraPivot = &cameraPivot.transform();
+    // Sounds of the attack animations and of a block that would not fit; none when not named.
+    auto clip = [&](const char* key) {
+        const std::string name = Get<std::string>(p, key, "");
+        return name.empty() ? AudioClipRef() : MakeClip(name);
+    };
+    player.hitSoundEffect = clip("hitSound");
+    player.deathSoundEffect = clip("deathSound");
+    player.BowReload = clip("bowReloadSound");
+    body.cancelBuildSound = clip("cancelBuildSound");
     body.SetEnabled(false);  // only the local player walks it
     o.AddComponent<voxel::VoxelPlayer>();
     o.AddComponent<voxel::VoxelWorldObject>().SetEnabled(false);  // a dedicated server switches it on
@@ -342,6 +351,13 @@ void RegisterHandModels(Runtime& r) {
     }
 }
 
+// The arrow lying on the drawn bow, from the arrow's own model.
+void RegisterArrowDisplay(Runtime& r) {
+    const std::string name = Get<std::string>(Tunables(r).player, "arrowDisplay", "");
+    if (name.empty() || r.templates().Has(name)) return;
+    r.templates().Register(name, [](GameObject& o) { o.AddComponent<Renderer>().model = Model(o.runtime(), "Arrow"); });
+}
+
 }  // namespace
 
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
@@ -350,6 +366,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
     runtime.templates().Register(GameTemplates::NETWORK_MANAGER, BuildNetworkManager);
     RegisterHandModels(runtime);
+    RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
 }
 

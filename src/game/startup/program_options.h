@@ -51,6 +51,16 @@ struct ProgramOptions {
     std::string configUrl;     // the document's whole https url, in place of configHost
     std::string caFile;        // PEM file of certificates trusted beside the system's store
     bool printConfig = false;  // download the configuration once, print it as key = value lines, end
+
+    // Ads and analytics (quarrystead only). Defaults also come from QS_AD_SERVER,
+    // QS_SKIPPABLE_AD_LIMIT, QS_ANALYTICS_ID and QS_ANALYTICS_SECRET; empty ids keep the built-in ones.
+    std::string adServer;            // https URL of the VAST ad server; empty: no ads are shown
+    std::string admobBannerId, admobInterstitialId, admobRewardedId;  // the Google provider's ad units
+    std::string videoAdsGameId, videoAdsInterstitialId, videoAdsRewardedId, videoAdsBannerId;  // the second provider's
+    double skippableAdLimit = 30;    // seconds a skippable ad may hold up a new game; 0: no limit
+    std::string analyticsId;         // measurement id of the analytics service
+    std::string analyticsSecret;     // its measurement protocol API secret
+    std::string analytics;           // "on" or "off": stored as the player's choice; empty: keep it
 };
 
 }  // namespace qs::game

@@ -43,6 +43,7 @@ public:
     qs::AudioClipRef footstepSound, jumpSound, landSound, waterSound;
     float stepLength = 2.2f;  // units walked between footsteps
     bool cancelSound = false;  // silences steps, jumps and landings (menus, respawn)
+    qs::AudioClipRef cancelBuildSound;  // a block that would not fit where it was aimed
     // Crosshair.
     bool showCrosshair = true;
     qs::Color crosshairColor{1, 1, 1, 0.8f};
@@ -72,6 +73,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    // Tells the player an action was refused (a block that would not fit).
+    void PlayCancelSound() { Sound(cancelBuildSound); }
 
 private:
     InputController* Input() const;

@@ -229,7 +229,9 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
     const float nan = std::nanf("");
     const float inf = std::numeric_limits<float>::infinity();
     const std::string longName(NetworkPlayer::MAX_NAME_LENGTH + 1, 'x');
-    const glm::vec3 at(1, 2, 3), ahead(0, 0, 1);
+    const glm::vec3 ahead(0, 0, 1);
+    // In the player's reach, so the argument under test is the one refused.
+    const glm::vec3 at = s.OnServer(*c1).EyePosition() + ahead;
     const std::string handBefore = s.OnServer(*c1).currentItemName.get();
     struct Case {
         std::function<void()> send;
@@ -248,7 +250,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
          "Command CmdPlaceVoxel dropped: argument voxelTypeName too long"},
         {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string("Stone"), 1.5f, 0); },
          "Command CmdPlaceVoxel dropped: argument amount out of range"},
-        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string(), 0.0f, 4); },
+        {[&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, at, std::string("Stone"), 1.0f, 4); },
          "Command CmdPlaceVoxel dropped: argument textureRotation out of range"},
         {[&] { own.SendCommand(&NetworkPlayer::CmdSpawnArrow, at, glm::quat(nan, 0, 0, 0), std::string("Arrow")); },
          "Command CmdSpawnArrow dropped: argument rotation not finite"},
