@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_effects.h"
 #include "engine/runtime.h"
+#include "engine/ui/event_system.h"
 #include "voxel/input_controller.h"
 #include "voxel/voxel_world.h"
 
@@ -20,6 +21,11 @@ InputController* FirstPersonController::Input() const {
     if (inputSource) return inputSource;
     VoxelWorld* world = VoxelWorld::Instance(runtime());
     return world ? world->input() : nullptr;
+}
+
+bool FirstPersonController::PointerOverUi() const {
+    const qs::ui::EventSystem* events = qs::ui::EventSystem::Current(runtime());
+    return events && events->IsPointerOverGameObject();
 }
 
 bool FirstPersonController::cursorLocked() const { return runtime().Static<qs::InputState>().cursorLocked; }
@@ -87,10 +93,10 @@ void FirstPersonController::Update() {
     bool runHeld = active && (input->GetButton(InputButtonNames::LeftShift) || input->GetButtonDown(InputButtonNames::LeftShift));
 
     // Escape gives the pointer back, so mouse motion stops turning the view; a click into the
-    // window takes it again.
+    // window takes it again, unless it lands on the UI (that click is the UI's).
     if (active && lockCursor) {
         if (input->GetButtonDown(InputButtonNames::Escape)) SetCursorLocked(false);
-        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1)) SetCursorLocked(true);
+        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1) && !PointerOverUi()) SetCursorLocked(true);
     }
     FollowOutsideTurn();
     if (active && mouseLook && cursorLocked()) Look(input->mouseX, input->mouseY);

@@ -80,6 +80,7 @@ private:
     InputController* Input() const;
     void Look(float dx, float dy);
     void FollowOutsideTurn();
+    bool PointerOverUi() const;
     void Sound(const qs::AudioClipRef& clip);
 
     qs::CharacterController* _cc = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/animation/animator.h"
 #include "engine/game_object.h"
 #include "engine/input/input_state.h"
+#include "engine/physics/character_controller.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -133,6 +134,56 @@ TEST_F(LocalControl, ZPutsTheItemAwayAndJumpFiresTheNetworkedTriggerAlsoOverTheU
         Inventory().SetSelectedItemIndex(0);
         Press({}, -1);
         EXPECT_EQ(Inventory().selectedItemIndex(), overUi ? 0 : 1) << "over the UI: " << overUi;
+    }
+}
+
+TEST_F(LocalControl, EachAttackButtonDoesItsActionButNotOverTheUi) {
+    const voxel::VoxelDefinition* stone = World().content().Voxel("Stone");
+    voxel::VoxelWorld& serverWorld = *voxel::VoxelWorld::Instance(*s.group[0].runtime);
+    glm::vec3 ahead{0.0f};
+    // A stone block a metre and a half ahead of the eye, in the server's world and the client's.
+    auto placeStone = [&] {
+        ahead = Own().cam->position() + Own().cam->forward() * 1.5f;
+        for (voxel::VoxelWorld* w : {&World(), &serverWorld}) w->PlaceVoxel(glm::dvec3(ahead), stone);
+    };
+    auto stoneLeft = [&] {
+        voxel::Chunk* chunk = serverWorld.GetChunkAt(glm::dvec3(ahead), false);
+        if (!chunk) return -1;
+        const glm::ivec3 cell = glm::ivec3(glm::floor(ahead)) & 15;  // within its chunk
+        return serverWorld.GetResistancePointsLeft(*chunk, voxel::VoxelIndex(cell.x, cell.y, cell.z));
+    };
+    NetworkPlayer& onServer = s.OnServer(*c1);
+    const struct Row {
+        const char* button;
+        const char* key;
+        std::function<void()> setUp;
+        std::function<bool()> acted;
+    } rows[] = {
+        {"left button: the primary attack (a potion heals)", "Mouse0",
+         [&] {
+             Press({"6"});
+             onServer.health = 150;
+         },
+         [&] { return onServer.health.get() > 150; }},
+        {"X: the straight destroy", "X",
+         [&] {
+             PressZ();
+             ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+             placeStone();
+         },
+         [&] { return stoneLeft() >= 0 && stoneLeft() < stone->resistancePoints; }},
+    };
+    for (const Row& row : rows) {
+        s.group.Step(40);  // past every cooldown
+        row.setUp();
+        PointerOverPanel();
+        Press({row.key});
+        s.group.Step(20);
+        EXPECT_FALSE(row.acted()) << row.button << ", over the UI";
+        Keys().cursorLocked = true;  // back to mouse look: the pointer is over nothing
+        Press({row.key});
+        EXPECT_TRUE(s.group.StepUntil(row.acted, 60)) << row.button;
+        (*c1)->scenes().Find("Panel")->SetActive(false);
     }
 }
 
