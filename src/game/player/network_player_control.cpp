@@ -59,6 +59,9 @@ void NetworkPlayer::FollowLook() {
         spine->SetRotation(cam->rotation() * EulerRotation(spineAdjustment) * glm::inverse(EulerRotation(spineRigAdjustment)));
         if (spineRotationSync && spineRotationSync != spine) spineRotationSync->SetRotation(spine->rotation());
     }
+    // An arrow leaves the bow in the hand but flies where the crosshair points, whatever way the
+    // rig holds the hand.
+    if (arrowDirTransform) arrowDirTransform->SetRotation(cam->rotation());
     if (!cameraAnchor || !cameraRotationAnchor) return;
     // The camera swings about its pivot with the look. A mount under the pivot has already swung
     // with it, so its resting offset is taken; turning the swung one again would turn it twice.

@@ -240,6 +240,9 @@ TEST_F(LocalControl, TheUpperBodyTurnsWithTheLookOnEveryCopy) {
     NetworkPlayer& onServer = s.OnServer(*c1);
     EXPECT_TRUE(s.group.StepUntil([&] { return glm::dot(onServer.spine->forward(), own.cam->forward()) > 0.99f; }, 60))
         << "the server's copy looks up too";
+    Press({"4"});  // the bow: its body turns aside, its arrows still fly along the look
+    ASSERT_NE(own.arrowDirTransform, nullptr);
+    EXPECT_GT(glm::dot(own.arrowDirTransform->forward(), own.cam->forward()), 0.9999f);
 }
 
 TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
