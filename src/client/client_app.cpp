@@ -16,6 +16,21 @@
 
 namespace qs::client {
 
+glm::vec3 ScenePosition(const voxel::VoxelWorld& world, const glm::dvec3& position) {
+    return glm::vec3(position + glm::dvec3(world.pivotOffset.x, 0, world.pivotOffset.z));
+}
+
+ParticleBurst ToRenderBurst(const voxel::VoxelWorld& world, const voxel::ParticleBurst& b) {
+    ParticleBurst out;
+    out.position = ScenePosition(world, b.position);
+    out.style = 0;  // chips and debris fall; the world's own styles only tell a hit from a break
+    out.count = b.count;
+    out.strength = b.strength;
+    out.colors.keys = {{0, Color(b.colorStart.r, b.colorStart.g, b.colorStart.b, 1)},
+                       {1, Color(b.colorEnd.r, b.colorEnd.g, b.colorEnd.b, 1)}};
+    return out;
+}
+
 ClientApp::ClientApp(Runtime& runtime, ClientSettings settings) : _runtime(runtime), _settings(std::move(settings)) {
     if (_settings.audio.soundsFolder.empty()) _settings.audio.soundsFolder = runtime.assetsDir() + "/sounds";
 }
@@ -48,6 +63,7 @@ void ClientApp::DropTerrain() {
     if (auto* world = dynamic_cast<voxel::VoxelWorld*>(_world.Get())) {
         world->chunkRedrawRequested.Unsubscribe(_redrawSubscription);
         world->soundRequested.Unsubscribe(_soundSubscription);
+        world->particleBurstRequested.Unsubscribe(_burstSubscription);
     }
     _terrain.reset();
     _worldTerrain.reset();
@@ -73,8 +89,12 @@ void ClientApp::FollowWorld() {
     _redrawSubscription = world->chunkRedrawRequested.Subscribe([this](const voxel::ChunkRedraw& r) {
         if (_terrain) _terrain->MarkChanged(r.chunk.coord(), r.changedFaces);
     });
-    _soundSubscription = world->soundRequested.Subscribe([this](const voxel::SoundRequest& s) {
-        if (_audio) _audio->PlayAt(s.clip, glm::vec3(s.position), 1);
+    _soundSubscription = world->soundRequested.Subscribe([this, world](const voxel::SoundRequest& s) {
+        if (_audio) _audio->PlayAt(s.clip, ScenePosition(*world, s.position), 1);
+    });
+    // Chips of a hit block and the debris of a broken one fly like any other burst.
+    _burstSubscription = world->particleBurstRequested.Subscribe([this, world](const voxel::ParticleBurst& b) {
+        RenderEffects::Of(_runtime).EmitBurst(ToRenderBurst(*world, b));
     });
 }
 

@@ -21,8 +21,12 @@
 namespace qs {
 class Runtime;
 }
+namespace qs {
+struct ParticleBurst;
+}
 namespace qs::voxel {
 class VoxelWorld;
+struct ParticleBurst;
 }
 
 namespace qs::client {
@@ -35,6 +39,10 @@ struct ClientSettings {
     double fpsCap = 0;         // frames per second at most; 0: none beyond vsync
     bool fixedTimestep = false;  // step game time by exactly 1/60 s per frame (screenshots, benchmarks)
 };
+
+// A world position of `world` in the scene, and one of its particle bursts as the renderer draws it.
+glm::vec3 ScenePosition(const voxel::VoxelWorld& world, const glm::dvec3& position);
+ParticleBurst ToRenderBurst(const voxel::VoxelWorld& world, const voxel::ParticleBurst& burst);
 
 struct FrameFigures {
     double seconds = 0;  // whole frame: events, step, drawing, swap
@@ -60,6 +68,7 @@ public:
     Runtime& runtime() { return _runtime; }
     const FrameFigures& lastFrame() const { return _last; }
     TerrainRenderer* terrain() { return _terrain.get(); }
+    std::size_t particleCount() const { return _models ? _models->particleCount() : 0; }
     // The last drawn picture, read back before it was shown.
     Image Capture();
 
@@ -80,7 +89,7 @@ private:
     std::unique_ptr<WorldTerrain> _worldTerrain;
     std::unique_ptr<TerrainRenderer> _terrain;
     Handle<Component> _world;  // the voxel world the terrain belongs to
-    std::uint64_t _redrawSubscription = 0, _soundSubscription = 0;
+    std::uint64_t _redrawSubscription = 0, _soundSubscription = 0, _burstSubscription = 0;
     std::uint64_t _drawHook = 0;
     bool _textInput = false;
     RenderStats _stats;

@@ -15,6 +15,10 @@ std::map<InputButtonNames, std::vector<std::string>> KeyboardMouseInput::Default
         {B::Action, {"R"}},         {B::SeeThroughUp, {"O"}},       {B::SeeThroughDown, {"K"}},
         {B::Escape, {"Escape"}},    {B::DebugWindow, {"F2"}},       {B::Console, {"Return", "BackQuote"}},
         {B::Thrust, {"T"}},         {B::Rotate, {"Y"}},             {B::Destroy, {"X"}},
+        // The number row chooses the quick items 1 to 9.
+        {B::Custom1, {"1"}},        {B::Custom2, {"2"}},            {B::Custom3, {"3"}},
+        {B::Custom4, {"4"}},        {B::Custom5, {"5"}},            {B::Custom6, {"6"}},
+        {B::Custom7, {"7"}},        {B::Custom8, {"8"}},            {B::Custom9, {"9"}},
     };
 }
 

@@ -57,7 +57,10 @@ void VoxelWorld::Awake() {
     if (!_input) _input = std::make_unique<KeyboardMouseInput>();
     _input->Initialize();
     _inputHook = runtime().AddHook(qs::FrameStage::InputUpdate, [this] {
-        if (_input) _input->Update(static_cast<float>(runtime().clock().realtimeSinceStartup()));
+        if (!_input) return;
+        _input->Update(static_cast<float>(runtime().clock().realtimeSinceStartup()));
+        // Build mode (placed blocks are not spent) is the world's own switch, on its own key.
+        if (_input->enabled && _input->GetButtonDown(InputButtonNames::Build)) buildMode = !buildMode;
     });
     _hasInputHook = true;
     // Physics and navigation read solid cells from this world; colliders join the world's rays.

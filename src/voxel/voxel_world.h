@@ -173,7 +173,7 @@ public:
     void UpdateCrosshair(const glm::dvec3& origin, const glm::vec3& forward, double range);
     VoxelHitInfo crosshairHit;
     VoxelHitInfo lastHit;  // the last voxel damaged
-    bool buildMode = false;
+    bool buildMode = false;  // placed blocks are not spent; the input's Build button switches it
 
     // --- terrain, water, biomes
     // Top of the ground (or of the water above it, with includeWater) in the column of `pos`.

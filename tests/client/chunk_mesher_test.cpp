@@ -25,7 +25,9 @@ BlockLookTable Looks() {
         l.rotates = rotates;
         return l;
     };
-    t.Set(STONE, uniform(RenderType::Opaque, 1));
+    BlockLook stone = uniform(RenderType::Opaque, 1);
+    stone.resistancePoints = 20;
+    t.Set(STONE, stone);
     t.Set(WATER, uniform(RenderType::Water, 2));
     t.Set(PLANT, uniform(RenderType::CrossedQuad, 3));
     BlockLook crate = uniform(RenderType::Opaque, 0, true);
@@ -174,6 +176,24 @@ TEST(ChunkMesher, PlacementTintReachesTheVertices) {
     const ChunkMesh mesh = w.Mesh();
     ASSERT_FALSE(mesh.opaque.empty());
     EXPECT_EQ(mesh.opaque[0].tint, 0x800000FFu);  // RGBA8 with red in the low byte
+}
+
+TEST(ChunkMesher, DamageShowsAsCracksThatGrowInStagesOnTheDamagedBlockOnly) {
+    const struct {
+        int damage, stage;
+    } cases[] = {{0, 0}, {1, 1}, {6, 1}, {7, 2}, {13, 2}, {14, 3}, {19, 3}};
+    for (const auto& c : cases) {
+        World w;
+        w.At({}).Set(voxel::VoxelIndex(1, 1, 1), MakeCell(STONE));
+        w.At({}).Set(voxel::VoxelIndex(5, 1, 1), MakeCell(STONE));
+        w.At({}).SetDamage(voxel::VoxelIndex(1, 1, 1), static_cast<std::uint16_t>(c.damage));
+        const ChunkMesh mesh = w.Mesh();
+        ASSERT_EQ(mesh.opaque.size(), 2u * 6 * 4);
+        for (const TerrainVertex& v : mesh.opaque) {
+            const bool damagedBlock = v.x < 3;
+            EXPECT_EQ(v.crack, damagedBlock ? c.stage : 0) << "damage " << c.damage << " at x " << v.x;
+        }
+    }
 }
 
 }  // namespace

@@ -77,6 +77,39 @@ TEST_F(ClientAppTest, ABlockPlacedInTheWorldShowsInTheNextFrame) {
     EXPECT_GT(CompareImages(before, after, 48).fractionOver, 0.3) << "the wall is not in the picture";
 }
 
+TEST_F(ClientAppTest, AHitBlockShowsCracksAndChipsAndABrokenOneFliesApart) {
+    const glm::vec3 eyeAt = eye->transform().position(), forward = eye->transform().forward();
+    const voxel::VoxelDefinition* stone = world->content().Voxel("Stone");
+    ASSERT_NE(stone, nullptr);
+    ASSERT_GE(stone->resistancePoints, 4);
+    voxel::PlaceOptions quiet;
+    quiet.playSound = false;
+    // One block filling much of the view, a metre and a half ahead.
+    world->PlaceVoxel(glm::dvec3(eyeAt + forward * 1.5f), stone, quiet);
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    voxel::VoxelHitInfo hit;
+    ASSERT_TRUE(world->RayCast(glm::dvec3(eyeAt), forward, 4, hit));
+    ASSERT_EQ(hit.voxel, stone);
+    const Image whole = app->Capture();
+
+    ASSERT_FALSE(world->DamageVoxel(hit, stone->resistancePoints / 2, false, false));
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    EXPECT_GT(CompareImages(whole, app->Capture(), 24).fractionOver, 0.02) << "no cracks on the damaged block";
+    EXPECT_EQ(app->particleCount(), 0u);
+
+    ASSERT_TRUE(world->RayCast(glm::dvec3(eyeAt), forward, 4, hit));
+    ASSERT_FALSE(world->DamageVoxel(hit, 1, true, false));
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    const std::size_t chips = app->particleCount();
+    EXPECT_GT(chips, 0u) << "a hit throws chips";
+    ASSERT_TRUE(world->RayCast(glm::dvec3(eyeAt), forward, 4, hit));
+    ASSERT_TRUE(world->DamageVoxel(hit, stone->resistancePoints, true, false));
+    ASSERT_TRUE(app->Frame(1.0 / 60));
+    EXPECT_GT(app->particleCount(), chips) << "a break throws more";
+    for (int i = 0; i < 120; ++i) ASSERT_TRUE(app->Frame(1.0 / 60));
+    EXPECT_EQ(app->particleCount(), 0u) << "and they are gone after a second or two";
+}
+
 TEST_F(ClientAppTest, AnEditOnAChunkFaceRemeshesTheChunkAndOnlyTheNeighbourAcrossIt) {
     // The chunk under the eye, and a cell in the middle of its +x face.
     const voxel::Chunk* here = world->GetChunkAt(glm::dvec3(eye->transform().position()));

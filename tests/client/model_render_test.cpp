@@ -4,12 +4,15 @@
 #include "client/gl/image.h"
 #include "client/models/model_renderer.h"
 #include "client/terrain/terrain_renderer.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
 #include "engine/render/renderer.h"
 #include "game/objects/network_item.h"
 #include "gl_scene.h"
 #include "support/runtime_fixture.h"
 
 #include <GL/glew.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 namespace qs::client {
@@ -128,6 +131,40 @@ TEST(BonePoser, LimbsSwingWithSpeedAndTheBodyFallsOnDeath) {
     BonePoser::Inputs swimming;
     swimming.swimming = true;
     EXPECT_FLOAT_EQ(BonePoser::Offset("Body", swimming).x, 70);
+}
+
+TEST(BonePoser, ThePoseIsLaidOverTheGamesOwnTurnsForDrawingAndTakenOffAfter) {
+    qs::test::TestRuntime rt;
+    GameObject& o = rt->scenes().Active().CreateObject("Player");
+    auto& r = o.AddComponent<Renderer>();
+    auto model = std::make_shared<BoxModel>();
+    model->bones.push_back({"Biped Spine1", -1, {0, 1, 0}, {0, 0, 0}});
+    model->bones.push_back({"Biped L Thigh", -1, {-0.1f, 0.9f, 0}, {0, 0, 0}});
+    r.model = model;
+    r.BuildBones();
+    // As on another player's copy: the animator has "Speed" but its owner's value never arrives.
+    std::string error;
+    auto controller = AnimatorController::FromJson(nlohmann::json::parse(R"({"name": "P", "parameters": [{"name": "Speed", "type": "float"}],
+        "layers": [{"name": "Base", "states": [{"name": "Idle", "length": 1, "loop": true}]}]})"), error);
+    ASSERT_NE(controller, nullptr) << error;
+    o.AddComponent<Animator>().SetController(controller);
+    Transform& spine = *o.transform().FindDeep("Biped Spine1");
+    Transform& thigh = *o.transform().FindDeep("Biped L Thigh");
+    BonePoser poser;
+    float widestSwing = 1;  // |dot| with the rest rotation; smaller is wider
+    for (int frame = 0; frame < 30; ++frame) {
+        spine.SetLocalEulerAngles({-30, 0, 0});  // the game: the player looks up
+        const glm::quat looking = spine.localRotation();
+        o.transform().SetPosition({0, 0, frame * 0.1f});  // walking, 6 m/s
+        poser.Pose(r, 1.0f / 60);
+        EXPECT_GT(std::abs(glm::dot(spine.localRotation(), looking)), 0.9999f) << "drawn looking up, frame " << frame;
+        const glm::quat swung = thigh.localRotation();
+        poser.Restore(r);
+        EXPECT_GT(std::abs(glm::dot(spine.localRotation(), looking)), 0.99999f) << "the game's turn is untouched";
+        EXPECT_GT(std::abs(glm::dot(thigh.localRotation(), glm::quat(1, 0, 0, 0))), 0.99999f) << "the swing is only drawn";
+        widestSwing = std::min(widestSwing, std::abs(glm::dot(swung, glm::quat(1, 0, 0, 0))));
+    }
+    EXPECT_LT(widestSwing, 0.98f) << "while it is drawn the leg swings";
 }
 
 }  // namespace

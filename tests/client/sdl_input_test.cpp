@@ -140,5 +140,22 @@ TEST(SdlInput, WorldControllerSeesHeldKeysByTheirMapNames) {
     EXPECT_EQ(KeyFromScancode(SDL_SCANCODE_KP_5), qs::Key::Unknown);
 }
 
+TEST(SdlInput, ATapWithinOneFrameStillPressesTheWorldsButtonOnce) {
+    Bridge b;
+    voxel::KeyboardMouseInput controller;
+    auto frame = [&](std::initializer_list<SDL_Event> events) {
+        b.Frame(events);
+        SdlInput::WriteDevices(b.state, controller.devices);
+        controller.Update(1.0f);
+    };
+    frame({Key(SDL_SCANCODE_7, true), Key(SDL_SCANCODE_7, false), Button(SDL_BUTTON_RIGHT, true, 5, 5),
+           Button(SDL_BUTTON_RIGHT, false, 5, 5)});
+    EXPECT_TRUE(controller.GetButtonDown(voxel::InputButtonNames::Custom7));
+    EXPECT_TRUE(controller.GetButtonDown(voxel::InputButtonNames::Button2));
+    frame({});
+    EXPECT_TRUE(controller.GetButtonUp(voxel::InputButtonNames::Custom7)) << "and it is let go in the next";
+    EXPECT_TRUE(controller.GetButtonUp(voxel::InputButtonNames::Button2));
+}
+
 }  // namespace
 }  // namespace qs::client

@@ -5,6 +5,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
+#include "voxel/keyboard_mouse_input.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world_object.h"
 
@@ -51,6 +52,29 @@ TEST(VoxelWorld, InitialisesOnceWhenTheStartChunksAreReady) {
     EXPECT_EQ(rig.world->GetVoxelDefinition({0.5, 20.5, 0.5}), nullptr);
     EXPECT_TRUE(rig.world->IsSolid(0, 19, 0));
     EXPECT_FALSE(rig.world->IsSolid(0, 20, 0));
+}
+
+TEST(VoxelWorld, TheBuildButtonSwitchesBuildModeOnAndOffOnlyWhileTheInputIsOn) {
+    test::VoxelWorldRig rig;
+    auto* keys = dynamic_cast<voxel::KeyboardMouseInput*>(rig.world->input());
+    ASSERT_NE(keys, nullptr);
+    auto tapB = [&] {
+        keys->devices.held = {"B"};
+        rig.rt.Step();
+        keys->devices.held.clear();
+        rig.rt.Step();
+    };
+    EXPECT_FALSE(rig.world->buildMode);
+    tapB();
+    EXPECT_TRUE(rig.world->buildMode);
+    keys->devices.held = {"B"};
+    rig.rt.Step(10);  // held down: one switch only
+    keys->devices.held.clear();
+    rig.rt.Step();
+    EXPECT_FALSE(rig.world->buildMode);
+    rig.world->input()->enabled = false;  // the console is open: typing B is text
+    tapB();
+    EXPECT_FALSE(rig.world->buildMode);
 }
 
 TEST(VoxelWorld, CreatingAChunkQueuesItAndItsNeighboursUntilItIsNavigable) {

@@ -84,7 +84,8 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
     Animator* animator = renderer.gameObject().GetComponentInParent<Animator>();
     if (animator) {
         static const int SPEED = Animator::StringToHash("Speed");
-        if (animator->HasParameter(SPEED)) in.speed = animator->GetFloat(SPEED);
+        // A copy of another player never hears its owner's "Speed": what it is seen to move counts too.
+        if (animator->HasParameter(SPEED)) in.speed = std::max(animator->GetFloat(SPEED), measured);
         in.attack = StateProgress(*animator, {"Attack", "Shoot", "Strike", "Bite"}, false);
         in.hit = StateProgress(*animator, {"Hit", "Damage"}, true);
         in.death = StateProgress(*animator, {"Death", "Die", "Dead"}, true);
@@ -98,11 +99,21 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
     in.time = s.time;
 
     const BoxModel& m = *renderer.model;
+    s.before.clear();
     for (const ModelBone& b : m.bones) {
         Transform* t = renderer.transform().FindDeep(b.name);
         if (!t) continue;
-        t->SetLocalEulerAngles(b.rotation + Offset(b.name, in));
+        s.before.emplace_back(t, t->localRotation());
+        t->Rotate(Offset(b.name, in));
     }
+}
+
+void BonePoser::Restore(Renderer& renderer) {
+    auto it = _states.find(&renderer);
+    if (it == _states.end()) return;
+    // Later bones first: a model naming one bone twice gets its first rotation back.
+    for (auto b = it->second.before.rbegin(); b != it->second.before.rend(); ++b) b->first->SetLocalRotation(b->second);
+    it->second.before.clear();
 }
 
 void BonePoser::Forget() {

@@ -2,19 +2,24 @@
 // carry no keyframes: legs and arms swing with "Speed" (or, without that parameter, with how fast
 // the object moves), an arm strikes in attack states, the body recoils in hit states, falls over
 // in death states, lies forward while swimming; tails sway and wings flap. Bones are recognised
-// by name ("L Thigh", "R UpperArm", "Leg FL", "Tail", "Wing", "Jaw", ...). Rest poses come from
-// the model, so posing never drifts.
+// by name ("L Thigh", "R UpperArm", "Leg FL", "Tail", "Wing", "Jaw", ...). The pose is laid on
+// top of each bone's rotation for drawing and taken off again afterwards, so it never drifts and
+// a bone the game turns (a player's spine following the look) keeps the game's turn.
 #pragma once
 
 #include "engine/object.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qs {
 class Renderer;
+class Transform;
 class Animator;
 }
 
@@ -23,6 +28,8 @@ namespace qs::client {
 class BonePoser {
 public:
     void Pose(Renderer& renderer, float dt);
+    // Puts back the rotations the bones had before the last Pose of `renderer`.
+    void Restore(Renderer& renderer);
     // Drops the memory of renderers that are gone.
     void Forget();
 
@@ -45,6 +52,7 @@ private:
         float phase = 0;
         float time = 0;
         bool seen = false;
+        std::vector<std::pair<Transform*, glm::quat>> before;  // bones' local rotations under the pose
     };
     std::unordered_map<const Renderer*, State> _states;
 };

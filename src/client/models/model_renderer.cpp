@@ -170,6 +170,7 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
             }
             _batches[tex].push_back(instance);
         }
+        _poser.Restore(*r);
     }
     _poser.Forget();
     _particles.Simulate(runtime, dt);

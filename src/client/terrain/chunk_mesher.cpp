@@ -47,6 +47,7 @@ BlockLookTable BlockLookTable::Build(const voxel::ContentCatalogue& content,
         BlockLook look;
         look.type = def.renderType;
         look.rotates = def.SupportsTextureRotation();
+        look.resistancePoints = def.resistancePoints;
         const int n = static_cast<int>(def.textures.size());
         auto layer = [&](int i) { return layerOf(def, std::min(i, std::max(0, n - 1))); };
         for (int f = 0; f < FACE_COUNT; ++f) {
@@ -93,6 +94,17 @@ std::uint32_t ChunkNeighbourhood::TintAt(int index) const {
     return it != _extras.end() && it->index == index ? it->tint : voxel::WHITE_TINT;
 }
 
+int ChunkNeighbourhood::DamageAt(int index) const {
+    auto it = std::lower_bound(_extras.begin(), _extras.end(), index,
+                               [](const voxel::VoxelExtra& e, int i) { return e.index < i; });
+    return it != _extras.end() && it->index == index ? it->damage : 0;
+}
+
+int CrackStage(int damage, int resistancePoints) {
+    if (damage <= 0 || resistancePoints <= 0) return 0;
+    return std::clamp(1 + damage * CRACK_STAGES / resistancePoints, 1, CRACK_STAGES);
+}
+
 void ChunkMesher::Build(const ChunkNeighbourhood& n, ChunkMesh& out) const {
     out.opaque.clear();
     out.water.clear();
@@ -105,14 +117,16 @@ void ChunkMesher::Build(const ChunkNeighbourhood& n, ChunkMesh& out) const {
                 if (type == voxel::EMPTY_VOXEL) continue;
                 const BlockLook& look = _looks.Get(type);
                 if (look.type == RenderType::Empty) continue;
-                const std::uint32_t tint = PackTint(n.TintAt(voxel::VoxelIndex(x, y, z)));
+                const int index = voxel::VoxelIndex(x, y, z);
+                const std::uint32_t tint = PackTint(n.TintAt(index));
+                const auto crack = static_cast<std::uint8_t>(CrackStage(n.DamageAt(index), look.resistancePoints));
                 if (look.type == RenderType::CrossedQuad) AddPlant(x, y, z, look, tint, out);
-                else AddCube(n, x, y, z, cell, look, tint, out);
+                else AddCube(n, x, y, z, cell, look, tint, crack, out);
             }
 }
 
 void ChunkMesher::AddCube(const ChunkNeighbourhood& n, int x, int y, int z, Cell cell, const BlockLook& look,
-                          std::uint32_t tint, ChunkMesh& out) const {
+                          std::uint32_t tint, std::uint8_t crack, ChunkMesh& out) const {
     const voxel::VoxelTypeId type = voxel::CellType(cell);
     const bool water = look.type == RenderType::Water;
     const bool translucent = water || look.type == RenderType::Transparent;
@@ -168,7 +182,8 @@ void ChunkMesher::AddCube(const ChunkNeighbourhood& n, int x, int y, int z, Cell
             vert.layer = layer;
             vert.normal = static_cast<std::uint8_t>(f);
             vert.occlusion = ao[c];
-            vert.pad[0] = vert.pad[1] = 0;
+            vert.crack = crack;
+            vert.pad = 0;
             vert.tint = tint;
         }
         // Split the quad along its darker diagonal: a dark corner then shades both triangles
@@ -186,7 +201,7 @@ void ChunkMesher::AddPlant(int x, int y, int z, const BlockLook& look, std::uint
         const float px[4] = {d[0], d[2], d[2], d[0]}, pz[4] = {d[1], d[3], d[3], d[1]}, py[4] = {0, 0, 1, 1};
         for (int c = 0; c < 4; ++c) {
             q[c] = TerrainVertex{static_cast<float>(x) + px[c], static_cast<float>(y) + py[c], static_cast<float>(z) + pz[c],
-                                 UVS[c][0], UVS[c][1], look.layers[0], 6, 3, {0, 0}, tint};
+                                 UVS[c][0], UVS[c][1], look.layers[0], 6, 3, 0, 0, tint};
         }
         for (int c = 0; c < 4; ++c) out.opaque.push_back(q[c]);
         for (int c = 3; c >= 0; --c) out.opaque.push_back(q[(c + 3) & 3]);

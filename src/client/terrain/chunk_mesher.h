@@ -26,6 +26,7 @@ struct BlockLook {
     voxel::RenderType type = voxel::RenderType::Empty;
     std::array<std::uint16_t, FACE_COUNT> layers{};  // texture layer per face
     bool rotates = false;                            // honours the cell's texture rotation
+    int resistancePoints = 0;                        // damage that breaks it; 0: never cracks
 };
 
 // Looks of every voxel type by id; built once from the catalogue and the texture layers.
@@ -52,10 +53,14 @@ struct TerrainVertex {
     std::uint16_t layer;       // texture layer
     std::uint8_t normal;       // Face, or 6 for plants (lit from above)
     std::uint8_t occlusion;    // 0 (dark corner) .. 3 (open)
-    std::uint8_t pad[2];
+    std::uint8_t crack;        // 0: whole, 1 .. CRACK_STAGES: ever more cracked by damage
+    std::uint8_t pad;
     std::uint32_t tint;        // RGBA8, little-endian: r in the low byte
 };
 static_assert(sizeof(TerrainVertex) == 24);
+inline constexpr int CRACK_STAGES = 3;
+// The crack stage of a voxel with `damage` of its `resistancePoints` used up: any damage shows.
+int CrackStage(int damage, int resistancePoints);
 
 struct ChunkMesh {
     std::vector<TerrainVertex> opaque;  // opaque and cutout cubes, plants; quads of 4 vertices
@@ -73,6 +78,7 @@ public:
     void Gather(const voxel::Chunk& centre, const std::function<const voxel::Chunk*(voxel::ChunkCoord)>& find);
     voxel::Cell At(int x, int y, int z) const { return _cells[Index(x, y, z)]; }  // -1 .. 16
     std::uint32_t TintAt(int index) const;                                          // centre cells
+    int DamageAt(int index) const;                                                  // centre cells
     voxel::ChunkCoord coord() const { return _coord; }
     void Set(int x, int y, int z, voxel::Cell c) { _cells[Index(x, y, z)] = c; }
 
@@ -91,7 +97,7 @@ public:
 
 private:
     void AddCube(const ChunkNeighbourhood& n, int x, int y, int z, voxel::Cell cell, const BlockLook& look,
-                 std::uint32_t tint, ChunkMesh& out) const;
+                 std::uint32_t tint, std::uint8_t crack, ChunkMesh& out) const;
     void AddPlant(int x, int y, int z, const BlockLook& look, std::uint32_t tint, ChunkMesh& out) const;
     bool Opaque(voxel::Cell c) const { return _looks.Get(voxel::CellType(c)).type == voxel::RenderType::Opaque; }
 

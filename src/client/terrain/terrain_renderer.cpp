@@ -21,6 +21,7 @@ layout(location = 1) in vec2 aUV;
 layout(location = 2) in float aLayer;
 layout(location = 3) in vec2 aNormalOcclusion;
 layout(location = 4) in vec4 aTint;
+layout(location = 5) in float aCrack;
 uniform mat4 uViewProj;
 uniform vec3 uChunkOrigin, uEye, uSunDir, uSunColor;
 uniform float uSunlight, uAmbient, uFogStart, uFogEnd;
@@ -28,6 +29,7 @@ out vec3 vUV;
 out vec3 vLight;
 out vec4 vTint;
 out float vFog;
+flat out float vCrack;
 const vec3 NORMALS[7] = vec3[7](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
                                 vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, 1, 0));
 const float FACE_SHADE[7] = float[7](0.8, 0.8, 1.0, 0.55, 0.7, 0.7, 0.9);
@@ -40,6 +42,7 @@ void main() {
     vLight = (vec3(uAmbient * FACE_SHADE[n]) + uSunColor * (direct * uSunlight * 0.65)) * occlusion;
     vUV = vec3(aUV / 16.0, aLayer);
     vTint = aTint;
+    vCrack = aCrack;
     vFog = clamp((length(world - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
 }
 )";
@@ -49,13 +52,33 @@ in vec3 vUV;
 in vec3 vLight;
 in vec4 vTint;
 in float vFog;
+flat in float vCrack;
 uniform sampler2DArray uTiles;
 uniform vec3 uFogColor;
 uniform float uAlphaCut;
 out vec4 outColor;
+vec2 Hash2(vec2 p) {
+    p = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
+    return fract(sin(p) * 43758.5453);
+}
+// Cracks of a damaged block: the edges of a cell pattern over the tile, in the tiles' own
+// sixteenth-of-a-tile pixels, more cells and wider edges at each stage.
+float Crack(vec2 uv, float stage) {
+    vec2 g = (floor(fract(uv) * 16.0) + 0.5) / 16.0 * (1.0 + stage);
+    vec2 i = floor(g), f = fract(g);
+    float d1 = 8.0, d2 = 8.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            vec2 r = vec2(x, y) + Hash2(i + vec2(x, y)) - f;
+            float d = dot(r, r);
+            if (d < d1) { d2 = d1; d1 = d; } else if (d < d2) { d2 = d; }
+        }
+    return sqrt(d2) - sqrt(d1) < 0.08 + 0.05 * stage ? 1.0 : 0.0;
+}
 void main() {
     vec4 c = texture(uTiles, vUV) * vTint;
     if (c.a < uAlphaCut) discard;
+    if (vCrack > 0.5) c.rgb *= 1.0 - 0.6 * Crack(vUV.xy, vCrack);
     vec3 lit = c.rgb * vLight;
     outColor = vec4(mix(lit, uFogColor, vFog * vFog), uAlphaCut > 0.1 ? 1.0 : c.a);
 }
@@ -328,6 +351,8 @@ void TerrainRenderer::Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, 
         glVertexAttribPointer(3, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, normal)));
         glEnableVertexAttribArray(4);
         glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, tint)));
+        glEnableVertexAttribArray(5);
+        glVertexAttribPointer(5, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, crack)));
         glBindVertexArray(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);

@@ -145,12 +145,15 @@ void SdlInput::Handle(const SDL_Event& e, InputState& state, int windowWidth, in
 
 void SdlInput::WriteDevices(const InputState& state, voxel::RawDeviceState& devices) {
     devices.held.clear();
+    // A tap pressed and let go between two frames still counts as held for this one, or the
+    // world's controller would never see it go down.
     for (int k = 1; k < static_cast<int>(Key::COUNT); ++k)
-        if (state.GetKey(static_cast<Key>(k)))
+        if (state.GetKey(static_cast<Key>(k)) || state.GetKeyDown(static_cast<Key>(k)))
             if (const char* name = KeyName(static_cast<Key>(k)); *name) devices.held.insert(name);
     static const char* buttons[] = {"Mouse0", "Mouse1", "Mouse2"};
     for (int b = 0; b < 3; ++b)
-        if (state.GetMouseButton(static_cast<MouseButton>(b))) devices.held.insert(buttons[b]);
+        if (state.GetMouseButton(static_cast<MouseButton>(b)) || state.GetMouseButtonDown(static_cast<MouseButton>(b)))
+            devices.held.insert(buttons[b]);
     devices.mouseDeltaX = state.mouseDelta().x;
     devices.mouseDeltaY = state.mouseDelta().y;
     devices.scroll = state.mouseScrollDelta().y;

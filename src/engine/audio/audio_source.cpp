@@ -1,5 +1,9 @@
 #include "engine/audio/audio_source.h"
 
+#include "engine/render/render_effects.h"
+#include "engine/runtime.h"
+#include "engine/transform.h"
+
 namespace qs {
 
 void AudioSource::Awake() {
@@ -10,6 +14,13 @@ void AudioSource::Play() {
     _playing = clip != nullptr;
     _time = 0;
     ++_playSerial;
+}
+
+void AudioSource::OnDisable() {
+    Stop();
+    if (_oneShots.empty()) return;
+    RenderEffects& effects = RenderEffects::Of(runtime());
+    for (auto& [shot, scale] : TakeOneShots()) effects.PlaySoundAt(shot, transform().position(), volume * scale);
 }
 
 void AudioSource::Stop() {

@@ -22,7 +22,10 @@ public:
     float minDistance = 1, maxDistance = 50;  // metres, for positional sources
 
     void Awake() override;
-    void OnDisable() override { Stop(); }
+    // Stops the main clip. One-shots not yet taken by an output go on to the render effects'
+    // queue at this position, so a sound asked for by an object that is destroyed or switched off
+    // in the same frame (an item picked up, a bomb going off) is still heard.
+    void OnDisable() override;
 
     void Play();
     void Stop();

@@ -289,15 +289,12 @@ void NetworkPlayer::LateUpdate() {
         if (gameOver) {
             FinishRespawn();
         } else {
-            FadeFlash();
-            ShowTargetDamageIndicator();
+            LocalFrame();
         }
         return;
     }
     if (!gameOver) DeathStep();
 }
-
-void NetworkPlayer::ManageInput() {}
 
 void NetworkPlayer::DeathStep() {
     if (damageIndicator) damageIndicator->gameObject().SetActive(false);

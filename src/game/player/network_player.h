@@ -41,6 +41,7 @@ class Text;
 }  // namespace qs::ui
 namespace qs::voxel {
 class FirstPersonController;
+class InputController;
 class PlayerInventory;
 class VoxelPlayer;
 class VoxelWorld;
@@ -87,6 +88,10 @@ public:
     Transform* cameraAnchor = nullptr;
     std::string ArrowDisplay;                // template of the arrow shown on the drawn bow
     glm::vec3 spineAdjustment{0, -90, -90};  // degrees
+    // Degrees: the adjustment under which this rig's chest faces the way the camera looks. The
+    // per-weapon adjustments are turned about it, so a rig whose bones rest along the body's own
+    // axes (ours) aims with the view instead of twisting sideways.
+    glm::vec3 spineRigAdjustment{0, -90, -90};
     Transform* spine = nullptr;
 
     // --- synchronised state; declaration order is the wire order
@@ -184,7 +189,12 @@ public:
     void ThrowCurrentItem();
     void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
 
-    // --- local control (network_player.cpp)
+    // --- local control (network_player_control.cpp)
+    static constexpr int QUICK_SLOT_KEYS = 9;  // the number row's 1..9 press Custom1..Custom9
+    bool isSwimming = false;  // last swimming state seen
+    float inpVer = 0;         // the input's vertical axis this frame
+    float sprint = 0.5f;      // walk-speed factor, 0.5 (walk) to 1 (run)
+    void CheckSwimming();
     void ManageInput();
 
     // --- hand item (network_player_hand.cpp)
@@ -274,6 +284,13 @@ private:
     void FinishRespawn();
     void Flash(const Color& color);
     void FadeFlash();
+    // The living local player's frame, in order: swimming, spine and camera, flash, life bar,
+    // input, walk animation.
+    void LocalFrame();
+    void FollowLook();
+    bool PointerOverUi();
+    void SelectQuickItemByKey(const voxel::InputController& input);
+    void StepSelectedItem(float scroll);
     void PlaceAfterRespawn();
     // Holds the character until the chunk under it exists, so it cannot fall through the world.
     Routine WaitForChunk();

@@ -4,6 +4,7 @@
 #include "engine/game_object.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
+#include "game/objects/network_item.h"
 #include "game/player/network_player.h"
 #include "net/network_client.h"
 #include "net/network_server.h"
@@ -167,7 +168,7 @@ void NetworkPlayer::UpdateHandVoxelTextures(const std::string& voxelTypeName) {
     auto* renderer = currentItemGameObject->GetComponentInChildren<Renderer>(true);
     voxel::VoxelWorld* world = env ? env : voxel::VoxelWorld::Instance(runtime());
     const voxel::VoxelDefinition* voxel = world ? world->content().Voxel(voxelTypeName) : nullptr;
-    if (renderer && voxel) renderer->material().mainTexture = voxel->icon;
+    if (renderer && voxel) renderer->material().mainTexture = NetworkItem::IconTexture(voxel->icon);
 }
 
 }  // namespace qs::game

@@ -1,4 +1,5 @@
 #include "game/scenes/game_content.h"
+#include "game/scenes/game_hud.h"
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -328,6 +329,7 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
+    BuildGameHud(scene);
 }
 
 namespace {
@@ -340,7 +342,8 @@ void RegisterHandModels(Runtime& r) {
         if (name.empty() || r.templates().Has(name)) continue;
         const bool pistol = item.GetString("weaponType") == "Pistol";
         const bool musket = item.GetString("weaponType").rfind("Musket", 0) == 0;
-        const std::string modelName = item.name == "HandVoxel" ? "HandVoxel" : item.name;
+        // The block in hand is a plain cube that takes the icon of whatever block is held.
+        const std::string modelName = item.name == "HandVoxel" ? "BlockInHand" : item.name;
         r.templates().Register(name, [pistol, musket, modelName](GameObject& o) {
             o.AddComponent<Renderer>().model = Model(o.runtime(), modelName);
             if (pistol || musket) Child(o, pistol ? "PistolTip" : "MusketTip", {0, 0.05f, pistol ? 0.25f : 0.9f});

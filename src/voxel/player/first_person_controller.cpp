@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_effects.h"
 #include "engine/runtime.h"
+#include "engine/ui/event_system.h"
 #include "voxel/input_controller.h"
 #include "voxel/voxel_world.h"
 
@@ -22,6 +23,11 @@ InputController* FirstPersonController::Input() const {
     return world ? world->input() : nullptr;
 }
 
+bool FirstPersonController::PointerOverUi() const {
+    const qs::ui::EventSystem* events = qs::ui::EventSystem::Current(runtime());
+    return events && events->IsPointerOverGameObject();
+}
+
 bool FirstPersonController::cursorLocked() const { return runtime().Static<qs::InputState>().cursorLocked; }
 void FirstPersonController::SetCursorLocked(bool locked) { runtime().Static<qs::InputState>().cursorLocked = locked; }
 
@@ -30,6 +36,7 @@ void FirstPersonController::Start() {
     if (!_cc) runtime().log().Warning("FirstPersonController on {} has no CharacterController", gameObject().name());
     if (!cameraPivot) cameraPivot = transform().Find("Camera");
     _yaw = transform().eulerAngles().y;
+    _writtenRotation = transform().rotation();
     // The world's solid cells are what the body walks on.
     auto& physics = qs::PhysicsWorld::Of(runtime());
     if (!physics.voxels())
@@ -46,11 +53,26 @@ void FirstPersonController::OnDisable() {
     _running = false;
 }
 
+void FirstPersonController::SetYaw(float yaw) {
+    if (!std::isfinite(yaw)) return;
+    _yaw = std::fmod(yaw, 360.0f);
+    transform().SetEulerAngles({0, _yaw, 0});
+    _writtenRotation = transform().rotation();
+}
+
+void FirstPersonController::FollowOutsideTurn() {
+    const glm::quat now = transform().rotation();
+    // |dot| near 1: the same rotation (q and -q included), so nothing outside has turned the body.
+    if (std::abs(glm::dot(now, _writtenRotation)) > 0.999999f) return;
+    SetYaw(transform().eulerAngles().y);
+}
+
 void FirstPersonController::Look(float dx, float dy) {
     if (!std::isfinite(dx) || !std::isfinite(dy)) return;
     _yaw = std::fmod(_yaw + dx * mouseSensitivity, 360.0f);
     _pitch = std::clamp(_pitch - dy * mouseSensitivity, minPitch, maxPitch);
     transform().SetEulerAngles({0, _yaw, 0});
+    _writtenRotation = transform().rotation();
     if (cameraPivot) cameraPivot->SetLocalEulerAngles({_pitch, 0, 0});
 }
 
@@ -71,11 +93,12 @@ void FirstPersonController::Update() {
     bool runHeld = active && (input->GetButton(InputButtonNames::LeftShift) || input->GetButtonDown(InputButtonNames::LeftShift));
 
     // Escape gives the pointer back, so mouse motion stops turning the view; a click into the
-    // window takes it again.
+    // window takes it again, unless it lands on the UI (that click is the UI's).
     if (active && lockCursor) {
         if (input->GetButtonDown(InputButtonNames::Escape)) SetCursorLocked(false);
-        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1)) SetCursorLocked(true);
+        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1) && !PointerOverUi()) SetCursorLocked(true);
     }
+    FollowOutsideTurn();
     if (active && mouseLook && cursorLocked()) Look(input->mouseX, input->mouseY);
 
     glm::vec3 feet = transform().position();

@@ -9,6 +9,7 @@
 #include "engine/component.h"
 #include "engine/render/material.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 namespace qs {
@@ -59,6 +60,10 @@ public:
     const glm::vec3& velocity() const { return _velocity; }
     float pitch() const { return _pitch; }
     float yaw() const { return _yaw; }
+    // Turns the body to face `yaw` degrees about the vertical. A rotation that other code writes
+    // on the transform (respawn, start placement) is taken up the same way at the next frame, so
+    // mouse look goes on from the new facing instead of writing the old one back.
+    void SetYaw(float yaw);
 
     bool cursorLocked() const;
     void SetCursorLocked(bool locked);
@@ -74,12 +79,15 @@ public:
 private:
     InputController* Input() const;
     void Look(float dx, float dy);
+    void FollowOutsideTurn();
+    bool PointerOverUi() const;
     void Sound(const qs::AudioClipRef& clip);
 
     qs::CharacterController* _cc = nullptr;
     bool _grounded = false, _running = false, _swimming = false, _underWater = false, _jumping = false;
     glm::vec3 _velocity{0.0f};
     float _pitch = 0, _yaw = 0;
+    glm::quat _writtenRotation{1, 0, 0, 0};  // the body's rotation as this controller last wrote it
     float _stepDistance = 0;
 };
 

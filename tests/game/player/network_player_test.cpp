@@ -1,6 +1,7 @@
 // The networked player with a host and two clients over the in-memory network: health, the
 // death step and respawn (also of a remote client, which the server must bring back), the
 // score reset, hand items on every copy, and the server's checks of command arguments.
+#include "engine/input/input_state.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/renderer.h"
 #include "game/world/network_damage_taker.h"
@@ -133,6 +134,23 @@ TEST_F(PlayerSession, AHostRespawnsInPlaceAndALivingPlayerCannotAskToRespawn) {
     EXPECT_EQ(s.OnServer(*c1).health.get(), 150);
 }
 
+TEST_F(PlayerSession, ARespawnedPlayerKeepsFacingTheIslandFrameAfterFrame) {
+    for (TestRuntime* t : {host, c1}) {
+        NetworkPlayer& own = Local(*t);
+        (*t)->Static<InputState>().cursorLocked = true;  // mouse look rewrites the facing every frame
+        own.VPFPP->SetYaw(own.VPFPP->yaw() + 180);        // turned away from the island
+        s.group.Step(5);
+        Kill(*t);
+        ASSERT_TRUE(s.group.StepUntil([&] { return own.gameOver; }, 30));
+        own.RespawnCharacter();
+        ASSERT_TRUE(s.group.StepUntil([&] { return !own.gameOver && own.isAlive(); }, 30));
+        s.group.Step(120);
+        const glm::vec3 p = own.transform().position();
+        const glm::vec3 toAxis = glm::normalize(glm::vec3(-p.x, 0, -p.z));
+        EXPECT_GT(glm::dot(own.transform().forward(), toAxis), 0.999f) << (t == host ? "host" : "c1") << " faces the island's axis";
+    }
+}
+
 TEST_F(PlayerSession, ABowOrArrowsPutTheBowInHandOnEveryCopy) {
     SettleStartingHands();
     for (const char* name : {"Bow", "Arrow"}) {
@@ -152,7 +170,9 @@ TEST_F(PlayerSession, ABowOrArrowsPutTheBowInHandOnEveryCopy) {
 }
 
 TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
+    SettleStartingHands();
     NetworkPlayer& own = Local(*c1);
+    const std::size_t startingModels = own.weaponsGameObjects.size();  // the starting item's
     own.SetHandItem(Item(*c1, "Stone"));
     EXPECT_EQ(own.currentWeaponType, WeaponType::Voxel);
     EXPECT_FLOAT_EQ(own.VPPlayer->hitRange, 3);
@@ -167,12 +187,14 @@ TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
     EXPECT_FALSE(stone->activeSelf());
     EXPECT_NE(stone->GetComponent<Renderer>()->material().mainTexture,
               sand->GetComponent<Renderer>()->material().mainTexture);
+    // The texture the client loads: the block's icon under textures/.
+    EXPECT_EQ(stone->GetComponent<Renderer>()->material().mainTexture, "icons/" + Item(*c1, "Stone")->icon);
 
     own.SetHandItem(Item(*c1, "SwordCurved"));
     GameObject* sword = own.currentItemGameObject;
     own.SetHandItem(Item(*c1, "SwordCurved"));
     EXPECT_EQ(own.currentItemGameObject, sword);
-    EXPECT_EQ(own.weaponsGameObjects.size(), 3u);
+    EXPECT_EQ(own.weaponsGameObjects.size(), startingModels + 3);
     EXPECT_EQ(own.spineAdjustment, glm::vec3(0, -90, -90));
     own.SetHandItem(Item(*c1, "Pistol"));
     ASSERT_NE(own.weaponTip, nullptr);

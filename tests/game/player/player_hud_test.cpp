@@ -1,6 +1,8 @@
-// The local player's HUD values when the game scene carries the HUD objects: name, health after
-// hits and at death, the score label after the server's reset, and the board shown and hidden.
+// The game scene's HUD and the local player's values on it: every piece the player looks up is
+// there, name, health after hits and at death, the score label after the server's reset, and the
+// board shown and hidden.
 #include "engine/game_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/world/network_damage_taker.h"
@@ -11,34 +13,38 @@
 namespace qs::test {
 namespace {
 
-void WithHud(Runtime& r) {
-    r.scenes().RegisterScene(game::SceneKeyword::GAME, [](Scene& scene) {
-        game::BuildGameScene(scene);
-        GameObject& hud = scene.CreateObject("GameUICanvas");
-        auto add = [&](const char* name, Transform* parent) -> GameObject& {
-            return scene.CreateObject(name, parent ? parent : &hud.transform());
-        };
-        add("DamageIndicator", nullptr).AddComponent<ui::Image>();
-        add("PlayerName", nullptr).AddComponent<ui::Text>();
-        GameObject& health = add("Health", nullptr);
-        health.SetActive(false);
-        add("HealthAmount", &health.transform()).AddComponent<ui::Text>().text = "?";
-        GameObject& score = add("Score", nullptr);
-        add("Label", &score.transform()).AddComponent<ui::Text>().text = "Score:-";
-        add("TopPlayers", nullptr).AddComponent<ui::Text>();
-    });
-}
-
 ui::Text& HudText(TestRuntime& t, const char* name) {
     return *t->scenes().Find("GameUICanvas")->transform().FindDeep(name)->gameObject().GetComponent<ui::Text>();
+}
+
+TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    s.group.Step(2);
+    game::NetworkPlayer& own = *SpineSession::LocalPlayer(host);
+    EXPECT_TRUE(own.damageIndicator);
+    EXPECT_TRUE(own.healthDisplay);
+    EXPECT_TRUE(own.scoreDisplay);
+    EXPECT_TRUE(own.topPlayersDisplay);
+    ASSERT_TRUE(own.lifebarIndicator);
+    EXPECT_TRUE(own.lifebarAmount);
+    EXPECT_TRUE(own.targetName);
+    EXPECT_TRUE(own.headshot);
+    EXPECT_TRUE(own.lifebarAmount->transform().IsChildOf(own.lifebarIndicator->transform()));
+    EXPECT_FALSE(own.lifebarIndicator->activeSelf()) << "the life bar waits for a first hit";
+    EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
+    EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
+    EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
+    // Nothing on the HUD takes the pointer: a click in play is never eaten by it.
+    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>()) EXPECT_FALSE(g->raycastTarget) << g->gameObject().name();
 }
 
 TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
     SpineSession s;
     TestRuntime& host = s.Host();
-    TestRuntime& c1 = s.Join("c1", WithHud);
-    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "Label").text == "Score:0"; }, 30))
-        << HudText(c1, "Label").text;
+    TestRuntime& c1 = s.Join("c1");
+    ASSERT_TRUE(s.group.StepUntil([&] { return HudText(c1, "ScoreText").text == "Score:0"; }, 30))
+        << HudText(c1, "ScoreText").text;
     EXPECT_EQ(HudText(c1, "HealthAmount").text, "200");
     EXPECT_TRUE(c1->scenes().Find("GameUICanvas")->transform().Find("Health")->gameObject().activeSelf());
 

@@ -175,6 +175,29 @@ TEST_F(FirstPersonControllerTest, MouseLookTurnsWhileThePointerIsLocked) {
     EXPECT_FALSE(pointer.cursorLocked);
 }
 
+TEST_F(FirstPersonControllerTest, AFacingSetFromOutsideHoldsAndMouseLookGoesOnFromIt) {
+    fpc->mouseSensitivity = 1;
+    input.mouseX = 30;
+    rt.Step();
+    input.mouseX = 0;
+    ASSERT_NEAR(fpc->yaw(), 30.0f, 1e-3f);
+    // A respawn turns the body toward a point (the island's axis) while the controller is off.
+    fpc->SetEnabled(false);
+    fpc->transform().LookAt(fpc->transform().position() + glm::vec3(-1, 0, 0), {0, 1, 0});
+    fpc->SetEnabled(true);
+    rt.Step(120);
+    EXPECT_NEAR(fpc->transform().forward().x, -1.0f, 1e-3f) << "the new facing holds frame after frame";
+    EXPECT_NEAR(fpc->yaw(), 270.0f, 1e-3f);
+    input.mouseX = 10;
+    rt.Step();
+    EXPECT_NEAR(fpc->yaw(), 280.0f, 1e-3f) << "looking turns from the new facing";
+
+    fpc->SetYaw(180);
+    input.mouseX = 0;
+    rt.Step(30);
+    EXPECT_NEAR(fpc->transform().forward().z, -1.0f, 1e-3f);
+}
+
 TEST_F(FirstPersonControllerTest, HeldInPlaceWhileItsCharacterControllerIsOff) {
     grid.Fill({-40, 0, -40}, {40, 0, 40}, false);  // the ground is not there yet
     auto* cc = fpc->GetComponent<CharacterController>();
