@@ -81,6 +81,9 @@ void HeadlessBot::Drive(voxel::InputController& input, float now) {
         _announcedStart = true;
         runtime().log().Info("Bot starts: {} actions", _queue.size());
     }
+    // A playing person keeps the pointer captured for mouse look; a bot has no window to click
+    // into when something gives the pointer back.
+    if (p->VPFPP && !p->VPFPP->cursorLocked()) p->VPFPP->SetCursorLocked(true);
     if (_releaseFrame) {
         _releaseFrame = false;
         return;
@@ -134,8 +137,13 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         _current.reset();
         return true;
     case BotActionKind::Select:
-        Select(p, a);
         _current.reset();
+        if (a.slot > 0) {
+            // The number key of that quick slot, as the keyboard presses it.
+            Press(input, static_cast<InputButtonNames>(static_cast<int>(InputButtonNames::Custom1) + a.slot - 1), now);
+            return false;
+        }
+        Select(p, a);
         return true;
     case BotActionKind::Place: {
         // A block in hand first; the press follows in the next frame, with the hand changed.
@@ -205,23 +213,20 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
     const glm::vec3 to = target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0) - eye;
     if (glm::length(to) < 1e-3f) return;
     const glm::vec3 d = glm::normalize(to);
+    runtime().log().Info("Bot aims at {}, {:.1f} units away", name, glm::length(to));
     // Yaw 0 faces +z and 90 faces +x; a positive pitch looks down.
     Look(input, p, glm::degrees(std::atan2(d.x, d.z)), -glm::degrees(std::asin(std::clamp(d.y, -1.0f, 1.0f))));
 }
 
+// An item by name has no key of its own: it is chosen in the inventory, as the inventory panel does.
 void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
     voxel::PlayerInventory& inv = *p.VPPlayer;
     const voxel::ItemDefinition* item = nullptr;
-    if (a.slot > 0) {
-        item = inv.QuickItem(a.slot - 1);
-    } else {
-        for (const voxel::InventoryEntry& e : inv.items())
-            if (e.item && (e.item->name == a.item || (e.item->voxelType && e.item->voxelType->name == a.item))) item = e.item;
-    }
+    for (const voxel::InventoryEntry& e : inv.items())
+        if (e.item && (e.item->name == a.item || (e.item->voxelType && e.item->voxelType->name == a.item))) item = e.item;
     const int index = item ? inv.IndexOf(item) : -1;
     if (index < 0) {
-        runtime().log().Info("Bot cannot select {}: not in the inventory",
-                             a.slot > 0 ? "quick slot " + std::to_string(a.slot) : a.item);
+        runtime().log().Info("Bot cannot select {}: not in the inventory", a.item);
         return;
     }
     inv.SetSelectedItemIndex(index);

@@ -26,7 +26,7 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
     ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
 
     std::string error;
-    auto script = game::BotScript::Parse("look 90 20\nwait 0.2\nwalk forward 1\nselect 1\n", "walk.bot", error);
+    auto script = game::BotScript::Parse("look 90 20\nwait 0.2\nwalk forward 1\nselect 2\n", "walk.bot", error);
     ASSERT_TRUE(script) << error;
     auto& bot = ManagerObject(c1).AddComponent<game::HeadlessBot>();
     bot.SetScript(*script);
@@ -46,9 +46,11 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
         [&] { return glm::distance(s.OnServer(c1).transform().position(), me->transform().position()) < 0.5f; }, 120))
         << "the server's copy followed";
 
-    const voxel::ItemDefinition* slot1 = me->VPPlayer->QuickItem(0);
-    if (slot1) EXPECT_EQ(me->VPPlayer->selectedItemIndex(), me->VPPlayer->IndexOf(slot1));
-    else EXPECT_TRUE(c1.log.Contains("Bot cannot select quick slot 1: not in the inventory"));
+    // Quick slot 2 by its number key; the hand follows on the server.
+    const voxel::ItemDefinition* slot2 = me->VPPlayer->QuickItem(1);
+    ASSERT_NE(slot2, nullptr);
+    EXPECT_EQ(me->VPPlayer->selectedItemIndex(), me->VPPlayer->IndexOf(slot2));
+    EXPECT_TRUE(s.group.StepUntil([&] { return s.OnServer(c1).currentItemName.get() == slot2->name; }, 60));
     EXPECT_EQ(c1.log.Count("Bot finished its script"), 1);
 }
 
