@@ -26,6 +26,9 @@ public:
     static constexpr float PICK_UP_END_DISTANCE_SQR = 0.1f;  // squared metres: delivered this close
     static constexpr float PICKUP_DELAY = 0.75f;             // seconds before the pickup zone opens
     static constexpr float LOWEST_HEIGHT = -1000;            // metres: below this an item is gone
+    // Dropped items lie on a layer of their own, which bodies walk through, block placement
+    // ignores and weapon rays pass: a pickup zone must not shield the block an item lies on.
+    static constexpr int LAYER = 10;
     static constexpr float FLIGHT_RATE = 10;                 // share of the way to the picker per second
     static constexpr float PICKER_RAISE = 1;                 // metres above the picker's feet it flies to
     static constexpr const char* IMPACT_ARROW = "ImpactArrow";  // name of an arrow stuck where it struck

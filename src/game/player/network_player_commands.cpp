@@ -232,6 +232,7 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, floa
     options.colliderMode = voxel::ColliderMode::IgnoreObject;
     options.ignore = &gameObject();
     options.hitTriggers = true;  // hit boxes are triggers, so bodies do not collide with them
+    options.layerMask = static_cast<int>(~LayerBit(NetworkItem::LAYER));
     voxel::VoxelHitInfo hit;
     if (!world->RayCast(ToWorld(*world, origin + 0.5f * direction), direction, length, hit, options)) return;
 

@@ -4,6 +4,8 @@
 // the content folder (assets/game/).
 #pragma once
 
+#include "game/objects/network_item.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,9 +37,8 @@ inline constexpr std::uint32_t ARROW_PICKUP_ASSET_ID = 0x51500203;
 inline constexpr std::uint32_t BLOOD_PARTICLES_ASSET_ID = 0x51500204;
 inline constexpr std::uint32_t MUZZLE_FLASH_ASSET_ID = 0x51500205;
 inline constexpr std::uint32_t ITEM_ASSET_ID_BASE = 0x51510000;  // | 16 bits of the template name's hash
-// Dropped items lie on their own layer, which the characters' bodies walk through and block
-// placement ignores; the bomb stays on the default layer so that it strikes characters.
-inline constexpr int ITEM_LAYER = 10;
+// The dropped items' own layer; the bomb stays on the default layer so that it strikes characters.
+inline constexpr int ITEM_LAYER = NetworkItem::LAYER;
 }  // namespace GameTemplates
 
 struct GameContentSettings {

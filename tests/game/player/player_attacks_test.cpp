@@ -4,6 +4,7 @@
 // server refusing what a client may not ask for.
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "game/objects/bomb_exploder.h"
 #include "game/objects/network_arrow.h"
@@ -186,6 +187,29 @@ TEST_F(Attacks, ABreakingHitDropsOneNetworkedItemAndAPlantNone) {
         EXPECT_EQ(CountOn<game::NetworkItem>(host()) - before, c.items) << c.voxel;
         EXPECT_EQ(CountOn<game::NetworkItem>(c1()) - beforeOnClient, c.items) << c.voxel << " on a client";
     }
+}
+
+TEST_F(Attacks, ABlowReachesTheBlockThroughADroppedItemsPickupZone) {
+    a.PlaceHostInTheSky();
+    const glm::dvec3 block = glm::dvec3(a.Eye()) + glm::dvec3(0, 0, 2);
+    a.Host().UnSelectItem();
+    AttackSession::SetCell(host(), block, a.Voxel("Stone"));
+    voxel::Chunk* chunk = nullptr;
+    int index = 0;
+    a.ServerWorld().GetVoxel(block, &chunk, &index);
+    const int whole = a.ServerWorld().GetResistancePointsLeft(*chunk, index);
+    // An item hanging in the line of the blow, its pickup zone around it.
+    game::WorldState& state = *game::WorldState::Instance(*host());
+    GameObject* item = state.DropVoxel(a.Voxel("Stone"), a.Eye() + glm::vec3(0, 0, 1.2f));
+    ASSERT_NE(item, nullptr);
+    net::NetworkServer::For(*host()).Spawn(*item);
+    a.s.group.Step(60);
+    if (auto* body = item->GetComponentInChildren<Rigidbody>()) body->isKinematic = true;
+    item->transform().SetPosition(a.Eye() + glm::vec3(0, 0, 1.2f));
+    a.s.group.Step(1);
+    a.Host().ExecutePrimaryAttack();
+    a.s.group.Step(4);
+    EXPECT_EQ(a.ServerWorld().GetResistancePointsLeft(*chunk, index), whole - a.Host().meleeBluntDamage);
 }
 
 TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
