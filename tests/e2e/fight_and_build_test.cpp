@@ -24,12 +24,17 @@ std::string WorldHashLine(const std::string& output) {
     return m[1].str() + " " + m[2].str();
 }
 
-// The fighter: shoots the first player twice with the pistol from the start spots, then digs
-// into the ground under its feet (three blows break even stone) and builds in front of it.
+// The fighter: shoots the first player three times with the pistol from the start spots, then digs
+// into the ground under its feet (three blows break even stone) and builds around it. The island
+// is a random one, so the blocks go out in several directions: where one would overlap the body
+// or find nothing in reach, another still lands.
 constexpr const char* FIGHTER = R"(# fighter
 wait 1
 select Pistol
 wait 0.5
+aim Player1
+attack
+wait 1.2
 aim Player1
 attack
 wait 1.2
@@ -48,6 +53,16 @@ wait 2
 look 0 40
 place
 wait 0.7
+look 90 45
+place
+wait 0.7
+look 180 45
+place
+wait 0.7
+look 270 30
+place
+wait 0.7
+look 45 30
 place
 wait 1.5
 )";
