@@ -54,6 +54,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_BIND")->check(CLI::ValidIPV4);
     cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
+    cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
+        ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
     // Remote services.
     cli.add_option("--config-host", options.configHost,
                    "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")

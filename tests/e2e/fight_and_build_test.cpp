@@ -26,10 +26,11 @@ std::string WorldHashLine(const std::string& output) {
 
 // The fighter: shoots the first player three times with the pistol from the start spots, then digs
 // into the ground under its feet (three blows break even stone) and builds around it. The island
-// is a random one, so the blocks go out in several directions: where one would overlap the body
-// or find nothing in reach, another still lands.
+// is fixed by its seed, and the blocks still go out in several directions: where one would overlap
+// the body or find nothing in reach, another lands.
 constexpr const char* FIGHTER = R"(# fighter
-wait 1
+# first both players settle on their start spots, whatever the machine's load
+wait 4
 select Pistol
 wait 0.5
 aim Player1
@@ -79,7 +80,8 @@ TEST(FightAndBuild, EveryCopyAgreesOnTheTerrainAndSawTheShot) {
     const std::string script = dir.str() + "/fighter.bot";
     std::ofstream(script) << FIGHTER;
 
-    test::ChildProcess server("quarrystead-server", args({"--port", "0"}, "server"));
+    // A fixed island, so the scenario meets the same slopes and trees on every run.
+    test::ChildProcess server("quarrystead-server", args({"--port", "0", "--seed", "1234"}, "server"));
     ASSERT_TRUE(server.WaitForOutput("Server listening on port", 20s)) << server.Output();
     std::smatch m;
     const std::string out = server.Output();
@@ -99,6 +101,7 @@ TEST(FightAndBuild, EveryCopyAgreesOnTheTerrainAndSawTheShot) {
         ASSERT_EQ(p->Wait(30s), 0) << p->Output();
     }
 
+    EXPECT_NE(server.Output().find("seed 1234 "), std::string::npos) << "the island --seed asks for";
     const std::string hash = WorldHashLine(server.Output());
     ASSERT_FALSE(hash.empty()) << server.Output();
     EXPECT_NE(hash.substr(17), "0") << "the fighter changed the terrain";

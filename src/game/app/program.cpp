@@ -73,6 +73,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
     GameContentSettings content;
     content.workerThreads = options.threads;
+    content.seed = options.seed;
     RegisterGameContent(*runtime, content);
     ApplyAdsOptions(*runtime, options);
     // A dedicated server has no player to show an ad to.

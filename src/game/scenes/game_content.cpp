@@ -311,6 +311,7 @@ void BuildGameScene(Scene& scene) {
     choice.worldEnvironment = &world;
     choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());
     choice.seedRandomMax = JsonInt<std::int32_t>(w, "seedRandomMax", 1000000, "world.json", r.log());
+    if (overrides.seed > 0) choice.seedRandomMin = choice.seedRandomMax = overrides.seed;
     const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
     if (auto it = w.find("worlds"); it != w.end() && it->is_array())
         for (const auto& name : *it) {

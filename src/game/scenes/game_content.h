@@ -45,6 +45,7 @@ struct GameContentSettings {
     int workerThreads = 0;          // chunk generation threads per voxel world; 0: the world's default
     int visibleChunkDistance = -1;  // chunks; -1: the content's value
     int initialChunkDistance = -1;  // chunks ready before the world counts as initialised; -1: default
+    std::int32_t seed = 0;          // the seed a new game's island grows from; 0: drawn at random
 };
 
 // Scenes and templates; safe to call again (later registrations replace earlier ones).

@@ -32,6 +32,8 @@ struct ProgramOptions {
     std::string bindAddress;
     // Chunk generation threads of the voxel world (QS_THREADS); 0: every usable CPU but one.
     int threads = 0;
+    // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
+    std::int32_t seed = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
