@@ -4,17 +4,15 @@
 // player as often as its cooldown allows, through the commands and checks a real client meets. Only the
 // server's frame is timed; the counters give its median and 99th percentile and how many
 // commands the server refused (none is expected: every command is one a fair client sends).
+#include "bench_peers.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
-#include "game/hosting/custom_network_manager.h"
 #include "game/player/network_player.h"
 #include "game/scenes/game_content.h"
-#include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "net/memory_transport.h"
 #include "net/network_client.h"
-#include "net/network_discovery.h"
 #include "net/network_server.h"
 #include "net/replicated_object.h"
 #include "voxel/player/first_person_controller.h"
@@ -34,75 +32,21 @@
 namespace {
 
 using namespace qs;
-constexpr double FRAME = 1.0 / 60.0;
+using qs::bench::FRAME;
+using qs::bench::Percentile;
 constexpr int ACTION_FRAMES = 30;  // frames between two actions: the pistol's and the fists' half second
 constexpr int BOW_FRAMES = 60;     // the bow's second
 
-std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<net::MemoryNetwork>& network) {
-    RuntimeOptions o;
-    o.name = name;
-    o.consoleLog = false;
-    auto r = std::make_unique<Runtime>(o);
-    game::GameContentSettings settings;
-    settings.workerThreads = 1;
-    settings.visibleChunkDistance = 1;
-    settings.initialChunkDistance = 0;
-    game::RegisterGameContent(*r, settings);
-    r->scenes().RegisterScene(game::SceneKeyword::LOBBY, [](Scene&) {});
-    r->scenes().LoadScene(game::SceneKeyword::LOBBY);
-    r->Step(FRAME);
-    auto* m = game::CustomNetworkManager::Create(*r, game::GameTemplates::NETWORK_MANAGER);
-    m->transport = network;
-    m->networkPort = 0;
-    if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
-        d->settings.port = 0;  // the system picks a free one
-        d->settings.broadcastAddress = "127.255.255.255";
-    }
-    return r;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
-
 void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
-    auto network = net::MemoryNetwork::Create();
-    auto server = MakePeer("server", network);
-    game::WorldState::SetDedicatedServer(*server, true);
-    net::ConnectionLimits& limits = net::NetworkServer::For(*server).connectionLimits;
-    limits.maxPlayers = limits.maxPending = limits.maxPendingPerAddress = players;
-    net::NetworkManager::Of(*server)->StartServer();
-    server->Step(FRAME);
-    std::vector<std::unique_ptr<Runtime>> clients;
-    auto stepAll = [&] {
-        for (auto& c : clients) c->Step(FRAME);
-    };
-    for (int i = 0; i < players; ++i) {
-        clients.push_back(MakePeer("c" + std::to_string(i), network));
-        auto* m = net::NetworkManager::Of(*clients.back());
-        m->networkPort = net::NetworkServer::For(*server).port();
-        m->StartClient();
-    }
-    game::WorldState* world = nullptr;
-    for (int frame = 0; frame < 3000; ++frame) {
-        server->Step(FRAME);
-        stepAll();
-        world = game::WorldState::Instance(*server);
-        if (world && static_cast<int>(world->NetworkPlayers.size()) == players &&
-            voxel::VoxelWorld::Instance(*server)->pendingGenerations() == 0 && frame > 120)
-            break;
-    }
-    if (!world || static_cast<int>(world->NetworkPlayers.size()) != players) {
+    qs::bench::ServerWithPlayers game(net::MemoryNetwork::Create(), players);
+    if (!game.ready()) {
         state.SkipWithError("not every client got its player");
         return;
     }
-    std::vector<game::NetworkPlayer*> own;
-    for (auto& c : clients) {
-        auto* o = net::NetworkClient::For(*c).localPlayer();
-        own.push_back(o ? o->GetComponent<game::NetworkPlayer>() : nullptr);
-    }
+    auto& server = game.server;
+    auto stepAll = [&] { game.StepClients(); };
+    std::vector<game::NetworkPlayer*>& own = game.own;
     const voxel::ContentCatalogue& content = voxel::VoxelWorld::Instance(*server)->content();
     const char* hands[] = {"Pistol", "Arrow", "Stone"};
     for (std::size_t i = 0; i < own.size(); ++i)

@@ -7,16 +7,14 @@
 // Bytes are counted twice: as the replication layer hands them to the transport (messages with
 // their framing) and as ENet puts them on the wire (after its range coder, with its headers and
 // acknowledgements).
+#include "bench_peers.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
-#include "game/hosting/custom_network_manager.h"
 #include "game/scenes/game_content.h"
-#include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "net/enet_transport.h"
 #include "net/network_client.h"
 #include "net/network_connection.h"
-#include "net/network_discovery.h"
 #include "net/network_server.h"
 #include "voxel/voxel_world.h"
 #include "voxel/world_hash.h"
@@ -35,7 +33,7 @@ namespace {
 
 using namespace qs;
 using Clock = std::chrono::steady_clock;
-constexpr double FRAME = 1.0 / 60.0;
+using qs::bench::FRAME;
 
 // ENet on 127.0.0.1 that keeps hold of the server's transport, to read its wire counters.
 class CountingEnet final : public net::TransportProvider {
@@ -59,29 +57,12 @@ private:
 };
 
 std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<CountingEnet>& transport) {
-    RuntimeOptions o;
-    o.name = name;
-    o.consoleLog = false;
-    auto r = std::make_unique<Runtime>(o);
-    game::GameContentSettings settings;
-    settings.workerThreads = 2;
-    settings.visibleChunkDistance = 1;
-    settings.initialChunkDistance = 0;
-    game::RegisterGameContent(*r, settings);
-    r->prefs().SetInt("IdLastGame", 0);
-    r->prefs().SetInt("SeedLastGame", 42);
-    r->prefs().SetFloat("IslandSize", 2);
-    r->scenes().RegisterScene(game::SceneKeyword::LOBBY, [](Scene&) {});
-    r->scenes().LoadScene(game::SceneKeyword::LOBBY);
-    r->Step(FRAME);
-    auto* m = game::CustomNetworkManager::Create(*r, game::GameTemplates::NETWORK_MANAGER);
-    m->transport = transport;
-    m->networkPort = 0;
-    if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
-        d->settings.port = 0;
-        d->settings.broadcastAddress = "127.255.255.255";
-    }
-    return r;
+    // Every peer continues the same small island, so the server and its clients grow the same terrain.
+    return qs::bench::MakeGamePeer(name, transport, 2, [](Runtime& r) {
+        r.prefs().SetInt("IdLastGame", 0);
+        r.prefs().SetInt("SeedLastGame", 42);
+        r.prefs().SetFloat("IslandSize", 2);
+    });
 }
 
 voxel::VoxelWorld& Env(Runtime& r) { return *voxel::VoxelWorld::Instance(r); }

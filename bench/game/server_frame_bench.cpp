@@ -4,17 +4,15 @@
 // Only the server's frame is timed; the counters give the median and 99th percentile of it and
 // the bytes the server sends per client per second of game time. A run without hits shows what
 // the movement alone costs.
+#include "bench_peers.h"
 #include "engine/game_object.h"
 #include "engine/runtime.h"
-#include "game/hosting/custom_network_manager.h"
 #include "game/player/network_player.h"
 #include "game/scenes/game_content.h"
-#include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/world_state.h"
 #include "net/memory_transport.h"
 #include "net/network_client.h"
-#include "net/network_discovery.h"
 #include "net/network_server.h"
 #include "net/replicated_object.h"
 #include "voxel/voxel_world.h"
@@ -30,77 +28,21 @@
 namespace {
 
 using namespace qs;
-constexpr double FRAME = 1.0 / 60.0;
-
-std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<net::MemoryNetwork>& network) {
-    RuntimeOptions o;
-    o.name = name;
-    o.consoleLog = false;
-    auto r = std::make_unique<Runtime>(o);
-    game::GameContentSettings settings;
-    settings.workerThreads = 1;
-    settings.visibleChunkDistance = 1;
-    settings.initialChunkDistance = 0;
-    game::RegisterGameContent(*r, settings);
-    r->scenes().RegisterScene(game::SceneKeyword::LOBBY, [](Scene&) {});
-    r->scenes().LoadScene(game::SceneKeyword::LOBBY);
-    r->Step(FRAME);
-    auto* m = game::CustomNetworkManager::Create(*r, game::GameTemplates::NETWORK_MANAGER);
-    m->transport = network;
-    m->networkPort = 0;
-    if (auto* d = m->GetComponent<net::NetworkDiscovery>()) {
-        // Port 0: the system picks a free one, so a run never collides with a server or test on this machine.
-        d->settings.port = 0;
-        d->settings.broadcastAddress = "127.255.255.255";
-    }
-    return r;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
+using qs::bench::FRAME;
+using qs::bench::Percentile;
 
 void BM_ServerFrame32Players(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
     const bool hits = state.range(1) != 0;
-    auto network = net::MemoryNetwork::Create();
-    auto server = MakePeer("server", network);
-    game::WorldState::SetDedicatedServer(*server, true);
-    // Every client connects in the same frame from one in-memory address: the server lets them
-    // all in at once, where a LAN server's limits would turn most of them away.
-    net::ConnectionLimits& limits = net::NetworkServer::For(*server).connectionLimits;
-    limits.maxPlayers = limits.maxPending = limits.maxPendingPerAddress = players;
-    net::NetworkManager::Of(*server)->StartServer();
-    server->Step(FRAME);
-    std::vector<std::unique_ptr<Runtime>> clients;
-    auto stepAll = [&] {
-        for (auto& c : clients) c->Step(FRAME);
-    };
-    for (int i = 0; i < players; ++i) {
-        clients.push_back(MakePeer("c" + std::to_string(i), network));
-        auto* m = net::NetworkManager::Of(*clients.back());
-        m->networkPort = net::NetworkServer::For(*server).port();
-        m->StartClient();
-    }
-    game::WorldState* world = nullptr;
-    for (int frame = 0; frame < 3000; ++frame) {
-        server->Step(FRAME);
-        stepAll();
-        world = game::WorldState::Instance(*server);
-        if (world && static_cast<int>(world->NetworkPlayers.size()) == players &&
-            voxel::VoxelWorld::Instance(*server)->pendingGenerations() == 0 && frame > 120)
-            break;
-    }
-    if (!world || static_cast<int>(world->NetworkPlayers.size()) != players) {
+    qs::bench::ServerWithPlayers game(net::MemoryNetwork::Create(), players);
+    if (!game.ready()) {
         state.SkipWithError("not every client got its player");
         return;
     }
-    std::vector<game::NetworkPlayer*> own;
-    for (auto& c : clients) {
-        auto* o = net::NetworkClient::For(*c).localPlayer();
-        own.push_back(o ? o->GetComponent<game::NetworkPlayer>() : nullptr);
-    }
+    auto& server = game.server;
+    auto stepAll = [&] { game.StepClients(); };
+    game::WorldState* world = game.world;
+    std::vector<game::NetworkPlayer*>& own = game.own;
     std::vector<game::NetworkPlayer*> onServer;
     for (game::IPlayer* p : world->Players()) onServer.push_back(dynamic_cast<game::NetworkPlayer*>(p));
     std::vector<double> frameMs;
