@@ -26,15 +26,15 @@ ui::RectTransform& Stretch(GameObject& go, glm::vec2 anchorMin, glm::vec2 anchor
 
 }  // namespace
 
-AdOverlay& AdOverlay::Open(Runtime& runtime, Spec spec) {
+AdOverlay& AdOverlay::Open(Runtime& runtime, Showing showing) {
     GameObject& root = runtime.scenes().Active().CreateObject("AdOverlay");
     runtime.scenes().DontDestroyOnLoad(root);
     auto& canvas = root.AddComponent<ui::Canvas>();
     canvas.sortingOrder = SORTING_ORDER;
     root.AddComponent<ui::GraphicRaycaster>();
     auto& overlay = root.AddComponent<AdOverlay>();
-    overlay._spec = std::move(spec);
-    overlay._remaining = overlay._spec.kind == Kind::Banner ? 0 : std::max(0.0f, overlay._spec.countdown);
+    overlay._showing = std::move(showing);
+    overlay._remaining = overlay._showing.kind == Kind::Banner ? 0 : std::max(0.0f, overlay._showing.countdown);
     overlay.Build();
     return overlay;
 }
@@ -42,7 +42,7 @@ AdOverlay& AdOverlay::Open(Runtime& runtime, Spec spec) {
 void AdOverlay::Build() {
     Scene& scene = gameObject().scene();
     Transform* root = &transform();
-    if (_spec.kind == Kind::Banner) {
+    if (_showing.kind == Kind::Banner) {
         GameObject& strip = scene.CreateObject("Banner", root);
         auto& r = strip.AddComponent<ui::RectTransform>();
         r.anchorMin = {0, 1};
@@ -50,7 +50,7 @@ void AdOverlay::Build() {
         r.pivot = {0.5f, 1};
         r.sizeDelta = {0, BANNER_HEIGHT};
         r.SetAnchoredPosition({0, 0});
-        strip.AddComponent<ui::RawImage>().texture = _spec.texture;
+        strip.AddComponent<ui::RawImage>().texture = _showing.texture;
         return;
     }
     // A dark backdrop takes every pointer event, so nothing underneath is clicked through the ad.
@@ -59,7 +59,7 @@ void AdOverlay::Build() {
     backdrop.AddComponent<ui::Image>().color = ui::Color{0, 0, 0, 0.92f};
     GameObject& picture = scene.CreateObject("Creative", root);
     Stretch(picture, {0.1f, 0.1f}, {0.9f, 0.9f});
-    picture.AddComponent<ui::RawImage>().texture = _spec.texture;
+    picture.AddComponent<ui::RawImage>().texture = _showing.texture;
     GameObject& button = scene.CreateObject("Close", root);
     auto& br = button.AddComponent<ui::RectTransform>();
     br.anchorMin = br.anchorMax = br.pivot = {1, 1};
@@ -84,7 +84,7 @@ const std::string& AdOverlay::label() const {
 
 void AdOverlay::ShowCountdown() {
     if (!_label) return;
-    const bool rewarded = _spec.kind == Kind::Rewarded;
+    const bool rewarded = _showing.kind == Kind::Rewarded;
     if (_remaining > 0) {
         const int seconds = static_cast<int>(std::ceil(_remaining));
         _label->text = (rewarded ? "Reward in " : "Skip in ") + std::to_string(seconds);
@@ -99,15 +99,15 @@ void AdOverlay::Update() {
     _remaining -= static_cast<float>(runtime().clock().unscaledDeltaTime());
     if (_remaining <= 0) {
         _remaining = 0;
-        if (_spec.onCountdownEnd) _spec.onCountdownEnd();
+        if (_showing.onCountdownEnd) _showing.onCountdownEnd();
     }
     ShowCountdown();
 }
 
 bool AdOverlay::Close() {
-    if (_closed || _remaining > 0 || _spec.kind == Kind::Banner) return false;
+    if (_closed || _remaining > 0 || _showing.kind == Kind::Banner) return false;
     _closed = true;
-    if (_spec.onClosed) _spec.onClosed();
+    if (_showing.onClosed) _showing.onClosed();
     Destroy(&gameObject());
     return true;
 }

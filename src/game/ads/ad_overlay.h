@@ -24,7 +24,7 @@ namespace qs::game {
 class AdOverlay : public Component {
 public:
     enum class Kind { Rewarded, Skippable, Banner };
-    struct Spec {
+    struct Showing {
         Kind kind = Kind::Skippable;
         std::string texture;          // a runtime texture name ("runtime:…")
         float countdown = 5;          // seconds before the close button (full-screen kinds)
@@ -34,13 +34,13 @@ public:
     static constexpr int SORTING_ORDER = 1000;  // above the HUD and every menu
     static constexpr float BANNER_HEIGHT = 50;  // canvas units, the standard banner's height
 
-    static AdOverlay& Open(Runtime& runtime, Spec spec);
+    static AdOverlay& Open(Runtime& runtime, Showing showing);
 
     void Update() override;
     // Closes the ad as its close button does: only once the countdown has ended.
     bool Close();
 
-    Kind kind() const { return _spec.kind; }
+    Kind kind() const { return _showing.kind; }
     bool closable() const { return _remaining <= 0; }
     float remaining() const { return _remaining; }
     ui::Button* closeButton() const { return _close; }
@@ -50,7 +50,7 @@ private:
     void Build();
     void ShowCountdown();
 
-    Spec _spec;
+    Showing _showing;
     float _remaining = 0;
     bool _closed = false;
     ui::Button* _close = nullptr;

@@ -26,12 +26,12 @@ struct DesktopAdsCore {
 
     // Puts the creative's pixels up, requests its impression links and opens the overlay;
     // `textureName` receives the name to remove when the ad closes.
-    AdOverlay& Present(const LoadedCreative& creative, AdOverlay::Spec spec, std::string& textureName) {
+    AdOverlay& Present(const LoadedCreative& creative, AdOverlay::Showing showing, std::string& textureName) {
         textureName = "ad-" + std::to_string(++shown);
         ui::RuntimeTextures::Of(runtime).Set(textureName, creative.pixels);
-        spec.texture = ui::RuntimeTextures::TextureName(textureName);
+        showing.texture = ui::RuntimeTextures::TextureName(textureName);
         loader.Track(creative.ad.impressions);
-        return AdOverlay::Open(runtime, std::move(spec));
+        return AdOverlay::Open(runtime, std::move(showing));
     }
 
     Runtime& runtime;
@@ -74,22 +74,22 @@ public:
         auto self = this->shared_from_this();
         std::weak_ptr<bool> alive = _core.alive;
         auto texture = std::make_shared<std::string>();
-        AdOverlay::Spec spec;
-        spec.kind = _rewarded ? AdOverlay::Kind::Rewarded : AdOverlay::Kind::Skippable;
-        spec.countdown = _rewarded ? _core.loader.settings().rewardAfter : _core.loader.settings().skipAfter;
+        AdOverlay::Showing showing;
+        showing.kind = _rewarded ? AdOverlay::Kind::Rewarded : AdOverlay::Kind::Skippable;
+        showing.countdown = _rewarded ? _core.loader.settings().rewardAfter : _core.loader.settings().skipAfter;
         if (_rewarded)
-            spec.onCountdownEnd = [self, alive, creative] {
+            showing.onCountdownEnd = [self, alive, creative] {
                 if (alive.expired()) return;
                 self->_core.loader.Track(creative->ad.completions);
                 self->_core.thread.Post([self] { self->RaiseReward(); });
             };
-        spec.onClosed = [self, alive, creative, texture] {
+        showing.onClosed = [self, alive, creative, texture] {
             if (alive.expired()) return;
             if (!self->_rewarded) self->_core.loader.Track(creative->ad.completions);
             ui::RuntimeTextures::Of(self->_core.runtime).Remove(*texture);
             self->_core.thread.Post([self] { self->OnAdClosed(); });
         };
-        _core.Present(*creative, std::move(spec), *texture);
+        _core.Present(*creative, std::move(showing), *texture);
     }
 
     void RaiseReward() {
@@ -136,10 +136,10 @@ public:
         }
         if (!creative) return false;
         if (!_overlay) {
-            AdOverlay::Spec spec;
-            spec.kind = AdOverlay::Kind::Banner;
+            AdOverlay::Showing showing;
+            showing.kind = AdOverlay::Kind::Banner;
             std::string texture;
-            _overlay = &_core.Present(*creative, std::move(spec), texture).gameObject();
+            _overlay = &_core.Present(*creative, std::move(showing), texture).gameObject();
         }
         if (GameObject* o = _overlay.Get()) o->SetActive(true);
         return true;
@@ -266,14 +266,14 @@ public:
         const bool rewarded = adUnitId == _settings.videoRewardedId;
         std::weak_ptr<bool> alive = core.alive;
         auto texture = std::make_shared<std::string>();
-        AdOverlay::Spec spec;
-        spec.kind = rewarded ? AdOverlay::Kind::Rewarded : AdOverlay::Kind::Skippable;
-        spec.countdown = rewarded ? _settings.rewardAfter : _settings.skipAfter;
+        AdOverlay::Showing showing;
+        showing.kind = rewarded ? AdOverlay::Kind::Rewarded : AdOverlay::Kind::Skippable;
+        showing.countdown = rewarded ? _settings.rewardAfter : _settings.skipAfter;
         if (rewarded)
-            spec.onCountdownEnd = [&core, alive, creative] {
+            showing.onCountdownEnd = [&core, alive, creative] {
                 if (!alive.expired()) core.loader.Track(creative->ad.completions);
             };
-        spec.onClosed = [&core, alive, creative, texture, rewarded, listener, adUnitId] {
+        showing.onClosed = [&core, alive, creative, texture, rewarded, listener, adUnitId] {
             if (alive.expired()) return;
             if (!rewarded) core.loader.Track(creative->ad.completions);
             ui::RuntimeTextures::Of(core.runtime).Remove(*texture);
@@ -281,7 +281,7 @@ public:
                 [listener, adUnitId] { listener->OnShowComplete(adUnitId, va::ShowCompletionState::COMPLETED); });
         };
         core.thread.Post([listener, adUnitId] { listener->OnShowStart(adUnitId); });
-        core.Present(*creative, std::move(spec), *texture);
+        core.Present(*creative, std::move(showing), *texture);
     }
 
     void SetBannerPosition(va::BannerPosition) override {}  // the strip always sits at the top
