@@ -51,7 +51,7 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
     const char* hands[] = {"Pistol", "Arrow", "Stone"};
     for (std::size_t i = 0; i < own.size(); ++i)
         if (own[i]) {
-            if (own[i]->VPFPP) own[i]->VPFPP->SetEnabled(false);  // the bench places the bodies
+            if (own[i]->body().firstPerson()) own[i]->body().firstPerson()->SetEnabled(false);  // the bench places the bodies
             own[i]->SetHandItem(content.Item(hands[i % 3]));
         }
     auto place = [&](long frame) {

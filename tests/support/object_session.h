@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/physics/rigidbody.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "net/network_server.h"
 #include "support/spine_session.h"
@@ -42,6 +43,7 @@ protected:
     voxel::VoxelWorld& ServerWorld() { return *voxel::VoxelWorld::Instance(*host->runtime); }
     const voxel::ContentCatalogue& Content() { return ServerWorld().content(); }
     net::NetworkServer& Server() { return net::NetworkServer::For(*host->runtime); }
+    const game::ItemDrops& Drops() { return game::ItemDrops::Of(*host->runtime); }
 
     // A stone floor under `at` with its top at the nearest whole metre; answers the point on it.
     glm::vec3 Floor(glm::vec3 at) {

@@ -46,7 +46,7 @@ protected:
     }
     // A lit bomb thrown by `thrower` from `at` with `velocity`, as the player's throw makes it.
     BombExploder& Throw(NetworkPlayer& thrower, glm::vec3 at, glm::vec3 velocity, float countdown) {
-        GameObject* o = s.World().DropItem(Content().Item("Bomb"), at, {1, 0, 0, 0});
+        GameObject* o = Drops().DropItem(Content().Item("Bomb"), at, {1, 0, 0, 0});
         EXPECT_NE(o, nullptr);
         o->GetComponent<game::NetworkItem>()->initialVelocity = velocity;
         auto& bomb = *o->GetComponent<BombExploder>();
