@@ -85,6 +85,10 @@ public:
     // A new player's start (server): `start` itself when nobody stands near it, else the first
     // free spot on rings around it, so that joiners never stand inside or on top of each other.
     glm::vec3 FreeStartPosition(const glm::vec3& start) const;
+    // The same spot on the ground of its column (on the water where the sea covers it), so a
+    // new player neither falls from the template's height nor starts inside a mountain; the
+    // spot itself while the world has no terrain yet.
+    glm::vec3 OnGround(const glm::vec3& spot);
     static constexpr float START_SPACING = 1.5f;    // units between neighbouring start spots
     static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
