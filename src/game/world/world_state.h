@@ -89,6 +89,7 @@ public:
     // new player neither falls from the template's height nor starts inside a mountain; the
     // spot itself while the world has no terrain yet.
     glm::vec3 OnGround(const glm::vec3& spot);
+    static constexpr float GROUND_CLEARANCE = 0.05f;  // metres between the feet and the ground at the start
     static constexpr float START_SPACING = 1.5f;    // units between neighbouring start spots
     static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
