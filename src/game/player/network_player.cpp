@@ -16,6 +16,8 @@
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 
+#include <cmath>
+
 namespace qs::game {
 namespace {
 
@@ -177,9 +179,31 @@ Routine NetworkPlayer::WaitForChunk() {
         w = world();
         if (!w) break;
         voxel::Chunk* chunk = w->GetChunkAt(at, false);  // looked up again: it may have been unloaded meanwhile
-        if (chunk && w->IsChunkRendered(*chunk)) break;
+        if (chunk && w->IsChunkRendered(*chunk)) {
+            StandInTheOpen(*w);
+            break;
+        }
     }
     if (controller) controller->SetEnabled(true);
+}
+
+void NetworkPlayer::StandInTheOpen(const voxel::VoxelWorld& w) {
+    // The server chose the start from the terrain's shape before the chunk existed; a tree or a
+    // building there may stand where the body does. The body goes up to the nearest cell above
+    // with room for it.
+    constexpr int BODY_CELLS = 2;   // cells a standing body fills
+    constexpr int HIGHEST_LIFT = 64;  // cells looked through above the feet
+    const glm::vec3 feet = transform().position();
+    const int x = static_cast<int>(std::floor(static_cast<double>(feet.x) - w.pivotOffset.x));
+    const int z = static_cast<int>(std::floor(static_cast<double>(feet.z) - w.pivotOffset.z));
+    const int y0 = static_cast<int>(std::floor(feet.y));
+    for (int lift = 0; lift <= HIGHEST_LIFT; ++lift) {
+        bool open = true;
+        for (int c = 0; c < BODY_CELLS && open; ++c) open = !w.IsSolid(x, y0 + lift + c, z);
+        if (!open) continue;
+        if (lift > 0) transform().SetPosition({feet.x, static_cast<float>(y0 + lift) + WorldState::GROUND_CLEARANCE, feet.z});
+        return;
+    }
 }
 
 void NetworkPlayer::OnDestroy() {

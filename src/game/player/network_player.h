@@ -217,6 +217,7 @@ private:
     void PlaceAfterRespawn();
     // Holds the character until the chunk under it exists, so it cannot fall through the world.
     Routine WaitForChunk();
+    void StandInTheOpen(const voxel::VoxelWorld& world);
     void RegisterAnimationEvents();
 
     // The living local player's frame, in order: swimming, spine and camera, flash, life bar,

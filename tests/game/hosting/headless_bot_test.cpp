@@ -24,6 +24,8 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
     TestRuntime& c1 = s.Join("c1");
     game::NetworkPlayer* me = SpineSession::LocalPlayer(c1);
     ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+    // High above its start, where no hill of the island stands in the way of the walk.
+    for (game::NetworkPlayer* copy : {me, &s.OnServer(c1)}) copy->transform().SetPosition(copy->transform().position() + glm::vec3(0, 60, 0));
 
     std::string error;
     auto script = game::BotScript::Parse("look 90 20\nwait 0.2\nwalk forward 1\nselect 2\n", "walk.bot", error);
