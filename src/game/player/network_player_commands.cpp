@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace qs::game {
 namespace {
@@ -159,14 +160,17 @@ auto BlockCarried() {
                              [](const P& p) { return p.serverInventory().Holds(p.combat().serverHandItem()); }};
 }
 auto AmountCarried() {
-    return net::Check{"more than the player carries", [](const P& p, float amount) {
-        return amount <= p.serverInventory().Quantity(p.combat().serverHandItem()) + 1e-4f;
-    }};
+    return net::Precondition{"argument amount more than the player carries",
+                             [](const P& p, const glm::vec3&, const std::string&, float amount, std::int32_t) {
+                                 return amount <= p.serverInventory().Quantity(p.combat().serverHandItem()) + 1e-4f;
+                             }};
 }
 // One precondition per rule, so the drop line names the one that failed.
 auto PlacementRule(const char* line) {
     return net::Precondition{line, [line](const P& p, const glm::vec3& at, const std::string& type, float, std::int32_t) {
-                                 return p.building().RuleRefusal(at, type) != line;
+                                 // By text: the same literal may lie at two addresses.
+                                 const char* refusal = p.building().RuleRefusal(at, type);
+                                 return !refusal || std::string_view(refusal) != line;
                              }};
 }
 auto NoOverlap() {
@@ -190,9 +194,8 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
         net::RemoteCallTable::For<P>(NetworkedComponent::RemoteCalls())
             .Command("CmdPlaceVoxel", &P::CmdPlaceVoxel, Alive(), Arg("position", Finite(), WithinBuildReach()),
                      Arg("voxelTypeName", ItemName(), KnownVoxel(), PlaceableBlock()),
-                     Arg("amount", Finite(), net::Above(0.f), net::AtMost(1.f), AmountCarried()),
-                     Arg("textureRotation", net::InRange(0, 3)), BlockInHand(), BlockCarried(),
-                     PlacementRule(BuildRules::NOT_THE_BLOCK_IN_HAND), CooldownOver(), PlacementRule(BuildRules::CELL_TAKEN),
+                     Arg("amount", Finite(), net::Above(0.f), net::AtMost(1.f)), Arg("textureRotation", net::InRange(0, 3)),
+                     BlockInHand(), BlockCarried(), AmountCarried(), PlacementRule(BuildRules::NOT_THE_BLOCK_IN_HAND), CooldownOver(), PlacementRule(BuildRules::CELL_TAKEN),
                      PlacementRule(BuildRules::NOTHING_TO_BUILD_ON), NoOverlap())
             // Damage, reach and timing are the server copy's hand item's; the client may ask for less.
             .Command("CmdRaycastWeapon", &P::CmdRaycastWeapon, Alive(),
