@@ -12,6 +12,8 @@
 #include "game/objects/network_effect.h"
 #include "game/objects/network_item.h"
 #include "support/attack_session.h"
+#include "support/jitter_relay.h"
+#include "support/loopback_enet.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +485,48 @@ TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageToItsOwnWorldWithoutC
     EXPECT_EQ(world.GetResistancePointsLeft(*chunk, index), 60 - 20);
     EXPECT_EQ(damagedEvents, 0) << "event capture is off during the server's own damage";
     EXPECT_TRUE(world.captureEvents);
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+// A fair client over real sockets and a link whose datagrams wait 0 to 167 ms each way (80 ms
+// of jitter about the mean): pressing as often as its cooldown lets it, no press is lost.
+TEST(AttacksOverAJitteryLink, AFairClientPressingAtTheCooldownLosesNoPress) {
+    SpineSession s(LoopbackTransport());
+    TestRuntime& server = s.Dedicated();
+    JitterRelay relay(net::NetworkServer::For(*server).port(), 0, 10, 11);
+    ASSERT_TRUE(relay.ok());
+    server->AddHook(FrameStage::NetworkReceive, [&] { relay.Poll(); });
+    TestRuntime& c1 = s.Join("c1", {}, relay.port());
+    NetworkPlayer* own = SpineSession::LocalPlayer(c1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1)->isInitialized() && own->inventory(); },
+                                  SOCKET_FRAMES));
+    own->body().firstPerson()->SetEnabled(false);
+    own->SetHandItem(voxel::VoxelWorld::Instance(*c1)->content().Item("Pistol"));
+    ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(c1).currentItemName.get() == "Pistol"; }, SOCKET_FRAMES));
+    GameObject& o = server->scenes().Active().CreateObject("Ear");
+    o.transform().SetPosition(s.OnServer(c1).transform().position() + glm::vec3(40, 0, 0));
+    auto& ear = o.AddComponent<CountingCreature>();
+    s.World().RegisterMob(ear);
+    s.group.Step(60);
+
+    int presses = 0;
+    float last = own->combat().lastAttackTime();
+    for (int frame = 0; frame < 900; ++frame) {
+        own->ExecutePrimaryAttack();  // as often as the client's own cooldown lets it through
+        if (own->combat().lastAttackTime() != last) ++presses;
+        last = own->combat().lastAttackTime();
+        s.group.Step();
+    }
+    ASSERT_TRUE(s.group.StepUntil([&] { return ear.loudSounds >= presses; }, 600));
+    EXPECT_GE(presses, 25);
+    EXPECT_EQ(ear.loudSounds, presses);
+    EXPECT_FALSE(server.log.Contains("faster than the item's cooldown"));
 }
 
 }  // namespace

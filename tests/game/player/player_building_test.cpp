@@ -115,6 +115,7 @@ TEST_F(Building, EachCrosshairHitPlacesWhereTheRulesSay) {
     Holds("Water", 2);
     AimAtNothing();
     const glm::dvec3 ahead = voxel::VoxelWorld::SnapToCell(Camera() + glm::dvec3(0, 0, 3));
+    AttackSession::SetCell(*a.host, ahead, nullptr);  // thin air, where the last case left its dirt
     a.Host().Build();
     a.s.group.Step(3);
     EXPECT_EQ(AttackSession::CellType(*a.host, ahead), a.Voxel("Water"));
