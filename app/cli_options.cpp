@@ -126,6 +126,15 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     }
     if (server) options.dedicated = true;
     if (!size.empty()) ParseSize(size, options.width, options.height);
+    // Without a window these would wait for frames that are never drawn.
+    const char* needsWindow = options.viewWorld ? "--view-world"
+                              : !options.screenshot.empty() ? "--screenshot"
+                              : options.benchFrames > 0    ? "--bench-frames"
+                                                           : nullptr;
+    if (options.headless && needsWindow) {
+        std::cerr << "--headless cannot be used with " << needsWindow << ", which needs a window\n";
+        return 2;
+    }
     return std::nullopt;
 }
 

@@ -51,6 +51,7 @@ public:
     void Poll(std::vector<TransportEvent>& events) override { Drain(_net->mutex(), *_self, events); }
     void Flush() override {}
     std::string Address(ConnectionId connection) const override { return "memory:" + std::to_string(connection); }
+    std::string listenAddress() const override { return "the in-memory network"; }
 
 private:
     EndpointPtr Peer(ConnectionId id) {
