@@ -332,6 +332,7 @@ void BuildGameScene(Scene& scene) {
             : JsonInt(w, "visibleChunkDistance", world.settings.visibleChunkDistance, "world.json", r.log());
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
+    o.AddComponent<ItemSweeper>().settings = overrides.items;
     auto& choice = o.AddComponent<RandomWorld>();
     choice.worldEnvironment = &world;
     choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());
