@@ -113,6 +113,8 @@ TEST(MovementCheck, AFairRunnerOverAJitteryLinkIsNeverPutBack) {
     ASSERT_TRUE(session.group.StepUntil([&] { return Landed(*mine, onServer, *voxel::VoxelWorld::Instance(*server.runtime)); },
                                         SOCKET_FRAMES));
     const float speed = mine->body().firstPerson()->runSpeed;
+    // The run is the test's alone: no gravity pulls the body between two of its poses.
+    mine->body().firstPerson()->SetEnabled(false);
     const glm::vec3 start = mine->transform().position();
     for (int frame = 1; frame <= 300; ++frame) {
         mine->transform().SetPosition(start + glm::vec3(speed * static_cast<float>(frame) * static_cast<float>(FRAME), 0, 0));
