@@ -214,15 +214,10 @@ void NetworkPlayer::OnDestroy() {
     _hasInitializedSub = false;
 }
 
-// --- every frame: the server remembers where the eye was
-
-void NetworkPlayer::Update() {
-    if (isServer()) _combat.RememberPose();
-}
-
-// --- after every frame: death and respawn
+// --- after every frame: where the eye was (server), death and respawn (local player)
 
 void NetworkPlayer::LateUpdate() {
+    if (isServer()) _combat.RememberPose();
     if (!isLocalPlayer() || !_localSetUpDone) {
         Transform* spine = _body.spine();
         Transform* sync = _body.spineRotationSync();

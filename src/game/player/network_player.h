@@ -168,7 +168,6 @@ public:
     void OnStopServer() override;
     void OnStartLocalPlayer() override;
     void Start() override;
-    void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;
 

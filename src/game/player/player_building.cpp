@@ -81,7 +81,9 @@ bool PlayerBuilding::Overlaps(const glm::vec3& position, const std::string& type
     const glm::dvec3 at = glm::dvec3(position) - Pivot(*world);
     bool replacing = false;
     if (BuildRules::Refusal(*world, *inHand, at, *type, replacing) || replacing) return false;
-    return world->VoxelOverlapsObjects(voxel::VoxelWorld::SnapToCell(at), type, textureRotation);
+    // The builder's own body is its client's to test, where it is now: the server's copy of it
+    // follows a pose behind.
+    return world->VoxelOverlapsObjects(voxel::VoxelWorld::SnapToCell(at), type, textureRotation, &_player.transform());
 }
 
 void PlayerBuilding::Place(const glm::vec3& position, const std::string& typeName, float amount, std::int32_t textureRotation) {

@@ -177,7 +177,7 @@ bool PlayerCombat::CooldownAllows(bool straightDestroy, double lead) const {
 
 void PlayerCombat::SpendCooldown(bool straightDestroy, double lead, double extra) {
     const double now = _player.runtime().clock().time() - lead;
-    (straightDestroy ? _destroys : _attacks).Spend(now, ServerHandParameters(straightDestroy).hitDelay + extra);
+    (straightDestroy ? _destroys : _attacks).Spend(now, ServerHandParameters(straightDestroy).hitDelay, extra);
 }
 
 double PlayerCombat::CooldownWait(bool straightDestroy) const {

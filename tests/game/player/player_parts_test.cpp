@@ -43,6 +43,15 @@ TEST(AttackCreditAlone, OnePressMayComeEarlyButTheRateHolds) {
             if (allowed) credit.Spend(c.presses[i], cooldown);
         }
     }
+    // The next press waits for the item now in hand, as the client counts it, and a drink's extra.
+    AttackCredit switched;
+    switched.Spend(0, 2);  // a musket's shot
+    EXPECT_TRUE(switched.Allows(0.5, 0.5)) << "a blade in hand half a second later";
+    AttackCredit drink;
+    drink.Spend(0, 0.5, 2);
+    EXPECT_FALSE(drink.Allows(2.2, 0.5));
+    EXPECT_TRUE(drink.Allows(2.3, 0.5));
+
     // A client pressing faster than the cooldown for a minute gets one press per cooldown, and one.
     AttackCredit credit;
     int accepted = 0;
