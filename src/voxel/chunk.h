@@ -106,6 +106,7 @@ public:
     bool navigable = false;       // it and its neighbours are generated
     bool aboveTerrain = false;    // generated above every column's surface
     bool pendingGeneration = false;
+    std::uint64_t changeSerial = 0;  // the world's change count at this chunk's last change
     double keepUntil = 0;         // real seconds; asked for by the game, not unloaded before then
 
 private:
