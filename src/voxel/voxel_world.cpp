@@ -402,16 +402,27 @@ std::size_t VoxelWorld::GetChunkRawData(const Chunk& chunk, std::vector<std::uin
 }
 
 std::size_t VoxelWorld::GetChunkChanges(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const {
-    const std::size_t whole = GetChunkRawData(chunk, buffer);
-    if (!_generator) return whole;
-    // Generating a chunk again costs less than keeping every edited chunk's terrain aside.
-    Chunk generated(chunk.coord());
-    _generator->Generate(generated);
-    const ChunkDifference difference = ChunkDifference::Between(generated, chunk);
-    const std::size_t size = RawChunkCodec::DifferenceSize(difference, *_content);
-    if (whole != 0 && size >= whole) return whole;
-    const std::size_t written = RawChunkCodec::EncodeDifference(difference, *_content, buffer.data(), buffer.size());
-    return written != 0 ? written : GetChunkRawData(chunk, buffer);
+    if (buffer.size() < RAW_CHUNK_MAX_SIZE) buffer.resize(RAW_CHUNK_MAX_SIZE);
+    std::vector<std::uint8_t>& kept = chunk._changesWritten;
+    if (chunk.modified && chunk._changesWrittenAt == chunk.changeSerial && !kept.empty()) {
+        std::copy(kept.begin(), kept.end(), buffer.begin());
+        return kept.size();
+    }
+    std::size_t length = GetChunkRawData(chunk, buffer);
+    if (_generator) {
+        // Generating the terrain again, once a change, costs less than keeping every edited
+        // chunk's terrain aside.
+        Chunk generated(chunk.coord());
+        _generator->Generate(generated);
+        const ChunkDifference difference = ChunkDifference::Between(generated, chunk);
+        if (length == 0 || RawChunkCodec::DifferenceSize(difference, *_content) < length) {
+            const std::size_t n = RawChunkCodec::EncodeDifference(difference, *_content, buffer.data(), buffer.size());
+            length = n != 0 ? n : GetChunkRawData(chunk, buffer);
+        }
+    }
+    kept.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    chunk._changesWrittenAt = chunk.changeSerial;
+    return length;
 }
 
 namespace {
