@@ -1,5 +1,5 @@
 // The real programs over ENet on loopback: a dedicated server, a client that stays at the spawn,
-// and a bot that walks out beyond all the terrain the first has grown and builds and digs there.
+// and a bot that walks out beyond all the terrain the first has grown and digs and builds there.
 // Once the bot has left, the client that stayed walks towards the place and grows it: it holds
 // the same terrain as the server (their --world-hash lines agree), so no edit of a chunk it had
 // not grown was lost.
@@ -21,13 +21,22 @@ using namespace std::chrono_literals;
 using test::WorldHashLine;
 
 // The one who goes out (Player2): along yaw 0 the island of seed 1234 runs on as land well beyond
-// what a client grows around it, then it builds there, and it digs last, so that its broken
-// blocks are not carried along by a later placement in the same chunk.
+// what a client grows around it. There it digs, then walks on into the next chunk and builds:
+// the chunk it dug in gets no placement, which would carry the digging along as a whole chunk.
 constexpr const char* FAR_BUILDER = R"(# far builder
 wait 3
 look 0 0
 walk forward 24
 aim Player1
+look 0 70
+destroy
+wait 0.7
+destroy
+wait 0.7
+destroy
+wait 0.7
+look 0 0
+walk forward 3
 look 0 40
 place
 wait 0.7
@@ -36,16 +45,6 @@ place
 wait 0.7
 look 180 40
 place
-wait 0.7
-look 270 40
-place
-wait 0.7
-look 0 70
-destroy
-wait 0.7
-destroy
-wait 0.7
-destroy
 wait 1
 )";
 
@@ -55,7 +54,7 @@ constexpr const char* STAYER = R"(# stayer
 wait until Player2 within 20
 wait until Player2 beyond 100000
 look 0 0
-walk forward 6
+walk forward 10
 wait 2
 )";
 
@@ -94,7 +93,7 @@ TEST(FarEdits, AClientThatGrowsTheChunksOfFarEditsLaterHoldsThemAsTheServerDoes)
         ASSERT_EQ(p->Wait(30s), 0) << p->Output();
     }
 
-    // The builder was out beyond what the stayer had grown when it built.
+    // The builder was out beyond what the stayer had grown when it dug.
     const std::string built = builder.Output();
     ASSERT_TRUE(std::regex_search(built, m, std::regex("Bot aims at Player1, ([0-9.]+) units away"))) << built;
     EXPECT_GT(std::stod(m[1].str()), GROWN_REACH + 8) << built;
