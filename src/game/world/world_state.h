@@ -105,7 +105,7 @@ public:
     // edit is the server's, and each chunk travels as its difference from the generated terrain
     // (FORMAT.md). Live: every chunk of the server changed in a frame goes to all clients after
     // that frame. Late join: a client asks once it has grown its world and has its player; the
-    // modified chunks go to it in list order, at most `changedChunksPerFrame` (and
+    // modified chunks go to it column by column, at most `changedChunksPerFrame` (and
     // `changedChunksBudget`) a frame so that one join never stalls the server. Asked again, the
     // server sends what changed since it last answered that client.
     void OnChunkChangedMethod(voxel::Chunk& chunk);
@@ -137,7 +137,7 @@ private:
     // Chunk synchronisation.
     struct ChunkAnswer {
         std::uint32_t connection;             // the requester's connection id
-        std::vector<voxel::ChunkCoord> left;  // still to send, in list order
+        std::vector<voxel::ChunkCoord> left;  // still to send, in order
         std::size_t next = 0;
     };
     struct Answered {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace qs::game {
 namespace {
@@ -93,6 +94,11 @@ void WorldState::CmdRequestChangedChunks(const net::CallContext& context, net::R
     for (const voxel::Chunk* chunk : changedChunks)
         if (chunk->changeSerial > since) answer.left.push_back(chunk->coord());
     if (answer.left.empty()) return;
+    // Column by column: a receiver grows the chunks it has not grown, and the chunks of one column
+    // share most of that work.
+    std::stable_sort(answer.left.begin(), answer.left.end(), [](const voxel::ChunkCoord& a, const voxel::ChunkCoord& b) {
+        return std::tie(a.x, a.z, a.y) < std::tie(b.x, b.z, b.y);
+    });
     if (again) log.Info("Sending {} chunks changed since its last request to connection {}", answer.left.size(), id);
     else log.Info("Sending {} changed chunks to connection {}", answer.left.size(), id);
     _chunkAnswers.push_back(std::move(answer));
