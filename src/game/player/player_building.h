@@ -1,7 +1,7 @@
 // Building and voxel damage. The owner's client works out where a block goes (build_rules.h),
 // spends it and asks the server, which checks the same rules on its own world, spends the block
-// from what the server copy carries and places it. Voxel damage is applied by every copy of the
-// world, so cracks and breaks are seen everywhere.
+// from what the server copy carries and places it. Voxel damage is the server's edit, which
+// reaches every client as the changed chunk; each client shows the chips and sound of the hit.
 #pragma once
 
 #include <glm/vec3.hpp>

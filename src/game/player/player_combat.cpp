@@ -251,15 +251,12 @@ void PlayerCombat::RaycastWeapon(glm::vec3 origin, glm::vec3 direction, float le
         if (GameObject* drop = ItemDrops::Of(r).DropVoxel(type, center)) net::NetworkServer::For(r).Spawn(*drop);
     const glm::vec3 chunkPosition = ToScene(*world, chunk->position());
     const glm::vec3 point = ToScene(*world, hit.point);
-    _player.SendRpc(&NetworkPlayer::RpcDamageVoxel, chunkPosition, static_cast<std::int32_t>(hit.voxelIndex), center,
-                    hit.normal, point, weaponDamage);
-    if (_player.NoOwnClient()) {
-        // No client of its own applies the call here; the edit is this server's, not news to send.
-        const bool capture = world->captureEvents;
-        world->captureEvents = false;
-        _player.DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, false);
-        world->captureEvents = capture;
-    }
+    // The clients only show the hit; the terrain reaches them by chunk synchronisation. A host's
+    // own client shares this world, so it is shown the hit here, before the edit lands.
+    _player.SendRpcToOthers(nullptr, &NetworkPlayer::RpcDamageVoxel, chunkPosition, static_cast<std::int32_t>(hit.voxelIndex),
+                            center, hit.normal, point, weaponDamage);
+    if (!_player.NoOwnClient()) _player.DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, true);
+    _player.DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, false);
 }
 
 void PlayerCombat::SpawnArrow(const glm::vec3& position, const glm::quat& rotation, const std::string& itemName) {
