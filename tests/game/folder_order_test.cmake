@@ -9,7 +9,11 @@
 #             in it (ILivingEntity, ICreature, IPlayer)
 #   objects   what lies and flies in the world: dropped items, arrows, bombs, and the service
 #             that makes dropped items
-#   player    the networked player, which meets the world only through those contracts
+#   player    the networked player, which meets the world only through those contracts, and
+#             its inventory panel and the inventory kept between games
+#   hud       the in-game HUD: status line, console, debug window, frame counter, loading panel;
+#             it holds the player's inventory panel, and the player reaches it only through the
+#             voxel world's UI interface, so it sits right above player
 #   hosting   the network manager, authentication, LAN discovery, headless sessions
 #   scenes    the game's content: builds scenes and templates out of everything below
 #   app       the program body both programs and the desktop client share
@@ -21,7 +25,7 @@
 #   cmake -DGAME_DIR=<path to src/game> -P folder_order_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(ORDER startup ads frontend world objects player hosting scenes app)
+set(ORDER startup ads frontend world objects player hud hosting scenes app)
 
 if(NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "GAME_DIR '${GAME_DIR}' is not a folder")

@@ -13,7 +13,9 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/runtime_textures.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_metrics.h"
 #include "engine/ui/utf8.h"
 #include "voxel/player/first_person_controller.h"
 
@@ -30,6 +32,48 @@ namespace {
 
 ImU32 ToImColor(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
+// A piece of one line of text: one colour and size, measured.
+struct Piece {
+    std::string text;
+    ImU32 color;
+    float size;
+    float width = 0;
+};
+using Lines = std::vector<std::vector<Piece>>;
+
+// Breaks every line longer than `width` after the last space that keeps it within, the way a
+// reader expects; a word longer than the whole width stands on a line of its own.
+Lines WrapLines(const ImFont& font, const Lines& lines, float width) {
+    Lines out;
+    for (const auto& line : lines) {
+        out.emplace_back();
+        float used = 0;
+        for (const Piece& p : line) {
+            for (std::size_t start = 0; start < p.text.size();) {
+                // A word and the spaces after it.
+                std::size_t end = p.text.find(' ', start);
+                end = end == std::string::npos ? p.text.size() : p.text.find_first_not_of(' ', end);
+                if (end == std::string::npos) end = p.text.size();
+                const std::string word = p.text.substr(start, end - start);
+                const float w = font.CalcTextSizeA(p.size, FLT_MAX, 0, word.c_str()).x;
+                if (used > 0 && used + w > width) {
+                    out.emplace_back();
+                    used = 0;
+                }
+                auto& current = out.back();
+                if (!current.empty() && current.back().color == p.color && current.back().size == p.size)
+                    current.back().text += word;
+                else
+                    current.push_back({word, p.color, p.size, 0});
+                used += w;
+                start = end;
+            }
+            if (p.text.empty() && out.back().empty()) out.back().push_back(p);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsDir)
@@ -38,6 +82,7 @@ UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsD
 }
 
 UiRenderer::~UiRenderer() {
+    ForgetTextMetrics();
     for (auto& [name, t] : _textures)
         if (t) glDeleteTextures(1, &t);
     for (auto& [name, u] : _runtimeUploads)
@@ -74,6 +119,38 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
     }
     _ready = true;
     return true;
+}
+
+void UiRenderer::InstallTextMetrics(Runtime& runtime) {
+    if (_metricsRuntime == &runtime) return;
+    ForgetTextMetrics();
+    // Layouts that fit a text (a console log in its scroll view) measure it as it is drawn.
+    runtime.Static<ui::TextMetrics>().measure = [this](const ui::Text& widget, std::string_view plain, float wrapWidth) {
+        Lines lines(1);
+        for (std::size_t start = 0;;) {
+            const std::size_t nl = plain.find('\n', start);
+            lines.back().push_back({std::string(plain.substr(start, nl == std::string_view::npos ? nl : nl - start)), 0,
+                                    widget.fontSize, 0});
+            if (nl == std::string_view::npos) break;
+            lines.emplace_back();
+            start = nl + 1;
+        }
+        if (widget.wrapLines && wrapWidth > 0) lines = WrapLines(*_font, lines, wrapWidth);
+        float widest = 0;
+        for (const auto& line : lines) {
+            float w = 0;
+            for (const Piece& p : line) w += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+            widest = std::max(widest, w);
+        }
+        const float lineHeight = widget.fontSize * widget.lineSpacing;
+        return glm::vec2(widest, plain.empty() ? 0.0f : static_cast<float>(lines.size()) * lineHeight);
+    };
+    _metricsRuntime = &runtime;
+}
+
+void UiRenderer::ForgetTextMetrics() {
+    if (_metricsRuntime) _metricsRuntime->Static<ui::TextMetrics>().measure = nullptr;
+    _metricsRuntime = nullptr;
 }
 
 std::uint64_t UiRenderer::TextureOf(const std::string& name) {
@@ -208,12 +285,7 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
     }
 
     // Lines of runs, measured for alignment.
-    struct Piece {
-        std::string text;
-        ImU32 color;
-        float size;
-    };
-    std::vector<std::vector<Piece>> lines(1);
+    Lines lines(1);
     for (const auto& run : runs) {
         glm::vec4 c = run.color;
         c.a *= item.color.a;  // canvas-group fading applies to marked-up colours too
@@ -221,18 +293,20 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
         std::size_t start = 0;
         for (;;) {
             const std::size_t nl = run.text.find('\n', start);
-            lines.back().push_back({run.text.substr(start, nl == std::string::npos ? nl : nl - start), ToImColor(c), s});
+            lines.back().push_back({run.text.substr(start, nl == std::string::npos ? nl : nl - start), ToImColor(c), s, 0});
             if (nl == std::string::npos) break;
             lines.emplace_back();
             start = nl + 1;
         }
     }
+    if (text->wrapLines && width > 0) lines = WrapLines(*_font, lines, width);
     float totalHeight = 0;
     std::vector<float> lineWidth, lineHeight;
-    for (const auto& line : lines) {
+    for (auto& line : lines) {
         float w = 0, h = size;
-        for (const auto& p : line) {
-            w += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+        for (auto& p : line) {
+            p.width = _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+            w += p.width;
             h = std::max(h, p.size);
         }
         lineWidth.push_back(w);
@@ -243,14 +317,34 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
     const int column = a % 3, row = a / 3;  // upper/middle/lower x left/center/right
     float y = top + (row == 0 ? 0 : row == 1 ? (height - totalHeight) * 0.5f : height - totalHeight);
     if (item.clipped) list.PushClipRect({item.clip.min.x, screenHeight - item.clip.max.y}, {item.clip.max.x, screenHeight - item.clip.min.y}, true);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        float x = left + (column == 0 ? 0 : column == 1 ? (width - lineWidth[i]) * 0.5f : width - lineWidth[i]);
-        for (const auto& p : lines[i]) {
-            list.AddText(_font, p.size, {x, y}, p.color, p.text.c_str());
-            x += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+    // Lines wholly outside the clip are skipped: a long console log costs what shows of it.
+    const float clipTop = item.clipped ? screenHeight - item.clip.max.y : -FLT_MAX;
+    const float clipBottom = item.clipped ? screenHeight - item.clip.min.y : FLT_MAX;
+    auto drawLines = [&](ImVec2 offset, const ui::Shadow* effect) {
+        float lineY = y + offset.y;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lineY + lineHeight[i] >= clipTop && lineY <= clipBottom) {
+                float x = left + offset.x + (column == 0 ? 0 : column == 1 ? (width - lineWidth[i]) * 0.5f : width - lineWidth[i]);
+                for (const auto& p : lines[i]) {
+                    ImU32 color = p.color;
+                    if (effect) {
+                        glm::vec4 c = effect->effectColor;
+                        if (effect->useGraphicAlpha) c.a *= ImGui::ColorConvertU32ToFloat4(p.color).w;
+                        color = ToImColor(c);
+                    }
+                    list.AddText(_font, p.size, {x, lineY}, color, p.text.c_str());
+                    x += p.width;
+                }
+            }
+            lineY += lineHeight[i];
         }
-        y += lineHeight[i];
-    }
+    };
+    if (const auto* effect = text->gameObject().GetComponent<ui::Shadow>(); effect && effect->enabled())
+        for (int i = 0; i < effect->CopyCount(); ++i) {
+            const glm::vec2 d = effect->CopyOffset(i) * scale;
+            drawLines({d.x, -d.y}, effect);
+        }
+    drawLines({0, 0}, nullptr);
     // The caret of a focused input field sits after its character count in the shown text.
     if (auto* field = text->gameObject().GetComponentInParent<ui::InputField>();
         field && field->isFocused() && field->textComponent.Get() == text) {
@@ -300,6 +394,7 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     _drawing = &runtime;
+    InstallTextMetrics(runtime);
     for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));
     // The crosshair the first-person controller asks for (while it captures the pointer), in its
     // colour and size; the settings' own when a scene has no such controller.

@@ -53,6 +53,8 @@ public:
 
 private:
     void DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
+    void InstallTextMetrics(Runtime& runtime);
+    void ForgetTextMetrics();
     void DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
 
     Log& _log;
@@ -67,6 +69,7 @@ private:
     };
     std::unordered_map<std::string, Upload> _runtimeUploads;
     Runtime* _drawing = nullptr;  // the runtime being drawn, for its runtime textures
+    Runtime* _metricsRuntime = nullptr;  // whose text metrics measure with this renderer's font
 };
 
 }  // namespace qs::client

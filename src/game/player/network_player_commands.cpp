@@ -1,4 +1,4 @@
-// The player's network surface: ten commands, six calls to all clients, two to the owner and the
+// The player's network surface: eleven commands, six calls to all clients, two to the owner and the
 // respawn request, each command's row with the checks the server makes before it acts. The
 // server decides from its own copy: the attacks' rows hold a client to what the server's hand
 // item reaches, deals and allows in time, to where the server copy's eye has been, to what the
@@ -111,6 +111,9 @@ bool Carries(const P& p, std::int32_t category, const std::string& name) {
     return p.serverInventory().Holds(Content(p).Item(static_cast<voxel::ItemCategory>(category), name));
 }
 constexpr const char* NOT_CARRIED = "argument itemName not in the player's inventory";
+
+// The eye's ray met the object's collider within reach; its centre may lie a little further.
+constexpr float INTERACT_SLACK = 1.5f;  // metres
 
 // A float the client computed from the same table as the server's, allowed a rounding.
 constexpr float REACH_TOLERANCE = 0.001f;  // metres
@@ -239,6 +242,12 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
                      net::Precondition{NOT_CARRIED, [](const P& p, const glm::vec3&, const glm::vec3&, std::int32_t category,
                                                        const std::string& name) { return Carries(p, category, name); }})
             .Command("CmdSendTextChat", &P::CmdSendTextChat, Arg("text", net::NotEmpty(), net::MaxLength(MAX_CHAT_LENGTH)))
+            .Command("CmdInteract", &P::CmdInteract, Alive(),
+                     Arg("target", net::Check{"not an object of the game", [](Transform* const& t) { return t != nullptr; }},
+                         net::Check{"out of the player's reach",
+                                    [](const P& p, Transform* const& t) {
+                                        return t && p.combat().NearRecentEye(t->position(), INTERACT_REACH + INTERACT_SLACK);
+                                    }}))
             .Command("CmdResetScore", &P::CmdResetScore)
             .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)

@@ -359,7 +359,8 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
-    BuildGameHud(scene);
+    // A dedicated server shows nothing: its messages go to its log.
+    if (!WorldState::IsDedicatedServer(r)) BuildGameHud(scene);
 }
 
 namespace {
@@ -398,6 +399,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     RegisterHandModels(runtime);
     RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
+    RegisterInventorySlotTemplate(runtime);
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }

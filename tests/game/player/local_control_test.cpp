@@ -187,20 +187,48 @@ TEST_F(LocalControl, EachAttackButtonDoesItsActionButNotOverTheUi) {
     }
 }
 
-TEST_F(LocalControl, TheRightButtonThrowsTheItemInHandButNotOverTheUi) {
+TEST_F(LocalControl, TheRightButtonBuildsWithABlockInHandAndThrowsAnythingElseAsGDoes) {
+    const voxel::ItemDefinition* bomb = World().content().Item("Bomb");
     const voxel::ItemDefinition* planks = World().content().Item("Planks");
     auto droppedOnServer = [&] { return s.group[0]->scenes().FindObjectsOfType<game::NetworkItem>().size(); };
+    auto throws = [&](const char* key, bool thrown) {
+        const float before = Inventory().GetItemQuantity(bomb);
+        const std::size_t dropped = droppedOnServer();
+        Press({key});
+        EXPECT_EQ(Inventory().GetItemQuantity(bomb), before - (thrown ? 1 : 0)) << key;
+        if (thrown) EXPECT_TRUE(s.group.StepUntil([&] { return droppedOnServer() == dropped + 1; }, 30)) << key;
+        else EXPECT_EQ(droppedOnServer(), dropped) << key;
+    };
+    Press({"5"});
+    ASSERT_EQ(Hand(), "Bomb");
+    throws("Mouse1", true);
+    throws("G", true);
+    PointerOverPanel();
+    throws("Mouse1", false);  // a click on a panel is the panel's
+    throws("G", true);        // a key is not
+    (*c1)->scenes().Find("Panel")->SetActive(false);
+    Keys().cursorLocked = true;
+
+    // A block in hand is built against the block the crosshair rests on, not thrown.
+    ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+    voxel::VoxelWorld& serverWorld = *voxel::VoxelWorld::Instance(*s.group[0].runtime);
+    const glm::dvec3 pivot(World().pivotOffset.x, 0, World().pivotOffset.z);
+    const glm::dvec3 ahead = glm::dvec3(Own().body().camera()->position() + Own().body().camera()->forward() * 2.5f) - pivot;
+    for (voxel::VoxelWorld* w : {&World(), &serverWorld}) w->PlaceVoxel(ahead, World().content().Voxel("Stone"));
     Press({"7"});
     ASSERT_EQ(Hand(), "Planks");
+    s.group.Step(2);
+    ASSERT_TRUE(World().crosshairHit.isOnBlock());
+    const glm::dvec3 cell = World().crosshairHit.voxelCenter + glm::dvec3(World().crosshairHit.normal);
     const float before = Inventory().GetItemQuantity(planks);
+    const float bombs = Inventory().GetItemQuantity(bomb);
     Press({"Mouse1"});
     EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1);
-    EXPECT_TRUE(s.group.StepUntil([&] { return droppedOnServer() == 1; }, 30)) << "the thrown block is in the world";
-    PointerOverPanel();
-    Press({"Mouse1"});
-    s.group.Step(5);
-    EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1) << "a click on a panel is the panel's";
-    EXPECT_EQ(droppedOnServer(), 1u);
+    EXPECT_TRUE(s.group.StepUntil([&] {
+        const voxel::VoxelDefinition* built = serverWorld.GetVoxelDefinition(cell);
+        return built && built->name == "Planks";
+    }, 30));
+    EXPECT_EQ(Inventory().GetItemQuantity(bomb), bombs) << "nothing else left the hand";
 }
 
 TEST_F(LocalControl, GoingIntoTheWaterAndOutAgainEachEmptyTheHand) {

@@ -22,7 +22,7 @@ namespace {
 using game::NetworkPlayer;
 using game::WorldState;
 
-const std::string JOINED = " has joined", LEFT = " left the game";
+const std::string JOINED = " has joined the game", LEFT = " left the game";
 
 voxel::TerrainStep IslandStep(Runtime& r) {
     for (const auto& step : voxel::VoxelWorld::Instance(r)->world().terrain)
