@@ -71,6 +71,9 @@ void NetworkPlayer::IncreaseScore(int amount) {
 void NetworkPlayer::ResetScore() {
     QS_SERVER_ONLY(runtime());
     _vitals.ResetScore();
+    // The board follows every change of a score: a newcomer's first reset puts it on the board
+    // (every player then sees it from the start), a respawn's shows its score back at 0.
+    if (WorldState* state = WorldState::Instance(runtime())) state->RebuildTopPlayers();
 }
 
 void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
