@@ -126,10 +126,10 @@ private:
     Handle<ui::Image> statusBackground;
     std::string lastCommand;
     bool firstTimeConsole = true;
-    float fpsUpdateInterval = 0.5f;  // seconds per frame-counter value
-    float fpsAccum = 0;
+    double fpsUpdateInterval = 0.5;  // seconds per frame-counter value
+    double fpsAccum = 0;             // sum of the rates of the frames of this period
     std::int32_t fpsFrames = 0;
-    float fpsTimeleft = 0;
+    double fpsTimeleft = 0;
     std::map<voxel::TextType, std::string> _localizedText;
     std::uint64_t _submitSub = 0;
     bool _subscribedSubmit = false;

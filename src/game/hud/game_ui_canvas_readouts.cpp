@@ -96,14 +96,14 @@ void GameUICanvasController::UpdateDebugInfo() {
 
 void GameUICanvasController::UpdateFPSCounter() {
     // Real time: a paused game still draws frames.
-    const float dt = static_cast<float>(runtime().clock().unscaledDeltaTime());
+    const double dt = runtime().clock().unscaledDeltaTime();
     if (!(dt > 0)) return;
     fpsTimeleft -= dt;
-    fpsAccum += 1.0f / dt;
+    fpsAccum += 1.0 / dt;
     ++fpsFrames;
     if (fpsTimeleft > 0) return;
     if (ui::Text* front = fpsText.Get(); front && fpsShadow) {
-        const int value = fpsFrames > 0 ? static_cast<int>(fpsAccum / static_cast<float>(fpsFrames)) : 0;
+        const int value = fpsFrames > 0 ? static_cast<int>(fpsAccum / fpsFrames) : 0;
         front->text = std::to_string(value);
         fpsShadow->text = front->text;
         front->color = static_cast<float>(value) < SLOW_FRAME_RATE ? FPS_SLOW : FPS_FAST;
