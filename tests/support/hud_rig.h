@@ -66,6 +66,13 @@ struct HudRig {
         Step();
     }
 
+    // A click of the left button at one point of the screen, then a frame.
+    void Click(glm::vec2 at) {
+        events().PointerDown(ui::PointerEventData::MOUSE, at);
+        events().PointerUp(ui::PointerEventData::MOUSE, at);
+        Step();
+    }
+
     GameObject* Find(const char* path) {
         Transform* t = hud->transform().Find(path);
         return t ? &t->gameObject() : nullptr;

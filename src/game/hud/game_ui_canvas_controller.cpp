@@ -145,7 +145,8 @@ void GameUICanvasController::LateUpdateImpl() {
     const InputState& keys = runtime().Static<InputState>();
     if (input->anyKey() || keys.anyKeyDown()) {
         const voxel::VoxelWorldSettings& settings = w->settings;
-        const bool shift = keys.GetKey(Key::LeftShift) || keys.GetKey(Key::RightShift) || input->GetButton(InputButtonNames::LeftShift);
+        const bool shift = keys.GetKey(Key::LeftShift) || keys.GetKey(Key::RightShift) || input->GetButton(InputButtonNames::LeftShift) ||
+                           input->GetButtonDown(InputButtonNames::LeftShift);
         if (settings.consoleEnabled && input->GetButtonDown(InputButtonNames::Console)) {
             ToggleConsoleVisibility(!IsConsoleVisible());
         } else if (settings.debugWindowEnabled && input->GetButtonDown(InputButtonNames::DebugWindow)) {
