@@ -200,8 +200,8 @@ public:
     void CmdDropItem(std::int32_t itemCategory, std::string itemName, float quantity, std::int32_t rotation);
     void CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName);
     void CmdSendTextChat(std::string text);
-    // The interact key: `target` (an object within reach) does what it does for this player.
-    void CmdInteract(Transform* target);
+    // The interact key: what lies along the eye's ray within reach does what it does for this player.
+    void CmdInteract(glm::vec3 origin, glm::vec3 direction);
     void CmdResetScore();
     void CmdRespawn();
     void RpcDamageVoxel(glm::vec3 chunkPosition, std::int32_t voxelIndex, glm::vec3 voxelCenter, glm::vec3 normal,

@@ -112,9 +112,6 @@ bool Carries(const P& p, std::int32_t category, const std::string& name) {
 }
 constexpr const char* NOT_CARRIED = "argument itemName not in the player's inventory";
 
-// The eye's ray met the object's collider within reach; its centre may lie a little further.
-constexpr float INTERACT_SLACK = 1.5f;  // metres
-
 // A float the client computed from the same table as the server's, allowed a rounding.
 constexpr float REACH_TOLERANCE = 0.001f;  // metres
 
@@ -243,11 +240,8 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
                                                        const std::string& name) { return Carries(p, category, name); }})
             .Command("CmdSendTextChat", &P::CmdSendTextChat, Arg("text", net::NotEmpty(), net::MaxLength(MAX_CHAT_LENGTH)))
             .Command("CmdInteract", &P::CmdInteract, Alive(),
-                     Arg("target", net::Check{"not an object of the game", [](Transform* const& t) { return t != nullptr; }},
-                         net::Check{"out of the player's reach",
-                                    [](const P& p, Transform* const& t) {
-                                        return t && p.combat().NearRecentEye(t->position(), INTERACT_REACH + INTERACT_SLACK);
-                                    }}))
+                     Arg("origin", Finite(), NearEye(PlayerCombat::MAX_EYE_OFFSET, "too far from the player's eye")),
+                     Arg("direction", Finite(), UnitDirection()))
             .Command("CmdResetScore", &P::CmdResetScore)
             .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)

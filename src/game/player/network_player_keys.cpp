@@ -7,10 +7,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
+
+#include <array>
 #include "game/player/network_player.h"
 #include "game/player/save_and_loading_inventory.h"
 #include "game/world/world_state.h"
-#include "net/replicated_object.h"
 #include "voxel/input_controller.h"
 #include "voxel/player_inventory.h"
 #include "voxel/voxel_world.h"
@@ -35,30 +36,34 @@ void NetworkPlayer::ManageSheetKeys(const voxel::InputController& input, const I
 }
 
 void NetworkPlayer::Interact() {
-    const Transform* cam = _body.camera();
-    if (!cam) return;
-    // What the eye meets first within reach, lying items' zones included; walls stop the look.
-    QueryOptions q;
-    q.triggers = QueryTriggerInteraction::Collide;
-    q.ignoreRoot = &transform();
-    RaycastHit hit;
-    if (!PhysicsWorld::Of(runtime()).Raycast(cam->position(), cam->forward(), INTERACT_REACH, hit, q) || !hit.collider) return;
-    Transform* root = hit.collider->transform().root();
-    if (!root || !root->gameObject().GetComponent<net::ReplicatedObject>()) return;
-    for (Component* c : root->gameObject().GetComponents<Component>())
-        if (dynamic_cast<IInteractable*>(c)) {
-            SendCommand(&NetworkPlayer::CmdInteract, root);
-            return;
-        }
+    // The server looks along the eye's ray, with the pickup zones it alone keeps open.
+    if (const Transform* cam = _body.camera()) SendCommand(&NetworkPlayer::CmdInteract, cam->position(), cam->forward());
 }
 
-void NetworkPlayer::CmdInteract(Transform* target) {
-    if (!target) return;
-    for (Component* c : target->gameObject().GetComponents<Component>())
-        if (auto* thing = dynamic_cast<IInteractable*>(c)) {
-            thing->Interact(*this);
-            return;
-        }
+void NetworkPlayer::CmdInteract(glm::vec3 origin, glm::vec3 direction) {
+    // Objects near the line of sight count, not only those it passes through; a wall in between
+    // hides what is behind it.
+    constexpr float LOOK_RADIUS = 0.25f;  // metres about the line of sight
+    PhysicsWorld& physics = PhysicsWorld::Of(runtime());
+    QueryOptions objects;
+    objects.hitVoxels = false;
+    objects.triggers = QueryTriggerInteraction::Collide;
+    objects.ignoreRoot = &transform();
+    std::array<RaycastHit, 16> hits;
+    const int n = physics.SphereCastAll(origin, LOOK_RADIUS, direction, INTERACT_REACH, hits, objects);
+    float wallAt = INTERACT_REACH;
+    if (const voxel::VoxelWorld* w = world()) {
+        const glm::dvec3 eye = glm::dvec3(origin) - glm::dvec3(w->pivotOffset.x, 0, w->pivotOffset.z);
+        if (voxel::VoxelHitInfo wall; w->RayCast(eye, direction, INTERACT_REACH, wall) && wall.isOnBlock())
+            wallAt = static_cast<float>(wall.distance);
+    }
+    // The nearest thing in front that does something when acted on.
+    for (int i = 0; i < n; ++i) {
+        if (!hits[i].collider || hits[i].distance > wallAt) continue;
+        Transform* root = hits[i].collider->transform().root();
+        for (Component* c : root ? root->gameObject().GetComponents<Component>() : std::vector<Component*>{})
+            if (auto* thing = dynamic_cast<IInteractable*>(c); thing && thing->Interact(*this)) return;
+    }
 }
 
 void NetworkPlayer::ShowMessageKey(const char* key) {
