@@ -121,7 +121,7 @@ GameObject& TextWindow(Scene& scene, const char* name, const char* textName, Tra
 // The status line under the console: a message alone while the console is closed, the input
 // line while it is open.
 void BuildStatus(Scene& scene, Transform& canvas) {
-    GameObject& status = Box(scene, "Status", canvas, {{0, 1}, {0, 1}, {16, -448}, {736, -408}});
+    GameObject& status = Box(scene, "Status", canvas, {{0, 1}, {0, 1}, {16, -448}, {496, -408}});
     Panel(status, {0, 0, 0, 0.4f});
     Label(Box(scene, "StatusText", status.transform(), {{0, 0}, {1, 1}, {10, 0}, {-10, 0}}), "", 18, ui::TextAnchor::MiddleLeft);
     GameObject& line = Box(scene, "InputField", status.transform(), {{0, 0}, {1, 1}, {10, 0}, {-10, 0}});
@@ -190,7 +190,8 @@ GameObject& BuildGameHud(Scene& scene) {
     BuildPlayerValues(scene, canvas);
     BuildTargetLifebar(scene, canvas);
     BuildFrameCounter(scene, canvas);
-    TextWindow(scene, "Console", "ConsoleText", canvas, {{0, 1}, {0, 1}, {16, -404}, {736, -56}});
+    // Left of the target's life bar at the top centre, whatever the window's width.
+    TextWindow(scene, "Console", "ConsoleText", canvas, {{0, 1}, {0, 1}, {16, -404}, {496, -56}});
     BuildStatus(scene, canvas);
     TextWindow(scene, "Debug", "DebugText", canvas, {{1, 1}, {1, 1}, {-620, -560}, {-16, -316}});
     GameObject& building = Box(scene, "BuildMode", canvas, {{1, 0}, {1, 0}, {-560, 92}, {-16, 120}});

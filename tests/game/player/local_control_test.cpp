@@ -325,6 +325,11 @@ TEST_F(LocalControl, FlightCrouchingAndTheCharacterLightFollowTheirKeys) {
     ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
     auto& body = *Own().GetComponent<voxel::FirstPersonController>();
     const float ground = Own().transform().position().y;
+    // Open air above, whatever tree the start spot stands under.
+    const glm::dvec3 feet = glm::dvec3(Own().transform().position()) - glm::dvec3(World().pivotOffset.x, 0, World().pivotOffset.z);
+    for (int dy = 0; dy < 8; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz) World().PlaceVoxel(feet + glm::dvec3(dx, dy + 0.5, dz), nullptr);
     Press({"F"});
     ASSERT_TRUE(body.isFlying());
     Keyboard().devices.held = {"Q"};
