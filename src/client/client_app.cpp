@@ -77,6 +77,9 @@ void ClientApp::FollowWorld() {
     if (!world && !_terrain) return;
     DropTerrain();
     if (!world) return;
+    // The world keeps what the eye can see: a view distance beyond the content's streaming
+    // distance would draw the same chunks and fog them sooner.
+    world->settings.visibleChunkDistance = std::max(world->settings.visibleChunkDistance, _settings.terrain.viewDistance);
     _worldTerrain = std::make_unique<WorldTerrain>(*world);
     _terrain = std::make_unique<TerrainRenderer>(*_worldTerrain, _settings.terrain, _runtime.log(), _runtime.assetsDir());
     if (!_terrain->Init()) {
@@ -198,6 +201,7 @@ bool ClientApp::Frame(double realDelta) {
 
     _last.drawCalls = _stats.drawCalls;
     _last.triangles = _stats.triangles;
+    _last.chunksDrawn = _stats.chunksDrawn;
     return !AppLifecycle::Of(_runtime).quitRequested();
 }
 

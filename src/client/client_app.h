@@ -48,6 +48,7 @@ struct FrameFigures {
     double seconds = 0;  // whole frame: events, step, drawing, swap
     int drawCalls = 0;
     std::uint64_t triangles = 0;
+    int chunksDrawn = 0;
 };
 
 class ClientApp {
