@@ -98,7 +98,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         cli.add_flag("--no-vsync", options.noVsync, "Do not wait for the display's refresh");
         cli.add_option("--bench-frames", options.benchFrames, "Render this many frames, print frame times, draw calls and triangles, then quit")
             ->check(CLI::Range(1, 1000000));
-        cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks")->check(CLI::Range(1, 32));
+        cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks (kept in the preferences)")
+            ->check(CLI::Range(2, 32));
+        cli.add_option("--fog", options.fog, "Distance fog on or off (kept in the preferences)")->check(CLI::IsMember({"on", "off"}));
+        cli.add_option("--effects", options.effects, "Swaying plants, clouds, smoke and shake on or off (kept in the preferences)")
+            ->check(CLI::IsMember({"on", "off"}));
         // Ads and analytics: deployment settings, none of them with a built-in server.
         cli.add_option("--ad-server", options.adServer, "https URL of the VAST ad server (none: no ads)")
             ->envname("QS_AD_SERVER");

@@ -2,6 +2,7 @@
 
 #include "client/client_app.h"
 #include "client/frame_bench.h"
+#include "client/graphics_settings.h"
 
 #include "client/viewer/world_viewer.h"
 #include "engine/preferences.h"
@@ -48,25 +49,27 @@ bool WindowWanted(const game::ProgramOptions& options, std::string& why) {
     return false;
 }
 
-// The program's runtime, with the world viewer's scene besides the game's.
-std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options) {
+// The program's runtime, with the world viewer's scene besides the game's, and the graphics
+// settings the options and the preferences ask for.
+std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options, GraphicsSettings& graphics) {
     auto runtime = game::MakeProgramRuntime(options, "game");
     runtime->log().Info("Quarrystead {} starting, data in {}", QS_VERSION, runtime->options().dataDir);
+    graphics = GraphicsSettings::Resolve(runtime->prefs(), options.viewDistance, options.fog, options.effects);
     WorldViewerSettings viewer;
-    viewer.viewDistance = options.viewDistance;
+    viewer.viewDistance = graphics.viewDistance;
     RegisterWorldViewer(*runtime, viewer);
     return runtime;
 }
 
-ClientSettings ClientSettingsFor(const game::ProgramOptions& options) {
+ClientSettings ClientSettingsFor(const game::ProgramOptions& options, const GraphicsSettings& graphics) {
     ClientSettings settings;
+    settings.graphics = graphics;
     settings.window.width = options.width;
     settings.window.height = options.height;
     settings.window.fullscreen = options.fullscreen;
     settings.window.vsync = !options.noVsync && options.benchFrames == 0 && options.screenshot.empty();
     settings.fpsCap = options.fpsCap;
     settings.fixedTimestep = OffscreenWanted(options);
-    settings.terrain.viewDistance = options.viewDistance;
     return settings;
 }
 
@@ -128,11 +131,12 @@ int RunFrames(ClientApp& app, const game::ProgramOptions& options, const std::at
 
 int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) {
     if (std::string why; !WindowWanted(options, why)) return game::RunHeadless(options, stop, why);
-    auto runtime = MakeWindowedRuntime(options);
+    GraphicsSettings graphics;
+    auto runtime = MakeWindowedRuntime(options, graphics);
     Runtime& r = *runtime;
     int code = 0;
     {
-        ClientApp app(r, ClientSettingsFor(options));
+        ClientApp app(r, ClientSettingsFor(options, graphics));
         if (!app.Open()) {
             r.log().Error("No window could be opened");
             return 1;

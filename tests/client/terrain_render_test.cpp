@@ -52,7 +52,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         stats.Clear();
-        renderer->Draw(camera, stats);
+        renderer->Draw(camera, SceneLight::For(renderer->daylight(), 64.0f, true, false), stats);
         glReadBuffer(GL_BACK);
         return Image::ReadFramebuffer(W, H);
     }

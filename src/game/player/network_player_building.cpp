@@ -39,11 +39,10 @@ void NetworkPlayer::Build() {
         ThrowCurrentItem();
         return;
     }
-    if (selected.item->category != voxel::ItemCategory::Voxel) return;
-
-    const voxel::ContentCatalogue& content = env->content();
+    // A block item, or a torch that stands in the world as a block.
     const voxel::VoxelDefinition* V = selected.item->voxelType;
     if (!V) return;
+    const voxel::ContentCatalogue& content = env->content();
     const voxel::VoxelHitInfo H = env->crosshairHit;
     const bool onBlock = H.isOnBlock();
     const voxel::VoxelDefinition* T = onBlock ? (H.voxel ? H.voxel : env->GetVoxelDefinition(H.voxelCenter)) : nullptr;

@@ -48,7 +48,9 @@ struct ProgramOptions {
     double fpsCap = 0;       // frames per second at most; 0: no cap beyond vsync
     bool noVsync = false;
     int benchFrames = 0;     // render this many frames, print frame-time figures, then end
-    int viewDistance = 8;    // chunks
+    int viewDistance = 0;    // chunks; 0: as the preferences keep it (8 at first)
+    std::string fog;         // "on" or "off": kept in the preferences; empty: keep it
+    std::string effects;     // "on" or "off": swaying plants, clouds, smoke, shake; kept likewise
 
     // Remote services (QS_CONFIG_HOST, QS_CONFIG_URL, QS_CA_FILE): the configuration server has no
     // default, so without one nothing is downloaded.
