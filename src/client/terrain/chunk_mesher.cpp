@@ -134,7 +134,8 @@ void ChunkMesher::Build(const ChunkNeighbourhood& cells, ChunkMesh& out, const V
     Context ctx{cells, light, options, out};
     Face grid[S * S];
     std::vector<bool> used(S * S);
-    for (int f = 0; f < FACE_COUNT; ++f)
+    for (int f = 0; f < FACE_COUNT; ++f) {
+        out.opaqueGroups[f] = static_cast<std::uint32_t>(out.opaque.size() / 4);
         for (int d = 0; d < S; ++d) {
             FacesOfSlice(ctx, f, d, grid);
             std::fill(used.begin(), used.end(), false);
@@ -159,6 +160,8 @@ void ChunkMesher::Build(const ChunkNeighbourhood& cells, ChunkMesh& out, const V
                     Emit(ctx, f, i, j, w, h, face);
                 }
         }
+    }
+    out.opaqueGroups[FACE_COUNT] = static_cast<std::uint32_t>(out.opaque.size() / 4);
     for (int y = 0; y < S; ++y)
         for (int z = 0; z < S; ++z)
             for (int x = 0; x < S; ++x) {
@@ -169,6 +172,7 @@ void ChunkMesher::Build(const ChunkNeighbourhood& cells, ChunkMesh& out, const V
                 if (options.far && look.light == 0) continue;
                 AddPlant(ctx, x, y, z, look, PackTint(cells.TintAt(voxel::VoxelIndex(x, y, z))));
             }
+    out.opaqueGroups[FACE_COUNT + 1] = static_cast<std::uint32_t>(out.opaque.size() / 4);
 }
 
 void ChunkMesher::FacesOfSlice(Context& ctx, int f, int d, Face* grid) const {
@@ -255,7 +259,7 @@ void ChunkMesher::FacesOfSlice(Context& ctx, int f, int d, Face* grid) const {
                 const bool s1 = _looks.Opaque(n.At(s1x, s1y, s1z));
                 const bool s2 = _looks.Opaque(n.At(s2x, s2y, s2z));
                 const bool cr = _looks.Opaque(n.At(dx, dy, dz));
-                face.ao[c] = face.translucent ? 3 : static_cast<std::uint8_t>(s1 && s2 ? 0 : 3 - (s1 + s2 + cr));
+                face.ao[c] = face.translucent || far ? 3 : static_cast<std::uint8_t>(s1 && s2 ? 0 : 3 - (s1 + s2 + cr));
 
                 // A face covered by what it borders (a part block under a full one) takes its own light.
                 const bool frontOpen = !_looks.Opaque(other);
@@ -267,13 +271,15 @@ void ChunkMesher::FacesOfSlice(Context& ctx, int f, int d, Face* grid) const {
                 };
                 if (frontOpen) sample(nx, ny, nz);
                 else sample(x, y, z);
-                if (!s1) sample(s1x, s1y, s1z);
-                if (!s2) sample(s2x, s2y, s2z);
-                if (!cr && !(s1 && s2)) sample(dx, dy, dz);
+                // Far away a face takes the light in front of it whole: no corner stands out at
+                // that distance, and even faces merge into few quads.
+                if (!s1 && !far) sample(s1x, s1y, s1z);
+                if (!s2 && !far) sample(s2x, s2y, s2z);
+                if (!cr && !(s1 && s2) && !far) sample(dx, dy, dz);
                 face.sky[c] = static_cast<std::uint8_t>((sky + count / 2) / count);
                 face.block[c] = static_cast<std::uint8_t>((block + count / 2) / count);
 
-                if (face.waterSurface) {
+                if (face.waterSurface && !far) {
                     // Shallow where the water meets land: the corner's four columns, land counting none.
                     int depth = ownDepth, columns = 1;
                     for (const int* o : {o1, o2}) {

@@ -10,6 +10,7 @@
 #include "client/terrain/block_looks.h"
 #include "client/terrain/chunk_neighbourhood.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ int CrackStage(int damage, int resistancePoints);
 struct ChunkMesh {
     std::vector<TerrainVertex> opaque;  // opaque and cutout cubes, plants; quads of 4 vertices
     std::vector<TerrainVertex> water;   // translucent water and glass-like blocks
+    // The opaque quads face by face (Face order), then the plants: the first quad of each, and
+    // the end. A renderer skips the faces turned away from the eye.
+    std::array<std::uint32_t, FACE_COUNT + 2> opaqueGroups{};
     std::size_t QuadCount() const { return (opaque.size() + water.size()) / 4; }
     std::size_t Bytes() const { return (opaque.size() + water.size()) * sizeof(TerrainVertex); }
     bool empty() const { return opaque.empty() && water.empty(); }

@@ -65,7 +65,6 @@ TerrainRenderer::~TerrainRenderer() {
     _workers.reset();  // joins the threads before the meshes they write to go
     for (auto& [c, m] : _meshes) Release(m);
     if (_quadIndices) glDeleteBuffers(1, &_quadIndices);
-    if (_skyVao) glDeleteVertexArrays(1, &_skyVao);
 }
 
 bool TerrainRenderer::Init() {
@@ -77,7 +76,10 @@ bool TerrainRenderer::Init() {
     _atlas.Upload();
     _mesher = std::make_unique<ChunkMesher>(_looks);
     _workers = std::make_unique<voxel::WorkerPool>(_settings.workerThreads);
-    if (!_terrainShader.Build("terrain", TERRAIN_VS, TERRAIN_FS, _log) || !_skyShader.Build("sky", SKY_VS, SKY_FS, _log))
+    const std::string opaque = std::string("#version 330 core\n") + TERRAIN_FS;
+    const std::string water = std::string("#version 330 core\n#define WATER\n") + TERRAIN_FS;
+    if (!_terrainShader.Build("terrain", TERRAIN_VS, opaque.c_str(), _log) ||
+        !_waterShader.Build("water", TERRAIN_VS, water.c_str(), _log) || !_sky.Init(_log))
         return false;
     // One index buffer for every chunk: quads of four vertices, two triangles each.
     std::vector<std::uint32_t> indices;
@@ -88,7 +90,6 @@ bool TerrainRenderer::Init() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
-    glGenVertexArrays(1, &_skyVao);
     _ready = true;
     _log.Info("Terrain renderer ready: {} block textures, {} meshing threads", loaded, _workers->threadCount());
     return true;
@@ -369,6 +370,7 @@ void TerrainRenderer::Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, 
     m.version = version;
     m.opaqueQuads = static_cast<int>(mesh.opaque.size() / 4);
     m.waterQuads = static_cast<int>(mesh.water.size() / 4);
+    m.groups = mesh.opaqueGroups;
     m.bytes = mesh.Bytes();
     if (mesh.empty()) return;
     if (!m.vao) {
@@ -395,32 +397,9 @@ void TerrainRenderer::Release(GpuMesh& m) {
     m.vbo = m.vao = 0;
 }
 
-void TerrainRenderer::DrawSky(const ViewCamera& camera, const SceneLight& light, RenderStats& stats) {
-    const Daylight& d = light.daylight;
-    glDisable(GL_DEPTH_TEST);
-    _skyShader.Use();
-    _skyShader.Set("uInvViewProj", glm::inverse(camera.ViewProjection()));
-    _skyShader.Set("uZenith", d.zenith);
-    _skyShader.Set("uHorizon", d.horizon);
-    _skyShader.Set("uSunDir", d.sunDirection);
-    _skyShader.Set("uSunColor", d.sunColor);
-    _skyShader.Set("uSunlight", d.sunlight);
-    _skyShader.Set("uStarAngle", d.skyTurn);
-    _skyShader.Set("uEye", camera.position);
-    _skyShader.Set("uTime", light.time);
-    _skyShader.Set("uClouds", light.clouds ? 1.0f : 0.0f);
-    glBindVertexArray(_skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-    ++stats.triangles;
-    glEnable(GL_DEPTH_TEST);
-}
-
 void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, RenderStats& stats, bool sky,
                            const std::function<void()>& beforeWater) {
     if (!_ready) return;
-    if (sky) DrawSky(camera, light, stats);
-
     const glm::mat4 viewProj = camera.ViewProjection();
     const Frustum frustum(viewProj);
     std::vector<voxel::ChunkCoord> reached;
@@ -458,6 +437,7 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     _terrainShader.Use();
     SetSceneLight(_terrainShader, viewProj, camera.position, light);
     _terrainShader.Set("uTiles", 0);
+
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
 
@@ -469,28 +449,51 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     _terrainShader.Set("uAlphaCut", 0.5f);
     for (const auto& v : visible) {
         if (!v.mesh->opaqueQuads) continue;
-        _terrainShader.Set("uChunkOrigin", Origin(v.coord));
+        // Only the faces that can turn toward the eye: a chunk wholly east of it shows no
+        // east face. The rest never reach the rasteriser.
+        const glm::vec3 lo = Origin(v.coord), hi = lo + glm::vec3(16.0f), e = camera.position;
+        const bool facing[FACE_COUNT] = {e.x > lo.x, e.x < hi.x, e.y > lo.y, e.y < hi.y, e.z > lo.z, e.z < hi.z};
+        GLsizei counts[FACE_COUNT + 1];
+        const void* offsets[FACE_COUNT + 1];
+        int ranges = 0;
+        std::uint64_t quads = 0;
+        for (int g = 0; g <= FACE_COUNT; ++g) {  // the six faces, then the plants
+            const std::uint32_t first = v.mesh->groups[g], end = v.mesh->groups[g + 1];
+            if (end <= first || (g < FACE_COUNT && !facing[g])) continue;
+            if (ranges > 0 && reinterpret_cast<std::uintptr_t>(offsets[ranges - 1]) / 24 + counts[ranges - 1] / 6 == first) {
+                counts[ranges - 1] += static_cast<GLsizei>((end - first) * 6);  // joins the range before it
+            } else {
+                counts[ranges] = static_cast<GLsizei>((end - first) * 6);
+                offsets[ranges] = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 6 * sizeof(std::uint32_t));
+                ++ranges;
+            }
+            quads += end - first;
+        }
+        if (ranges == 0) continue;
+        _terrainShader.Set("uChunkOrigin", lo);
         glBindVertexArray(v.mesh->vao);
-        glDrawElements(GL_TRIANGLES, v.mesh->opaqueQuads * 6, GL_UNSIGNED_INT, nullptr);
+        glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, offsets, ranges);
         ++stats.drawCalls;
-        stats.triangles += static_cast<std::uint64_t>(v.mesh->opaqueQuads) * 2;
+        stats.triangles += quads * 2;
         ++stats.chunksDrawn;
     }
-    if (beforeWater) {
-        beforeWater();
-        _terrainShader.Use();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
-    }
+    if (beforeWater) beforeWater();
+    // The sky behind everything opaque, before the water that lies over it at the horizon.
+    if (sky) _sky.Draw(camera, light, stats);
+    _waterShader.Use();
+    SetSceneLight(_waterShader, viewProj, camera.position, light);
+    _waterShader.Set("uTiles", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
     // Water and glass after, far to near, blended over what is behind them.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the water surface is seen from below while swimming
-    _terrainShader.Set("uAlphaCut", 0.01f);
+    _waterShader.Set("uAlphaCut", 0.01f);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
         if (!it->mesh->waterQuads) continue;
-        _terrainShader.Set("uChunkOrigin", Origin(it->coord));
+        _waterShader.Set("uChunkOrigin", Origin(it->coord));
         glBindVertexArray(it->mesh->vao);
         glDrawElementsBaseVertex(GL_TRIANGLES, it->mesh->waterQuads * 6, GL_UNSIGNED_INT, nullptr,
                                  it->mesh->opaqueQuads * 4);

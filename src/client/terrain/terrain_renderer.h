@@ -13,6 +13,7 @@
 #include "client/terrain/chunk_culler.h"
 #include "client/terrain/chunk_mesher.h"
 #include "client/terrain/chunk_openings.h"
+#include "client/terrain/sky_renderer.h"
 #include "client/terrain/terrain_source.h"
 #include "client/terrain/texture_atlas.h"
 #include "voxel/chunk_faces.h"
@@ -68,7 +69,7 @@ public:
     // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);
-    // `sky`: draw the sky first (a camera clearing to a solid colour does not). `beforeWater`
+    // `sky`: draw the sky behind the terrain (a camera clearing to a solid colour does not). `beforeWater`
     // draws what must be seen through the water (models, particles).
     void Draw(const ViewCamera& camera, const SceneLight& light, RenderStats& stats, bool sky = true,
               const std::function<void()>& beforeWater = {});
@@ -95,6 +96,7 @@ private:
     struct GpuMesh {
         unsigned vao = 0, vbo = 0;
         int opaqueQuads = 0, waterQuads = 0;
+        std::array<std::uint32_t, FACE_COUNT + 2> groups{};  // as ChunkMesh::opaqueGroups
         std::size_t bytes = 0;
         std::uint32_t version = 0;  // of the mesh on the GPU
         bool far = false;
@@ -128,7 +130,6 @@ private:
     void ShadedFromAbove(const voxel::ChunkCoord& c);
     void Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, std::uint32_t version);
     void Release(GpuMesh& m);
-    void DrawSky(const ViewCamera& camera, const SceneLight& light, RenderStats& stats);
     ChunkNeighbourhood::Finder Finder();
 
     ITerrainSource& _source;
@@ -139,8 +140,9 @@ private:
     BlockLookTable _looks;
     std::unique_ptr<ChunkMesher> _mesher;
     std::unique_ptr<voxel::WorkerPool> _workers;
-    GlProgram _terrainShader, _skyShader;
-    unsigned _quadIndices = 0, _skyVao = 0;
+    GlProgram _terrainShader, _waterShader;
+    SkyRenderer _sky;
+    unsigned _quadIndices = 0;
     ChunkCuller _culler;
     glm::vec3 _eye{0.0f};
 
