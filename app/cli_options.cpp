@@ -56,6 +56,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
     cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
         ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
+    cli.add_option("--day-length", options.dayLength,
+                   "Seconds of a whole day and night on the island a server runs (0: the time stands still; default: 1200)")
+        ->envname("QS_DAY_LENGTH")->check(CLI::Range(0.0, 604800.0));
     // Remote services.
     cli.add_option("--config-host", options.configHost,
                    "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")

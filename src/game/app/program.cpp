@@ -74,6 +74,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
+    content.dayLength = options.dayLength;
     RegisterGameContent(*runtime, content);
     ApplyAdsOptions(*runtime, options);
     // A dedicated server has no player to show an ad to.

@@ -20,6 +20,7 @@
 #include "game/startup/program_options.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
+#include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
@@ -327,6 +328,9 @@ void BuildGameScene(Scene& scene) {
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     state.VoxelPrefab = Get(w, "voxelPrefab", state.VoxelPrefab);
+    auto& day = o.AddComponent<NetworkDayCycle>();
+    day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(w, "dayLength", day.dayLength);
+    day.startTime = Get(w, "startTime", day.startTime);
     o.EndBuild();
 
     BuildAmbience(scene, r, world);

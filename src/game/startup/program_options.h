@@ -34,6 +34,9 @@ struct ProgramOptions {
     int threads = 0;
     // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
     std::int32_t seed = 0;
+    // Seconds of a whole day and night on a server's island (QS_DAY_LENGTH); 0 stops the clock;
+    // -1: the content's (world.json).
+    double dayLength = -1;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
