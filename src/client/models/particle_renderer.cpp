@@ -67,10 +67,15 @@ void ParticleRenderer::Explode(const ParticleBurst& burst) {
         p.gravity = 0;
         p.colors = Colours({1.0f, 0.95f, 0.6f, 1}, {1.0f, 0.35f, 0.05f, 0.6f});
     }
-    // Smoke rising and spreading for a few seconds.
+    // Smoke rising and spreading for a few seconds; none of it goes down into the ground.
+    auto upward = [&] {
+        glm::vec3 d = direction();
+        d.y = std::abs(d.y);
+        return d;
+    };
     for (int i = 0; i < 28 && room(); ++i) {
-        Particle& p = Spawn(burst.position + direction() * radius * 0.3f * Random());
-        p.velocity = direction() * radius * 0.35f + glm::vec3(0, 0.6f, 0);
+        Particle& p = Spawn(burst.position + upward() * radius * 0.3f * Random());
+        p.velocity = upward() * radius * 0.35f + glm::vec3(0, 0.6f, 0);
         p.life = 2.5f + 2.0f * Random();
         p.size = radius * (0.12f + 0.08f * Random());
         p.grow = radius * (0.35f + 0.25f * Random());

@@ -149,7 +149,7 @@ bool TerrainRenderer::WantsFar(const voxel::ChunkCoord& c) const {
     const int far = _settings.FarDistance();
     // A chunk on the boundary keeps the detail it has, so walking along it does not re-mesh it.
     auto it = _meshes.find(c);
-    if (it != _meshes.end()) return it->second.far ? d2 >= (far - 1) * (far - 1) : d2 > (far + 1) * (far + 1);
+    if (it != _meshes.end()) return it->second.far ? d2 >= far * far : d2 > (far + 1) * (far + 1);
     return d2 > far * far;
 }
 
