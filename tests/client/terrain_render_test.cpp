@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "voxel/chunk_faces.h"
 
@@ -132,6 +133,27 @@ TEST_F(TerrainRenderTest, AnEditShowsInTheNextFrame) {
     EXPECT_LT(CompareImages(before, Draw(), 48).fractionOver, 0.001);
 }
 
+TEST_F(TerrainRenderTest, AnEditReMeshesExactlyTheChunksWhoseMeshesReadTheCell) {
+    Settle();
+    auto versions = [&] {
+        std::map<std::pair<int, int>, std::uint32_t> v;
+        for (int x = -1; x <= 1; ++x)
+            for (int z = -1; z <= 1; ++z) v[{x, z}] = renderer->meshVersion({x, 0, z}).value_or(0);
+        return v;
+    };
+    const auto before = versions();
+    // A block in the corner where four chunks meet: the one across the diagonal shades its corner
+    // from it too.
+    terrain->Set(15, 5, 15, "Stone");
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(15, 5, 15)));
+    renderer->Update(camera.position);
+    const auto after = versions();
+    for (const auto& [c, version] : after) {
+        const bool reads = c.first >= 0 && c.second >= 0;
+        EXPECT_EQ(version != before.at(c), reads) << c.first << "," << c.second;
+    }
+}
+
 TEST_F(TerrainRenderTest, NightIsDarkerThanDayAndTheSkyFollows) {
     Settle();
     auto brightness = [](const Image& img) {
@@ -153,7 +175,7 @@ TEST_F(TerrainRenderTest, ATorchLightsTheChunkAndItsNeighboursOnceTheWorkersHave
     EXPECT_EQ(renderer->LightAt(beside).block, 0);
     const auto before = renderer->meshVersion({-1, 0, -1});
     terrain->Set(0, 5, 0, "Torch");
-    renderer->MarkChanged({0, 0, 0}, voxel::FacesOfCell(voxel::VoxelIndex(0, 5, 0)));
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(0, 5, 0)));
     renderer->Update(camera.position);  // the torch shows at once; its light is on the workers
     EXPECT_GT(renderer->relightsPending(), 3u);
     renderer->WaitForJobs();
@@ -164,7 +186,7 @@ TEST_F(TerrainRenderTest, ATorchLightsTheChunkAndItsNeighboursOnceTheWorkersHave
     EXPECT_GT(renderer->meshVersion({-1, 0, -1}).value_or(0), before.value_or(0)) << "the diagonal neighbour is lit anew";
     // And taken away again, the light goes with it.
     terrain->Set(0, 5, 0, nullptr);
-    renderer->MarkChanged({0, 0, 0}, voxel::FacesOfCell(voxel::VoxelIndex(0, 5, 0)));
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(0, 5, 0)));
     renderer->Update(camera.position);
     renderer->WaitForJobs();
     renderer->Update(camera.position);

@@ -95,7 +95,9 @@ bool TerrainRenderer::Init() {
     return true;
 }
 
-void TerrainRenderer::MarkChanged(voxel::ChunkCoord coord, voxel::FaceMask changedFaces) { _changed[coord] |= changedFaces; }
+void TerrainRenderer::MarkChanged(voxel::ChunkCoord coord, voxel::NeighbourMask readers) {
+    _changed[coord] |= readers | voxel::ONLY_ITSELF;
+}
 
 std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord coord) const {
     auto it = _meshes.find(coord);
@@ -192,19 +194,11 @@ void TerrainRenderer::TakeFinishedMeshes() {
 void TerrainRenderer::RemeshChanged() {
     if (_changed.empty()) return;
     std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> now, relight, below;
-    for (const auto& [c, faces] : _changed) {
+    for (const auto& [c, readers] : _changed) {
         const voxel::Chunk* chunk = _source.FindChunk(c);
         if (!chunk || !chunk->generated) continue;
-        // The chunk, and those across the faces, edges and corners its changed cells lie on.
-        auto steps = [faces](int pos, int neg) {
-            std::vector<int> s{0};
-            if (faces & (1u << pos)) s.push_back(1);
-            if (faces & (1u << neg)) s.push_back(-1);
-            return s;
-        };
-        for (int dx : steps(0, 1))
-            for (int dy : steps(2, 3))
-                for (int dz : steps(4, 5)) now.insert(Offset(c, dx, dy, dz));
+        for (int bit = 0; bit < voxel::NEIGHBOUR_BITS; ++bit)
+            if (readers & (1u << bit)) now.insert(voxel::NeighbourAt(c, bit));
         for (int dy = -1; dy <= 1; ++dy)
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) relight.insert(Offset(c, dx, dy, dz));

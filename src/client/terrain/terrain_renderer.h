@@ -62,10 +62,11 @@ public:
 
     // GL objects, shaders and textures; needs the window's context. False when a shader fails.
     bool Init();
-    // The chunk's voxels changed: it, and the neighbours across `changedFaces` (the faces, edges
-    // and corners its changed cells lie on; their meshes read those cells), are meshed again at
-    // the next Update; every chunk whose light the change may alter is lit again on the workers.
-    void MarkChanged(voxel::ChunkCoord coord, voxel::FaceMask changedFaces = voxel::ALL_FACES);
+    // The chunk's voxels changed: it and the `readers` among its neighbours (those whose meshes
+    // read the changed cells, for their faces and for the shading of their corners) are meshed
+    // again at the next Update; every chunk whose light the change may alter is lit again on the
+    // workers.
+    void MarkChanged(voxel::ChunkCoord coord, voxel::NeighbourMask readers = voxel::ALL_NEIGHBOURS);
     // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);
@@ -149,7 +150,7 @@ private:
     std::unordered_map<voxel::ChunkCoord, GpuMesh, voxel::ChunkCoordHash> _meshes;
     std::unordered_map<voxel::ChunkCoord, std::uint32_t, voxel::ChunkCoordHash> _versions;  // latest wanted
     std::unordered_map<voxel::ChunkCoord, int, voxel::ChunkCoordHash> _inFlight;             // jobs per chunk
-    std::unordered_map<voxel::ChunkCoord, voxel::FaceMask, voxel::ChunkCoordHash> _changed;  // with the faces changed
+    std::unordered_map<voxel::ChunkCoord, voxel::NeighbourMask, voxel::ChunkCoordHash> _changed;  // with their readers
     std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> _relighting;  // lit again after an edit, not back yet
     mutable std::mutex _finishedMutex;
     std::condition_variable _finishedSignal;

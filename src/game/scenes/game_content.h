@@ -4,6 +4,7 @@
 // the content folder (assets/game/).
 #pragma once
 
+#include "game/objects/item_sweeper.h"
 #include "game/objects/network_item.h"
 
 #include <cstdint>
@@ -47,6 +48,7 @@ struct GameContentSettings {
     int initialChunkDistance = -1;  // chunks ready before the world counts as initialised; -1: default
     std::int32_t seed = 0;          // the seed a new game's island grows from; 0: drawn at random
     double dayLength = -1;          // seconds of a whole day and night; 0 stops the clock; -1: the content's
+    ItemSweeperSettings items;      // how long dropped items and arrows lie, and which merge
 };
 
 // Scenes and templates; safe to call again (later registrations replace earlier ones).

@@ -37,6 +37,8 @@ struct ProgramOptions {
     // Seconds of a whole day and night on a server's island (QS_DAY_LENGTH); 0 stops the clock;
     // -1: the content's (world.json).
     double dayLength = -1;
+    // Serving (QS_ITEM_LYING_TIME): seconds a dropped item or an arrow lies before it goes; 0: the game's default.
+    double itemLyingTime = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;

@@ -29,7 +29,9 @@ TEST(DayCycle, ClockTimesReadAsHours) {
     for (const auto& c : cases) {
         const std::optional<float> got = NetworkDayCycle::ParseClock(c.text);
         ASSERT_EQ(got.has_value(), c.hours.has_value()) << c.text;
-        if (got) EXPECT_FLOAT_EQ(*got, *c.hours) << c.text;
+        if (got) {
+            EXPECT_FLOAT_EQ(*got, *c.hours) << c.text;
+        }
     }
 }
 
