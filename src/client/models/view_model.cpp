@@ -37,6 +37,9 @@ glm::mat4 BoneRest(const ModelBone& b) {
 }
 
 constexpr float AIM_DISTANCE = 12;  // metres ahead where held weapons point
+// The poses below are laid out for an arm's length; held this much farther out, the arm and what
+// it holds take a smaller share of the picture.
+constexpr float HELD_DISTANCE = 1.2f;
 
 bool NameHas(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -61,7 +64,7 @@ ViewPose ViewModel::PoseFor(const ViewState& s) {
             // Wind up, strike across and down, come back.
             const float wind = attacking ? Smooth(0.0f, 0.3f, t) * (1 - Smooth(0.3f, 0.5f, t)) : 0;
             const float strike = attacking ? Smooth(0.3f, 0.5f, t) * (1 - Smooth(0.6f, 1.0f, t)) : 0;
-            p.hand = glm::vec3(blade ? 0.30f : 0.28f, blade ? -0.27f : -0.25f, blade ? 0.55f : 0.50f) +
+            p.hand = glm::vec3(blade ? 0.30f : 0.30f, blade ? -0.27f : -0.27f, blade ? 0.55f : 0.62f) +
                      glm::vec3(-0.20f * strike, 0.07f * wind - 0.06f * strike, 0.14f * strike);
             const float lift = blade ? 40.0f : 25.0f;
             p.item = Yaw(-12.0f - 30.0f * strike) * Pitch(-lift - 25.0f * wind + 90.0f * strike) * Roll(-8.0f - 10.0f * strike);
@@ -76,7 +79,7 @@ ViewPose ViewModel::PoseFor(const ViewState& s) {
             p.hand = glm::vec3(pistol ? 0.22f : 0.18f, pistol ? -0.19f : -0.21f, pistol ? 0.45f : 0.38f) +
                      glm::vec3(0, 0.03f * kick, (pistol ? -0.07f : -0.1f) * kick);
             p.item = Yaw(pistol ? -3.0f : -2.0f) * Pitch(-2.0f - (pistol ? 25.0f : 32.0f) * kick);
-            p.arm = glm::normalize(glm::vec3(-0.35f, 0.3f, 0.88f));
+            p.arm = glm::normalize(glm::vec3(-0.2f, 0.6f, 0.75f));
             break;
         }
         case HeldKind::Bow: {
@@ -100,6 +103,7 @@ ViewPose ViewModel::PoseFor(const ViewState& s) {
     const float walk = std::min(s.speed / 5.0f, 1.0f);
     p.hand += glm::vec3(std::sin(s.walkPhase) * 0.012f, -std::abs(std::cos(s.walkPhase)) * 0.016f, 0) * walk;
     p.hand.y -= (1 - std::clamp(s.raise, 0.0f, 1.0f)) * 0.35f;
+    p.hand *= HELD_DISTANCE;
     return p;
 }
 
