@@ -46,10 +46,10 @@ std::string FrameBenchReport::FiguresLine() const {
 }
 
 std::string FrameBenchReport::ViewLine() const {
-    return fmt::format("view from ({:.1f}, {:.1f}, {:.1f}) yaw {:.0f} pitch {:.0f} at view distance {}: {} chunk meshes, {} "
-                       "after {} frames",
-                       eye.x, eye.y, eye.z, yaw, pitch, viewDistance, meshes, settled ? "settled" : "NOT settled",
-                       settleFrames);
+    return fmt::format("view from ({:.1f}, {:.1f}, {:.1f}) yaw {:.0f} pitch {:.0f} at view distance {}: {} chunk meshes "
+                       "({:.1f} MB of vertices), {} after {} frames",
+                       eye.x, eye.y, eye.z, yaw, pitch, viewDistance, meshes, static_cast<double>(vertexBytes) / 1e6,
+                       settled ? "settled" : "NOT settled", settleFrames);
 }
 
 bool ViewSettled(ClientApp& app) {
@@ -87,6 +87,7 @@ FrameBenchReport RunFrameBench(ClientApp& app, const FrameBenchSettings& setting
     }
     report.settled = steady >= settings.steadyFrames;
     report.meshes = meshes;
+    report.vertexBytes = app.terrain() ? app.terrain()->vertexBytes() : 0;
     report.viewDistance = app.terrain() ? app.terrain()->settings().viewDistance : 0;
     if (Camera* eye = Camera::Main(r)) {
         report.eye = eye->transform().position();

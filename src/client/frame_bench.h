@@ -29,10 +29,12 @@ struct FrameBenchReport {
     float yaw = 0, pitch = 0;  // degrees at the start of the turn
     int viewDistance = 0;      // chunks
     std::size_t meshes = 0;    // chunk meshes on the GPU when measuring began
+    std::size_t vertexBytes = 0;  // their vertex data
 
     // "frames 600  frame time median 9.1 ms  p99 14.0 ms  draw calls median 105  triangles median 62000  chunks median 80"
     std::string FiguresLine() const;
-    // "view from (12.5, 41.0, -3.2) yaw 30 pitch 5 at view distance 8: 240 chunk meshes, settled after 412 frames"
+    // "view from (12.5, 41.0, -3.2) yaw 30 pitch 5 at view distance 8: 240 chunk meshes (3.1 MB of
+    // vertices), settled after 412 frames"
     std::string ViewLine() const;
 };
 

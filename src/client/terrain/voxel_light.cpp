@@ -8,16 +8,20 @@ namespace qs::client {
 
 using N = ChunkNeighbourhood;
 
-void VoxelLight::ReadOpacity(const ChunkNeighbourhood& cells, const BlockLookTable& looks) {
+namespace {
+constexpr int MARGIN = 3;  // cells around the chunk an edit's quick light reads and patches
+}  // namespace
+
+void VoxelLight::ReadOpacity(const ChunkNeighbourhood& cells, const BlockLookTable& looks, int lo, int hi) {
     constexpr int VOLUME = PAD * PAD * PAD;
     _opacity.assign(VOLUME, MAX_LEVEL);  // the border walls stay at full opacity
     _sky.assign(VOLUME, 0);
     _block.assign(VOLUME, 0);
     for (auto& q : _queue) q.clear();
-    for (int y = N::LO; y < N::HI; ++y)
-        for (int z = N::LO; z < N::HI; ++z) {
-            int i = Index(N::LO, y, z);
-            for (int x = N::LO; x < N::HI; ++x, ++i) {
+    for (int y = lo; y < hi; ++y)
+        for (int z = lo; z < hi; ++z) {
+            int i = Index(lo, y, z);
+            for (int x = lo; x < hi; ++x, ++i) {
                 const voxel::Cell c = cells.At(x, y, z);
                 _opacity[i] = static_cast<std::uint8_t>(looks.OpacityOf(c));
                 if (const int emits = looks.Get(voxel::CellType(c)).light; emits > 0) {
@@ -29,7 +33,7 @@ void VoxelLight::ReadOpacity(const ChunkNeighbourhood& cells, const BlockLookTab
 }
 
 void VoxelLight::Compute(const ChunkNeighbourhood& cells, const BlockLookTable& looks) {
-    ReadOpacity(cells, looks);
+    ReadOpacity(cells, looks, N::LO, N::HI);
     Spread(_block);
 
     // Straight down from the sky, then sideways and into overhangs.
@@ -47,18 +51,23 @@ void VoxelLight::Compute(const ChunkNeighbourhood& cells, const BlockLookTable& 
 }
 
 void VoxelLight::Load(const ChunkNeighbourhood& cells, const BlockLookTable& looks, const StoredLevels& stored) {
-    ReadOpacity(cells, looks);  // seeds the light-giving cells
-    for (auto& q : _queue) q.clear();
+    // Only what the mesh reads and the few steps of spreading below reach: the main thread's
+    // share of an edit stays small.
     constexpr int S = voxel::CHUNK_SIZE;
+    ReadOpacity(cells, looks, -MARGIN, S + MARGIN);  // seeds the light-giving cells
+    for (auto& q : _queue) q.clear();
     const voxel::ChunkCoord c = cells.coord();
     for (int cy = -1; cy <= 1; ++cy)
         for (int cz = -1; cz <= 1; ++cz)
             for (int cx = -1; cx <= 1; ++cx) {
                 const std::vector<std::uint8_t>* levels = stored({c.x + cx, c.y + cy, c.z + cz});
                 if (levels && levels->size() != static_cast<std::size_t>(voxel::CHUNK_VOLUME)) levels = nullptr;
-                for (int y = 0; y < S; ++y)
-                    for (int z = 0; z < S; ++z)
-                        for (int x = 0; x < S; ++x) {
+                // The part of this chunk inside the box.
+                auto from = [](int c) { return std::max(0, -MARGIN - c * voxel::CHUNK_SIZE); };
+                auto to = [](int c) { return std::min(voxel::CHUNK_SIZE, voxel::CHUNK_SIZE + MARGIN - c * voxel::CHUNK_SIZE); };
+                for (int y = from(cy); y < to(cy); ++y)
+                    for (int z = from(cz); z < to(cz); ++z)
+                        for (int x = from(cx); x < to(cx); ++x) {
                             const int i = Index(cx * S + x, cy * S + y, cz * S + z);
                             const int sky = levels ? (*levels)[voxel::VoxelIndex(x, y, z)] >> 4 : MAX_LEVEL;
                             const int block = levels ? (*levels)[voxel::VoxelIndex(x, y, z)] & 15 : 0;

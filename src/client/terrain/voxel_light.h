@@ -43,7 +43,8 @@ private:
     }
     static int Index(int x, int y, int z) { return (x - LO + 1) + (z - LO + 1) * PAD + (y - LO + 1) * PAD * PAD; }
     void Spread(std::vector<std::uint8_t>& level);
-    void ReadOpacity(const ChunkNeighbourhood& cells, const BlockLookTable& looks);
+    // The opacity and the light-giving cells of the box [lo, hi) in every axis; walls beyond.
+    void ReadOpacity(const ChunkNeighbourhood& cells, const BlockLookTable& looks, int lo, int hi);
 
     std::vector<std::uint8_t> _opacity, _sky, _block;
     std::vector<int> _queue[MAX_LEVEL + 1];  // cells to spread from, by level
