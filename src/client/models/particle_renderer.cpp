@@ -83,7 +83,7 @@ void ParticleRenderer::Explode(const ParticleBurst& burst) {
         p.lift = 0.35f;
         p.smoke = true;
         const float grey = 0.25f + 0.25f * Random();
-        p.colors = Colours({grey * 0.7f, grey * 0.65f, grey * 0.6f, 0.85f}, {grey, grey, grey, 0.0f});
+        p.colors = Colours({grey * 0.7f, grey * 0.65f, grey * 0.6f, 0.55f}, {grey, grey, grey, 0.0f});
     }
     // Debris thrown up, falling back and settling on the ground.
     for (int i = 0; i < 36 && room(); ++i) {

@@ -64,7 +64,7 @@ ViewPose ViewModel::PoseFor(const ViewState& s) {
             // Wind up, strike across and down, come back.
             const float wind = attacking ? Smooth(0.0f, 0.3f, t) * (1 - Smooth(0.3f, 0.5f, t)) : 0;
             const float strike = attacking ? Smooth(0.3f, 0.5f, t) * (1 - Smooth(0.6f, 1.0f, t)) : 0;
-            p.hand = glm::vec3(blade ? 0.30f : 0.30f, blade ? -0.27f : -0.27f, blade ? 0.55f : 0.62f) +
+            p.hand = glm::vec3(blade ? 0.30f : 0.32f, blade ? -0.27f : -0.31f, blade ? 0.55f : 0.66f) +
                      glm::vec3(-0.20f * strike, 0.07f * wind - 0.06f * strike, 0.14f * strike);
             const float lift = blade ? 40.0f : 25.0f;
             p.item = Yaw(-12.0f - 30.0f * strike) * Pitch(-lift - 25.0f * wind + 90.0f * strike) * Roll(-8.0f - 10.0f * strike);
