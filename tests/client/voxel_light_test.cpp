@@ -80,6 +80,18 @@ TEST(VoxelLight, WhatStandsAboveTheNeighbourhoodShadesIt) {
     const VoxelLight light = w.Lit();
     EXPECT_EQ(light.Sky(8, 8, 8), 15 - 8) << "under the slab, lit from around it";
     EXPECT_LT(light.Sky(8, 8, 8), light.Sky(-8, 8, 8));
+    // What an edit above asks of the chunks under it: the same sunlight, without their cells.
+    auto find = [&](ChunkCoord k) -> const Chunk* {
+        auto it = w.chunks.find({k.x, k.y, k.z});
+        return it == w.chunks.end() ? nullptr : &it->second;
+    };
+    ChunkNeighbourhood whole, sky;
+    whole.Gather(w.At({}), find, w.top, &Looks());
+    sky.GatherSky(w.At({}), find, w.top, Looks());
+    EXPECT_EQ(sky.SunHash(), whole.SunHash());
+    ChunkNeighbourhood open;
+    open.Gather(w.At({}), find);
+    EXPECT_NE(open.SunHash(), whole.SunHash());
     w.top = 1;  // the slab's row is above the world: it casts nothing
     EXPECT_EQ(w.Lit().Sky(8, 8, 8), 15);
 }

@@ -21,6 +21,11 @@ void ChunkNeighbourhood::Gather(const voxel::Chunk& centre, const Finder& find, 
     if (looks) ShadeFromAbove(find, topChunkY, *looks);
 }
 
+void ChunkNeighbourhood::GatherSky(const voxel::Chunk& centre, const Finder& find, int topChunkY, const BlockLookTable& looks) {
+    _coord = centre.coord();
+    ShadeFromAbove(find, topChunkY, looks);
+}
+
 void ChunkNeighbourhood::CopyChunk(const voxel::Chunk* chunk, int cx, int cy, int cz) {
     const int x0 = cx * CHUNK_SIZE, y0 = cy * CHUNK_SIZE, z0 = cz * CHUNK_SIZE;
     if (!chunk || chunk->IsUniform()) {

@@ -26,6 +26,8 @@ public:
     // With `looks`, the rows above the box up to `topChunkY` shade its columns from the sky;
     // without, full sunlight falls on every column.
     void Gather(const voxel::Chunk& centre, const Finder& find, int topChunkY = 0, const BlockLookTable* looks = nullptr);
+    // Only the sunlight falling on the box (SunAbove, SunHash), not its cells.
+    void GatherSky(const voxel::Chunk& centre, const Finder& find, int topChunkY, const BlockLookTable& looks);
 
     voxel::Cell At(int x, int y, int z) const { return _cells[Index(x, y, z)]; }  // LO .. HI-1
     void Set(int x, int y, int z, voxel::Cell c) { _cells[Index(x, y, z)] = c; }

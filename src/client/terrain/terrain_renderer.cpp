@@ -253,7 +253,7 @@ void TerrainRenderer::ShadedFromAbove(const voxel::ChunkCoord& c) {
     voxel::Chunk* chunk = _source.FindChunk(c);
     if (it == _meshes.end() || it->second.light.empty() || !chunk || !chunk->generated || chunk->IsEmpty()) return;
     ChunkNeighbourhood sun;
-    sun.Gather(*chunk, Finder(), _source.maxChunkY(), &_looks);
+    sun.GatherSky(*chunk, Finder(), _source.maxChunkY(), _looks);
     if (sun.SunHash() == it->second.sunHash) return;
     ++_versions[c];
     _relighting.insert(c);
