@@ -56,6 +56,7 @@ bool ClientApp::Open() {
     _audio = std::make_unique<AudioOutput>(_runtime.log(), _settings.audio);
     _models = std::make_unique<ModelRenderer>(_runtime.log(), _runtime.assetsDir());
     if (!_models->Init()) _models.reset();
+    if (_models) _models->particles().SetEffects(_settings.graphics.effects);
     auto& screen = _runtime.Static<ui::Screen>();
     screen.width = _window->width();
     screen.height = _window->height();

@@ -58,7 +58,7 @@ void ParticleRenderer::Explode(const ParticleBurst& burst) {
         return glm::dot(d, d) < 1e-4f ? glm::vec3(0, 1, 0) : glm::normalize(d);
     };
     // The fireball: bright, swelling, gone in a moment.
-    for (int i = 0; i < 24 && room(); ++i) {
+    for (int i = 0; i < 24 && room() && _effects; ++i) {
         Particle& p = Spawn(burst.position + direction() * radius * 0.15f * Random());
         p.velocity = direction() * radius * (0.8f + 1.2f * Random());
         p.life = 0.18f + 0.15f * Random();
@@ -73,7 +73,7 @@ void ParticleRenderer::Explode(const ParticleBurst& burst) {
         d.y = std::abs(d.y);
         return d;
     };
-    for (int i = 0; i < 28 && room(); ++i) {
+    for (int i = 0; i < 28 && room() && _effects; ++i) {
         Particle& p = Spawn(burst.position + upward() * radius * 0.3f * Random());
         p.velocity = upward() * radius * 0.35f + glm::vec3(0, 0.6f, 0);
         p.life = 2.5f + 2.0f * Random();

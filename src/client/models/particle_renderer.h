@@ -35,6 +35,8 @@ public:
     void Collect(std::vector<BoxInstance>& out, std::vector<BoxInstance>& translucent) const;
     std::size_t count() const { return _particles.size(); }
     void Add(const ParticleBurst& burst);
+    // Off: an explosion throws its debris but makes no fireball or smoke (the player's setting).
+    void SetEffects(bool on) { _effects = on; }
 
     // The light of the explosions of the last moments, added to the scene's.
     void AddFlashes(SceneLight& light) const;
@@ -64,6 +66,7 @@ private:
     std::vector<Particle> _particles;
     std::vector<Blast> _blasts;
     float _clock = 0;
+    bool _effects = true;
     std::uint32_t _seed = 0x2545F491u;
     float Random();  // 0..1
 };
