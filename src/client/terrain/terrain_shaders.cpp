@@ -130,7 +130,9 @@ vec4 Water(vec4 texel, vec3 light) {
     vec3 sky = mix(uHorizon, uZenith, 0.65) * (0.35 + 0.65 * vSky);
     vec3 color = mix(base * light, sky, 0.1 + fresnel * 0.45);
     color += uSunColor * pow(max(dot(reflect(view, normal), uSunDir), 0.0), 90.0) * uSunlight * open * 1.5;
-    float foam = (1.0 - smoothstep(0.0, 1.4, vDepth)) * smoothstep(0.45, 0.75, Noise(p * 2.5 + vec2(uTime * 0.3, uTime * 0.2)));
+    float foam = 0.0;
+    if (vDepth < 1.4)  // only near the shore: the open sea pays nothing for it
+        foam = (1.0 - smoothstep(0.0, 1.4, vDepth)) * smoothstep(0.45, 0.75, Noise(p * 2.5 + vec2(uTime * 0.3, uTime * 0.2)));
     color = mix(color, vec3(0.92) * (light + vec3(0.1)), foam * 0.8);
     float alpha = mix(0.35, 0.9, smoothstep(0.0, 6.0, vDepth));
     alpha = max(max(alpha, foam * 0.85), fresnel * 0.9);
