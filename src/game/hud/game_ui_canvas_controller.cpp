@@ -12,6 +12,7 @@
 #include "game/hud/console_commands.h"
 #include "game/player/load_save_param_game.h"
 #include "game/player/selected_item_ui.h"
+#include "game/world/network_day_cycle.h"
 #include "net/network_server.h"
 #include "voxel/input_controller.h"
 #include "voxel/player/first_person_controller.h"
@@ -31,13 +32,11 @@ GameUICanvasController::GameUICanvasController()
                      {voxel::TextType::StartGameHint, "hint_start_game"},
                      {voxel::TextType::PlayerJoined, "has_joined"},
                      {voxel::TextType::PlayerLeft, "left_the_game"}} {
-    // Until the world's own clock is built in, the hour is the voxel world's, which only the
-    // process that serves the world may set.
+    // The island's clock is the server's: only the process that serves the world sets it, for
+    // every client at once.
     setTimeOfDay = [this](float hours) {
-        voxel::VoxelWorld* w = World();
-        if (!w || !net::NetworkServer::For(runtime()).active()) return false;
-        w->timeOfDay = hours;
-        return true;
+        auto* clock = runtime().scenes().FindObjectOfType<NetworkDayCycle>();
+        return clock && net::NetworkServer::For(runtime()).active() && clock->SetTimeOfDay(hours);
     };
 }
 

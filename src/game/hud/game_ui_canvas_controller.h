@@ -50,8 +50,8 @@ public:
     InventoryUI Inventory;
     Handle<SelectedItemUI> SelectedItem;
     Handle<voxel::VoxelWorld> env;  // the running voxel world when empty
-    // Sets the world's time of day, in hours; false when it cannot be set from here. Until the
-    // world's own clock is there, the voxel world's hour is set where this process serves it.
+    // Sets the island's time of day, in hours (0 <= hours < 24); false when it cannot be set from
+    // here. By default the world object's clock, where this process serves the world.
     std::function<bool(float hours)> setTimeOfDay;
 
     // --- IVoxelUI, in the order of the HUD's operations

@@ -25,7 +25,7 @@ constexpr float GAP = InventoryUI::PADDING;
 constexpr float ICON = 40;
 constexpr float QUICK_BAR_Y = 6;                                   // canvas units above the bottom edge
 constexpr float PANEL_Y = QUICK_BAR_Y + SLOT + 2 * GAP + 8;          // the panel's foot, above the quick bar
-const ui::Color SLOT_BACKGROUND{0.08f, 0.08f, 0.1f, 0.6f};
+const ui::Color SLOT_BACKGROUND{0.08f, 0.08f, 0.1f, 0.75f};
 const ui::Color BORDER{1, 0.84f, 0.25f, 1};
 
 // A rectangle of `size` whose pivot sits at `anchor` of its parent.
@@ -136,7 +136,7 @@ InventoryWidgets BuildInventoryWidgets(Scene& scene, Transform& canvas) {
     // The panel grows upward from its foot; its height follows the rows that fit.
     const float width = 9 * (SLOT + GAP) + GAP;
     GameObject& panel = Fixed(scene, "Inventory", canvas, {0.5f, 0}, {0.5f, 0}, {width, SLOT + 2 * GAP}, {0, PANEL_Y});
-    Panel(panel, {0.05f, 0.05f, 0.07f, 0.7f}, true).SetEnabled(false);
+    Panel(panel, {0.05f, 0.05f, 0.07f, 0.85f}, true).SetEnabled(false);
     GameObject& title = Box(scene, "Title", panel.transform(), {{0, 1}, {1, 1}, {0, 0}, {0, 28}});
     Panel(title, {0, 0, 0, 0.6f});
     ui::Text& titleText = Label(Box(scene, "TitleText", title.transform(), {{0, 0}, {1, 1}, {8, 0}, {-8, 0}}), "", 17,

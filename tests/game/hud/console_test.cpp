@@ -108,6 +108,17 @@ TEST_F(ConsoleSession, ALineIsEchoedOrRunAndTheEventCarriesItAsTyped) {
     EXPECT_EQ(rig.Text("Status/InputField/Text").text, "") << "the line is emptied after Enter";
 }
 
+TEST_F(ConsoleSession, AfterEnterTheLineTakesTheNextLineAsTyped) {
+    rig.Press({"F1"});
+    for (const char* typed : {"first", "/help"}) {
+        rig.events().TextInput(typed);
+        rig.events().KeyDown(ui::UiKey::Enter);
+        rig.Step();
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"first", "/help"}));
+    EXPECT_NE(Log().find("** COMMAND LIST **"), std::string::npos);
+}
+
 TEST_F(ConsoleSession, ALongLineIsCutToWhatAChatLineCarriesOnACharacterBoundary) {
     OpenClean();
     std::string typed;
