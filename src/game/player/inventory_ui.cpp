@@ -22,6 +22,7 @@
 #include <glm/common.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace qs::game {
 
@@ -55,7 +56,10 @@ void InventoryUI::Init(Transform& hud, voxel::VoxelPlayer* player) {
     FindQuickBar();
     Follow(player);
     // Closed from the start, without a slide down into view first.
-    if (GameObject* root = _rootQuickItems.Get()) root->transform().SetLocalPosition({_moveinventoryPosX, _inventoryPosIdle, 0});
+    if (GameObject* root = _rootQuickItems.Get()) {
+        root->transform().SetLocalPosition({_moveinventoryPosX, _inventoryPosIdle, 0});
+        root->SetActive(false);
+    }
     ToggleVisibility(false);
     if (GameObject* title = _inventoryTitle.Get()) title->SetActive(false);
 }
@@ -251,8 +255,9 @@ void InventoryUI::SetPosInventory(float target) { Moving(target); }
 namespace {
 
 // Eases the slot root toward `target` over 1 / speed seconds; a later slide started meanwhile runs
-// beside it and, ending later, has the last word.
-Routine Slide(Runtime& runtime, Handle<GameObject> root, glm::vec3 target, float speed) {
+// beside it and, ending later, has the last word. Out of sight (closed) the slots are switched
+// off, so nobody draws them; `open` answers whether they should be when the slide ends.
+Routine Slide(Runtime& runtime, Handle<GameObject> root, glm::vec3 target, float speed, std::shared_ptr<const bool> open) {
     float timer = 0;
     while (root) {
         timer += static_cast<float>(runtime.clock().deltaTime()) * speed;
@@ -260,7 +265,10 @@ Routine Slide(Runtime& runtime, Handle<GameObject> root, glm::vec3 target, float
         t.SetLocalPosition(glm::mix(t.localPosition(), target, std::min(timer, 1.0f)));
         co_await WaitForNextFrame{};
         if (timer >= 1) {
-            if (root) root->transform().SetLocalPosition(target);
+            if (root) {
+                root->transform().SetLocalPosition(target);
+                root->SetActive(*open);
+            }
             co_return;
         }
     }
@@ -271,11 +279,14 @@ Routine Slide(Runtime& runtime, Handle<GameObject> root, glm::vec3 target, float
 void InventoryUI::Moving(float target) {
     if (!_rootQuickItems || !_runtime) return;
     const glm::vec3 to{_moveinventoryPosX, target, 0};
+    if (_isInventoryOpen) _rootQuickItems->SetActive(true);
     if (_inventoryPosChangeSpeed <= 0) {
         _rootQuickItems->transform().SetLocalPosition(to);
+        _rootQuickItems->SetActive(_isInventoryOpen);
         return;
     }
-    CoroutineContainer::Of(*_runtime).StartCoroutine(Slide(*_runtime, _rootQuickItems, to, _inventoryPosChangeSpeed));
+    *_openShared = _isInventoryOpen;
+    CoroutineContainer::Of(*_runtime).StartCoroutine(Slide(*_runtime, _rootQuickItems, to, _inventoryPosChangeSpeed, _openShared));
 }
 
 }  // namespace qs::game

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ private:
     Handle<ui::Image> _backGroundImage;
     Handle<voxel::VoxelPlayer> _player;
     bool _isInventoryOpen = false;
+    // What a slide ending later finds: open or not by then (the slots are switched off closed).
+    std::shared_ptr<bool> _openShared = std::make_shared<bool>(false);
     std::vector<Handle<InventoryItemUI>> _quickItems;  // the slot views, in creation order
     std::vector<Handle<QuickSlotUI>> _quickBarSlots;
     std::uint64_t _selectionSub = 0;

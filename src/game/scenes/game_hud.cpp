@@ -29,16 +29,21 @@ GameObject& Box(Scene& scene, const char* name, Transform& parent, const Place& 
 }
 
 ui::Text& Label(GameObject& o, const std::string& text, float size, ui::TextAnchor alignment, ui::Color color) {
+    ui::Text& t = PanelText(o, text, size, alignment, color);
+    // A dark ring keeps a text over the world readable on sand, snow and sky.
+    auto& ring = o.AddComponent<ui::Outline>();
+    ring.effectColor = {0, 0, 0, 0.85f};
+    ring.effectDistance = {1.2f, -1.2f};
+    return t;
+}
+
+ui::Text& PanelText(GameObject& o, const std::string& text, float size, ui::TextAnchor alignment, ui::Color color) {
     auto& t = o.AddComponent<ui::Text>();
     t.text = text;
     t.fontSize = size;
     t.alignment = alignment;
     t.color = color;
     t.raycastTarget = false;
-    // A dark ring keeps every HUD text readable on sand, snow and sky.
-    auto& ring = o.AddComponent<ui::Outline>();
-    ring.effectColor = {0, 0, 0, 0.85f};
-    ring.effectDistance = {1.2f, -1.2f};
     return t;
 }
 
@@ -109,7 +114,8 @@ GameObject& TextWindow(Scene& scene, const char* name, const char* textName, Tra
     GameObject& content = Box(scene, textName, viewport.transform(), {{0, 1}, {1, 1}});
     auto* rect = content.GetComponent<ui::RectTransform>();
     rect->pivot = {0.5f, 1};
-    ui::Text& text = Label(content, "", 16, ui::TextAnchor::LowerLeft);
+    // On the window's own dark background: no ring needed, and a full log draws once, not five times.
+    ui::Text& text = PanelText(content, "", 16, ui::TextAnchor::LowerLeft);
     text.wrapLines = true;
     content.AddComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
     scroll.viewport = viewport.GetComponent<ui::RectTransform>();
@@ -128,9 +134,10 @@ void BuildStatus(Scene& scene, Transform& canvas) {
     Panel(line, {1, 1, 1, 0.08f}, true);
     auto& field = line.AddComponent<ui::InputField>();
     field.SetCharacterLimit(static_cast<int>(GameUICanvasController::MAX_LINE_LENGTH));
-    ui::Text& typed = Label(Box(scene, "Text", line.transform(), {{0, 0}, {1, 1}, {4, 0}, {-4, 0}}), "", 18, ui::TextAnchor::MiddleLeft);
-    ui::Text& hint = Label(Box(scene, "Placeholder", line.transform(), {{0, 0}, {1, 1}, {4, 0}, {-4, 0}}),
-                           Text(scene, "hud_console_placeholder"), 18, ui::TextAnchor::MiddleLeft, {1, 1, 1, 0.4f});
+    ui::Text& typed = PanelText(Box(scene, "Text", line.transform(), {{0, 0}, {1, 1}, {4, 0}, {-4, 0}}), "", 18,
+                                ui::TextAnchor::MiddleLeft);
+    ui::Text& hint = PanelText(Box(scene, "Placeholder", line.transform(), {{0, 0}, {1, 1}, {4, 0}, {-4, 0}}),
+                               Text(scene, "hud_console_placeholder"), 18, ui::TextAnchor::MiddleLeft, {1, 1, 1, 0.4f});
     field.textComponent = &typed;
     field.placeholder = &hint;
     line.SetActive(false);

@@ -65,8 +65,9 @@ View& SlotView(GameObject& o) {
     image.raycastTarget = false;  // a dragged icon never hides the slot under the pointer
     image.color = ui::colors::CLEAR;
     view._image = &image;
-    ui::Text& quantity = Label(Box(scene, "Quantity", o.transform(), {{0, 0}, {1, 1}, {2, 1}, {-3, -1}}), "", 14,
-                               ui::TextAnchor::LowerRight);
+    // On the slot's own dark background: no ring needed.
+    ui::Text& quantity = PanelText(Box(scene, "Quantity", o.transform(), {{0, 0}, {1, 1}, {2, 1}, {-3, -1}}), "", 14,
+                                   ui::TextAnchor::LowerRight);
     quantity.SetEnabled(false);
     view._quantity = &quantity;
     if constexpr (std::is_same_v<View, InventoryItemUI> || std::is_same_v<View, QuickSlotUI>)
@@ -95,8 +96,8 @@ void BuildQuickBar(Scene& scene, Transform& canvas, InventoryWidgets& out) {
     for (int i = 0; i < PLACES; ++i) {
         GameObject& slot = Fixed(scene, "QuickSlot", bar.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {SLOT, SLOT});
         SlotView<QuickSlotUI>(slot).slot = i;
-        Label(Box(scene, "Key", slot.transform(), {{0, 0}, {1, 1}, {3, 1}, {-2, -1}}), std::to_string(i + 1), 12,
-              ui::TextAnchor::UpperLeft, {1, 1, 1, 0.7f});
+        PanelText(Box(scene, "Key", slot.transform(), {{0, 0}, {1, 1}, {3, 1}, {-2, -1}}), std::to_string(i + 1), 12,
+                  ui::TextAnchor::UpperLeft, {1, 1, 1, 0.7f});
     }
     out.quickBar = &bar;
 }
@@ -110,11 +111,10 @@ void BuildCard(Scene& scene, Transform& canvas, InventoryWidgets& out) {
     auto& image = icon.AddComponent<ui::RawImage>();
     image.raycastTarget = false;
     view._image = &image;
-    view._selectedItemName =
-        &Label(Box(scene, "Name", card.transform(), {{0, 0.45f}, {1, 1}, {72, 0}, {-10, -4}}), "", 18, ui::TextAnchor::MiddleLeft);
-    view._quantity =
-        &Label(Box(scene, "Quantity", card.transform(), {{0, 0}, {1, 0.5f}, {72, 4}, {-10, 0}}), "", 16, ui::TextAnchor::MiddleLeft,
-               {0.9f, 0.9f, 0.9f, 1});
+    view._selectedItemName = &PanelText(Box(scene, "Name", card.transform(), {{0, 0.45f}, {1, 1}, {72, 0}, {-10, -4}}), "", 18,
+                                        ui::TextAnchor::MiddleLeft);
+    view._quantity = &PanelText(Box(scene, "Quantity", card.transform(), {{0, 0}, {1, 0.5f}, {72, 4}, {-10, 0}}), "", 16,
+                                ui::TextAnchor::MiddleLeft, {0.9f, 0.9f, 0.9f, 1});
     card.SetActive(false);
     out.card = &view;
 }

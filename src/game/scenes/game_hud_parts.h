@@ -38,6 +38,9 @@ GameObject& Box(Scene& scene, const char* name, Transform& parent, const Place& 
 // A text that does not take the pointer, ringed in dark so it reads on any background.
 ui::Text& Label(GameObject& o, const std::string& text, float size, ui::TextAnchor alignment,
                 ui::Color color = {1, 1, 1, 1});
+// The same without the ring, for a text on a dark panel of its own.
+ui::Text& PanelText(GameObject& o, const std::string& text, float size, ui::TextAnchor alignment,
+                    ui::Color color = {1, 1, 1, 1});
 ui::Image& Panel(GameObject& o, ui::Color color, bool takesPointer = false);
 
 }  // namespace hud_parts
