@@ -200,8 +200,10 @@ GameObject& BuildGameHud(Scene& scene) {
     // Left of the target's life bar at the top centre, whatever the window's width.
     TextWindow(scene, "Console", "ConsoleText", canvas, {{0, 1}, {0, 1}, {16, -404}, {496, -56}});
     BuildStatus(scene, canvas);
-    TextWindow(scene, "Debug", "DebugText", canvas, {{1, 1}, {1, 1}, {-620, -560}, {-16, -316}});
-    GameObject& building = Box(scene, "BuildMode", canvas, {{1, 0}, {1, 0}, {-560, 92}, {-16, 120}});
+    // Narrow enough to keep right of the inventory panel when both are open.
+    TextWindow(scene, "Debug", "DebugText", canvas, {{1, 1}, {1, 1}, {-400, -560}, {-16, -316}});
+    // Over the card of the item in hand, right of where the inventory panel opens.
+    GameObject& building = Box(scene, "BuildMode", canvas, {{1, 0}, {1, 0}, {-380, 90}, {-16, 118}});
     Label(building, Text(scene, "hud_build_mode"), 18, ui::TextAnchor::MiddleRight, {1, 0.75f, 0.3f, 1});
     building.SetActive(false);
     InventoryWidgets inventory = BuildInventoryWidgets(scene, canvas);
