@@ -8,23 +8,13 @@ namespace qs::net {
 void NetworkWriter::WriteString(std::string_view s) {
     assert(s.size() <= std::numeric_limits<std::uint32_t>::max());
     WriteNumber(static_cast<std::uint32_t>(s.size()));
-    if (_measuring) [[unlikely]]
-        _measured += s.size();
-    else
-        _buffer.insert(_buffer.end(), s.begin(), s.end());
+    _buffer.insert(_buffer.end(), s.begin(), s.end());
 }
 
 void NetworkWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
     assert(bytes.size() <= std::numeric_limits<std::uint32_t>::max());
     WriteNumber(static_cast<std::uint32_t>(bytes.size()));
     WriteRaw(bytes);
-}
-
-void NetworkWriter::WriteRaw(std::span<const std::uint8_t> bytes) {
-    if (_measuring) [[unlikely]]
-        _measured += bytes.size();
-    else
-        _buffer.insert(_buffer.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace qs::net

@@ -1,8 +1,9 @@
 // Appends values to a byte buffer in the wire encoding: little-endian fixed-width numbers,
 // strings and byte blocks with a 32-bit length prefix, vectors and quaternions as floats.
 // The same `Field` entry point is offered by NetworkReader, so a message or a synchronised type
-// describes its fields once and serves both directions. A measuring writer runs the same
-// encoding but only counts the bytes, so a size is known without building the payload.
+// describes its fields once and serves both directions. A MeasuringWriter offers the same calls
+// but only counts the bytes, so a size is known without building the payload; routines that
+// write are templates over the writer, so the real writer pays nothing for that.
 #pragma once
 
 #include "net/net_types.h"
@@ -19,22 +20,14 @@
 
 namespace qs::net {
 
+class ReplicatedObject;
+
 class NetworkWriter {
 public:
     static constexpr bool WRITING = true;
 
-    // A writer that keeps no bytes: size() is what the same calls would have written.
-    static NetworkWriter Measuring() {
-        NetworkWriter w;
-        w._measuring = true;
-        return w;
-    }
-
-    void Reset() {
-        _buffer.clear();
-        _measured = 0;
-    }
-    std::size_t size() const { return _measuring ? _measured : _buffer.size(); }
+    void Reset() { _buffer.clear(); }
+    std::size_t size() const { return _buffer.size(); }
     const std::uint8_t* data() const { return _buffer.data(); }
     std::span<const std::uint8_t> bytes() const { return _buffer; }
     std::vector<std::uint8_t>& buffer() { return _buffer; }
@@ -43,24 +36,17 @@ public:
         requires std::is_arithmetic_v<T>
     void WriteNumber(T value) {
         static_assert(std::endian::native == std::endian::little, "the wire is little-endian; add swapping here");
-        if (_measuring) [[unlikely]] {
-            _measured += sizeof(T);
-            return;
-        }
-        const std::size_t at = _buffer.size();
-        _buffer.resize(at + sizeof(T));
-        std::memcpy(_buffer.data() + at, &value, sizeof(T));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+        _buffer.insert(_buffer.end(), bytes, bytes + sizeof(T));
     }
     void WriteBool(bool v) { WriteNumber<std::uint8_t>(v ? 1 : 0); }
     void WriteString(std::string_view s);
     void WriteBytes(std::span<const std::uint8_t> bytes);  // length-prefixed block
-    void WriteRaw(std::span<const std::uint8_t> bytes);    // no prefix
+    void WriteRaw(std::span<const std::uint8_t> bytes) { _buffer.insert(_buffer.end(), bytes.begin(), bytes.end()); }
 
     // Overwrites a number already written at `offset` (length fields filled in afterwards).
     template <class T>
     void PatchNumber(std::size_t offset, T value) {
-        if (_measuring) [[unlikely]]
-            return;
         std::memcpy(_buffer.data() + offset, &value, sizeof(T));
     }
 
@@ -68,10 +54,48 @@ public:
     template <class T>
     void Field(const T& value);
 
+    // The primitives those encodings are made of (NetworkReader has the same names).
+    template <class T>
+    void Number(const T& v) { WriteNumber(v); }
+    void Bool(const bool& v) { WriteBool(v); }
+    void String(const std::string& s) { WriteString(s); }
+    void Bytes(const std::vector<std::uint8_t>& b) { WriteBytes(b); }
+    void Reference(ReplicatedObject* const& o);
+
 private:
     std::vector<std::uint8_t> _buffer;
-    std::size_t _measured = 0;  // bytes counted by a measuring writer
-    bool _measuring = false;
+};
+
+// Counts what a NetworkWriter given the same calls would write.
+class MeasuringWriter {
+public:
+    static constexpr bool WRITING = true;
+
+    void Reset() { _size = 0; }
+    std::size_t size() const { return _size; }
+
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void WriteNumber(T) { _size += sizeof(T); }
+    void WriteBool(bool) { _size += 1; }
+    void WriteString(std::string_view s) { _size += sizeof(std::uint32_t) + s.size(); }
+    void WriteBytes(std::span<const std::uint8_t> bytes) { _size += sizeof(std::uint32_t) + bytes.size(); }
+    void WriteRaw(std::span<const std::uint8_t> bytes) { _size += bytes.size(); }
+    template <class T>
+    void PatchNumber(std::size_t, T) {}
+
+    template <class T>
+    void Field(const T& value);
+
+    template <class T>
+    void Number(const T&) { _size += sizeof(T); }
+    void Bool(const bool&) { _size += 1; }
+    void String(const std::string& s) { WriteString(s); }
+    void Bytes(const std::vector<std::uint8_t>& b) { WriteBytes(b); }
+    void Reference(ReplicatedObject* const&) { _size += sizeof(NetId); }
+
+private:
+    std::size_t _size = 0;
 };
 
 }  // namespace qs::net

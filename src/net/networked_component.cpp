@@ -40,7 +40,8 @@ NetworkConnection* NetworkedComponent::connectionToClient() const {
     return _replicated ? _replicated->connectionToClient() : nullptr;
 }
 
-void NetworkedComponent::SerializeFields(NetworkWriter& w, bool initial) const {
+template <class W>
+void NetworkedComponent::SerializeFields(W& w, bool initial) const {
     if (initial) {
         for (const SyncFieldBase* f : _fields) f->Write(w);
         return;
@@ -52,6 +53,9 @@ void NetworkedComponent::SerializeFields(NetworkWriter& w, bool initial) const {
             if (mask & f->dirtyBit()) f->Write(w);
     }
 }
+
+template void NetworkedComponent::SerializeFields(NetworkWriter&, bool) const;
+template void NetworkedComponent::SerializeFields(MeasuringWriter&, bool) const;
 
 bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
     if (initial) {

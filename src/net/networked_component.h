@@ -53,7 +53,8 @@ public:
     }
     // Initial state: every field in order. Delta: per class level (base class first), that
     // level's own dirty bits and then its fields whose bits are set (FORMAT.md).
-    void SerializeFields(NetworkWriter& w, bool initial) const;
+    template <class W>
+    void SerializeFields(W& w, bool initial) const;
     // Reads into staging; false when malformed (then nothing is staged).
     bool ReadFields(NetworkReader& r, bool initial);
     void CommitFields(bool runHooks);
@@ -104,7 +105,7 @@ private:
         if (index < 0) return;
         const Wire wire(std::forward<A>(args)...);
         NetworkWriter w;
-        std::apply([&](const auto&... value) { (WriteValue(w, value), ...); }, wire);
+        std::apply([&](const auto&... value) { (w.Field(value), ...); }, wire);
         SendEncodedCall(kind, static_cast<std::uint16_t>(index), w, target);
     }
     void SendEncodedCall(CallKind kind, std::uint16_t index, const NetworkWriter& arguments, NetworkConnection* target);

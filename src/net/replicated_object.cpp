@@ -53,14 +53,15 @@ std::uint64_t ReplicatedObject::ComponentsDue(double now) const {
     return mask;
 }
 
-void ReplicatedObject::WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const {
+template <class W>
+void ReplicatedObject::WriteComponents(W& w, std::uint64_t components, bool initial) const {
     if (!initial) w.WriteNumber(components);
     for (std::uint64_t left = components; left; left &= left - 1) {
         const int i = std::countr_zero(left);
         const std::size_t at = w.size();
-        w.WriteNumber<std::uint32_t>(0);
+        w.WriteNumber(std::uint32_t{0});
         _components[i]->SerializeFields(w, initial);
-        w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
+        w.PatchNumber(at, static_cast<std::uint32_t>(w.size() - at - 4));
     }
 }
 
@@ -79,8 +80,9 @@ bool ReplicatedObject::WriteDelta(NetworkWriter& w, double now) {
 }
 
 std::size_t ReplicatedObject::MeasureInitialState() {
-    NetworkWriter w = NetworkWriter::Measuring();
-    WriteInitialState(w);
+    CollectComponents();
+    MeasuringWriter w;
+    WriteComponents(w, AllComponents(), true);
     return w.size();
 }
 
@@ -88,7 +90,7 @@ std::size_t ReplicatedObject::MeasureDelta(double now) {
     CollectComponents();
     const std::uint64_t mask = ComponentsDue(now);
     if (!mask) return 0;
-    NetworkWriter w = NetworkWriter::Measuring();
+    MeasuringWriter w;
     WriteComponents(w, mask, false);
     return w.size();
 }

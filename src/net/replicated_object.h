@@ -59,7 +59,8 @@ private:
     std::uint64_t ComponentsDue(double now) const;
     // The state of the components in `components`: for a delta their mask first, then a u32
     // length and the block of each, in order.
-    void WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const;
+    template <class W>
+    void WriteComponents(W& w, std::uint64_t components, bool initial) const;
     // Runs a network entry point on every networked component, logging what escapes.
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 

@@ -28,6 +28,7 @@ public:
 
     std::uint64_t dirtyBit() const { return _bit; }
     virtual void Write(NetworkWriter& w) const = 0;
+    virtual void Write(MeasuringWriter& w) const = 0;
     // Reads into a staging slot; Commit stores it (so a malformed update changes nothing).
     virtual void ReadStaged(NetworkReader& r) = 0;
     virtual void Commit(bool runHook) = 0;
@@ -79,6 +80,7 @@ public:
     }
 
     void Write(NetworkWriter& w) const override { w.Field(_value); }
+    void Write(MeasuringWriter& w) const override { w.Field(_value); }
     void ReadStaged(NetworkReader& r) override {
         T incoming{};
         r.Field(incoming);

@@ -198,11 +198,10 @@ TEST(Wire, MeasuredSizesAreTheWrittenSizes) {
     net::SpawnMessage spawn;
     spawn.payload.assign(initial.bytes().begin(), initial.bytes().end());
     net::NetworkWriter written;
-    net::NetworkWriter measuring = net::NetworkWriter::Measuring();
+    net::MeasuringWriter measuring;
     net::WriteMessage(written, spawn);
     net::WriteMessage(measuring, spawn);
     EXPECT_EQ(measuring.size(), written.size());
-    EXPECT_TRUE(measuring.bytes().empty());
 }
 
 TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
