@@ -184,6 +184,7 @@ void NetworkClient::OnSpawn(SpawnMessage& m) {
     if (!o) return;
     const bool fresh = !o->_isClient;
     o->_isClient = true;
+    o->_client = this;
     o->_isLocalPlayer = m.isLocalPlayer;
     o->_isOwned = m.isOwner;
     _spawned[m.netId] = o;
@@ -247,6 +248,7 @@ void NetworkClient::StopClientSide(ReplicatedObject& o) {
     if (!o._isClient) return;
     o.Notify(&NetworkedComponent::OnStopClient, "OnStopClient");
     o._isClient = false;
+    o._client = nullptr;
     onUnspawned(o);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/event.h"
 #include "engine/runtime.h"
+#include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/transport.h"
@@ -24,7 +25,7 @@ struct EntityStateMessage;
 struct RemoteCallMessage;
 struct TransformUpdateMessage;
 
-class NetworkClient {
+class NetworkClient final : public ClientEndpoint {
 public:
     static NetworkClient& For(Runtime& runtime) { return runtime.Static<NetworkClient>(); }
     NetworkClient() = default;
@@ -73,8 +74,9 @@ public:
     Event<ReplicatedObject&> onSpawned;
     Event<ReplicatedObject&> onUnspawned;
 
-    // Called by ReplicatedObject when an object spawned here is destroyed.
-    void ObjectDestroyed(ReplicatedObject& object);
+    // ClientEndpoint: what an object spawned here asks of its client.
+    NetworkConnection* serverConnection() override { return _connected ? _connection.get() : nullptr; }
+    void ObjectDestroyed(ReplicatedObject& object) override;
 
 private:
     // Starts the client on a transport that has begun to connect.

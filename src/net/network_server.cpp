@@ -7,6 +7,7 @@
 #include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
+#include "net/server_guard.h"
 
 #include <algorithm>
 #include <cassert>
@@ -289,6 +290,7 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
     }
     o->_netId = _nextNetId++;
     o->_isServer = true;
+    o->_server = this;
     o->_serverStopped = false;
     if (owner) {
         o->_hasOwner = true;
@@ -376,6 +378,15 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
         }
     _spawned.erase(id);
     o._isServer = false;
+    o._server = nullptr;
+}
+
+void NetworkServer::ForEachObserver(const ReplicatedObject&, const std::function<void(NetworkConnection&)>& visit) {
+    ForEachReady(visit);
+}
+
+bool NetworkServer::Observes(const NetworkConnection& connection, const ReplicatedObject&) const {
+    return connection.isReady() && !connection.isClosing();
 }
 
 void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
@@ -401,6 +412,12 @@ void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMe
         return;
     }
     sync->ApplyFromClient(from, m);
+}
+
+bool CheckServerActive(Runtime& runtime, const char* signature) {
+    if (NetworkServer::For(runtime).active()) return true;
+    runtime.log().Warning(std::string("[Server] function '") + signature + "' called when server was not active");
+    return false;
 }
 
 }  // namespace qs::net

@@ -6,6 +6,7 @@
 #include "engine/event.h"
 #include "engine/runtime.h"
 #include "net/connection_limits.h"
+#include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/transport.h"
@@ -22,7 +23,7 @@ struct RemoteCallMessage;
 struct ReadyMessage;
 struct TransformUpdateMessage;
 
-class NetworkServer {
+class NetworkServer final : public ServerEndpoint {
 public:
     static NetworkServer& For(Runtime& runtime) { return runtime.Static<NetworkServer>(); }
     NetworkServer() = default;
@@ -50,7 +51,7 @@ public:
     const MessageHandlers& handlers() const { return _handlers; }
 
     // Connections.
-    NetworkConnection* FindConnection(ConnectionId id);
+    NetworkConnection* FindConnection(ConnectionId id) override;
     // The connection of the host's own client, or null.
     NetworkConnection* localConnection();
     std::size_t connectionCount() const { return _connections.size(); }
@@ -89,8 +90,10 @@ public:
     Event<NetworkConnection&> onDisconnected;
     Event<NetworkConnection&> onReady;
 
-    // Called by ReplicatedObject when a spawned object is destroyed without Destroy above.
-    void ObjectDestroyed(ReplicatedObject& object);
+    // ServerEndpoint: what a spawned object asks of its server.
+    void ForEachObserver(const ReplicatedObject& object, const std::function<void(NetworkConnection&)>& visit) override;
+    bool Observes(const NetworkConnection& connection, const ReplicatedObject& object) const override;
+    void ObjectDestroyed(ReplicatedObject& object) override;
     // Bytes handed to connections so far.
     std::uint64_t bytesSent() const;
 

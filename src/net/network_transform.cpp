@@ -3,8 +3,8 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "net/core_messages.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
+#include "net/network_connection.h"
 #include "net/replicated_object.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -78,13 +78,13 @@ void NetworkTransform::LateUpdate() {
         _lastSend = now;
         TransformUpdateMessage m = MakeUpdate(flags);
         Remember();
-        if (isServer()) {
+        if (ServerEndpoint* server = isServer() ? replicated()->server() : nullptr) {
             // Leave out the host's own client: it shares this very transform.
-            NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
+            server->ForEachObserver(*replicated(), [&](NetworkConnection& c) {
                 if (!c.sharesServerRuntime()) c.Send(m, Channel::Unreliable);
             });
-        } else if (NetworkConnection* c = NetworkClient::For(runtime()).connection()) {
-            c->Send(m, Channel::Unreliable);
+        } else if (ClientEndpoint* client = replicated()->client()) {
+            if (NetworkConnection* c = client->serverConnection()) c->Send(m, Channel::Unreliable);
         }
         return;
     }
@@ -95,9 +95,10 @@ void NetworkTransform::LateUpdate() {
         TransformUpdateMessage m = MakeUpdate(static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
                                                                         (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0)));
         const ConnectionId owner = replicated()->ownerId();
-        NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
-            if (!c.sharesServerRuntime() && c.id() != owner) c.Send(m, Channel::Unreliable);
-        });
+        if (ServerEndpoint* server = replicated()->server())
+            server->ForEachObserver(*replicated(), [&](NetworkConnection& c) {
+                if (!c.sharesServerRuntime() && c.id() != owner) c.Send(m, Channel::Unreliable);
+            });
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/runtime.h"
 #include "net/core_messages.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
+#include "net/network_connection.h"
 #include "net/replicated_object.h"
 
 namespace qs::net {
@@ -89,32 +89,33 @@ void NetworkedComponent::SendEncodedCall(CallKind kind, std::uint16_t index, con
     msg.callIndex = index;
     msg.arguments.assign(arguments.data(), arguments.data() + arguments.size());
     if (kind == CallKind::Command) {
-        NetworkClient& client = NetworkClient::For(r);
-        NetworkConnection* conn = client.connection();
-        if (!isClient() || !conn || !client.isConnected()) {
+        ClientEndpoint* client = _replicated ? _replicated->client() : nullptr;
+        NetworkConnection* conn = client && isClient() ? client->serverConnection() : nullptr;
+        if (!conn) {
             r.log().Warning("Command {} not sent: no active client for this object", call->name);
             return;
         }
         conn->Send(msg, call->options.channel);
         return;
     }
-    if (!isServer()) {
+    ServerEndpoint* server = _replicated && isServer() ? _replicated->server() : nullptr;
+    if (!server) {
         r.log().Warning("{} {} not sent: the server is not active for this object",
                         kind == CallKind::ClientRpc ? "RPC" : "TargetRPC", call->name);
         return;
     }
-    NetworkServer& server = NetworkServer::For(r);
     if (kind == CallKind::TargetRpc) {
         if (!target || !target->isReady()) {
             r.log().Warning("TargetRPC {} not sent: the target connection is not ready", call->name);
             return;
         }
-        target->Send(msg, call->options.channel);
+        // A client that holds no copy of the object would drop the call on arrival.
+        if (server->Observes(*target, *_replicated)) target->Send(msg, call->options.channel);
         return;
     }
     const bool hasOwner = _replicated->hasOwner();
     const ConnectionId owner = _replicated->ownerId();
-    server.ForEachReady([&](NetworkConnection& c) {
+    server->ForEachObserver(*_replicated, [&](NetworkConnection& c) {
         if (call->options.excludeOwner && hasOwner && c.id() == owner) return;
         if (&c == _except || (_exceptLocal && c.sharesServerRuntime())) return;
         c.Send(msg, call->options.channel);

@@ -2,8 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
 #include "net/networked_component.h"
 
 #include <bit>
@@ -13,8 +12,8 @@ namespace qs::net {
 std::uint32_t ReplicatedObject::assetId() const { return gameObject().assetId(); }
 
 NetworkConnection* ReplicatedObject::connectionToClient() const {
-    if (!_isServer || !_hasOwner) return nullptr;
-    return NetworkServer::For(runtime()).FindConnection(_ownerId);
+    if (!_isServer || !_hasOwner || !_server) return nullptr;
+    return _server->FindConnection(_ownerId);
 }
 
 void ReplicatedObject::CollectComponents() {
@@ -131,9 +130,8 @@ void ReplicatedObject::Notify(void (NetworkedComponent::*entry)(), const char* l
 }
 
 void ReplicatedObject::OnDestroy() {
-    Runtime& r = runtime();
-    if (_isServer) NetworkServer::For(r).ObjectDestroyed(*this);
-    if (_isClient) NetworkClient::For(r).ObjectDestroyed(*this);
+    if (_isServer && _server) _server->ObjectDestroyed(*this);
+    if (_isClient && _client) _client->ObjectDestroyed(*this);
 }
 
 }  // namespace qs::net

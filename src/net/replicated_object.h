@@ -14,8 +14,10 @@
 
 namespace qs::net {
 
+class ClientEndpoint;
 class NetworkConnection;
 class NetworkedComponent;
+class ServerEndpoint;
 
 class ReplicatedObject : public Component {
 public:
@@ -32,6 +34,10 @@ public:
     bool hasOwner() const { return _hasOwner; }
     ConnectionId ownerId() const { return _ownerId; }
     NetworkConnection* connectionToClient() const;
+    // The server that spawned this object here, and the client that spawned its copy here (both
+    // on a host's own objects); null on a side where it is not spawned.
+    ServerEndpoint* server() const { return _server; }
+    ClientEndpoint* client() const { return _client; }
 
     const std::vector<NetworkedComponent*>& networkedComponents();
     NetworkedComponent* ComponentAt(std::uint8_t index);
@@ -65,6 +71,8 @@ private:
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 
     std::vector<NetworkedComponent*> _components;
+    ServerEndpoint* _server = nullptr;
+    ClientEndpoint* _client = nullptr;
     bool _collected = false;
     NetId _netId = 0;
     ConnectionId _ownerId = 0;

@@ -145,16 +145,16 @@ def measure(bots, opts):
                  "--data-dir", os.path.join(work, f"bot{i}"), "--threads", "1", "--exit-after", str(play + 30)],
                 stdout=open(out, "wb"), stderr=subprocess.STDOUT))
             time.sleep(opts.stagger)
-        deadline = time.monotonic() + opts.join_wait
-        while time.monotonic() < deadline and count_in_logs(logs, "Bot: ") < bots:
-            time.sleep(1)
-        started = sum(1 for p in logs if count_in_logs([p], "Bot: ") > 0)
+        # Info lines wait in the logger's buffer: whether each bot played is read after the stop.
         time.sleep(opts.warmup)
         c0, b0, t0 = cpu_seconds(server.pid), relay.counts(), time.monotonic()
         time.sleep(opts.window)
         c1, b1, t1 = cpu_seconds(server.pid), relay.counts(), time.monotonic()
         alive = sum(1 for p in procs[1:] if p.poll() is None)
         relay.stop()
+        for p in reversed(procs):
+            stop(p)
+        started = sum(1 for p in logs if count_in_logs([p], "Bot: ") > 0)
         seconds = t1 - t0
         per_client = [(b - a) / seconds for a, b in zip(b0, b1)]
         return {
@@ -183,8 +183,7 @@ def main():
     p.add_argument("--seed", type=int, default=42, help="the island's seed")
     p.add_argument("--server-start", type=float, default=5, help="seconds the server has to grow its island")
     p.add_argument("--stagger", type=float, default=0.1, help="seconds between two bots' starts")
-    p.add_argument("--join-wait", type=float, default=120, help="seconds every bot has to start its script")
-    p.add_argument("--warmup", type=float, default=10, help="seconds of play before the window")
+    p.add_argument("--warmup", type=float, default=30, help="seconds from the last bot's start to the window")
     p.add_argument("--window", type=float, default=30, help="seconds measured")
     p.add_argument("--keep", action="store_true", help="keep the logs and data folders")
     opts = p.parse_args()
@@ -196,7 +195,7 @@ def main():
     for n in opts.bots or [16]:
         print(f"... {n} bots", file=sys.stderr, flush=True)
         r = measure(n, opts)
-        print(f"{r['bots']} bots ({r['playing']} playing, {r['alive']} still running): "
+        print(f"{r['bots']} bots ({r['playing']} played their script, {r['alive']} ran to the end): "
               f"{r['kb_per_client']:.1f} KB/s per client (highest {r['kb_max']:.1f}), "
               f"server CPU {r['cpu']:.1f} % of a core, over {r['seconds']:.0f} s", flush=True)
 
