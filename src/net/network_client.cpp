@@ -233,7 +233,7 @@ ReplicatedObject* NetworkClient::MakeCopy(SpawnMessage& m) {
     if (finite(m.scale)) o->transform().SetLocalScale(m.scale);
     NetworkReader r(m.payload, limits);
     r.SetResolver(&_resolver);
-    if (!o->ReadState(r, true, false)) {
+    if (!o->ReadState(r, true, false, m.isOwner)) {
         log.Warning("Malformed initial state of object {} dropped: {}", m.netId, r.error());
         if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
         return nullptr;
@@ -276,7 +276,7 @@ void NetworkClient::OnEntityState(EntityStateMessage& m) {
     }
     NetworkReader r(m.payload, limits);
     r.SetResolver(&_resolver);
-    if (!o->ReadState(r, false, true))
+    if (!o->ReadState(r, false, true, o->_isOwned))
         _runtime->log().Warning("Malformed state of object {} dropped: {}", m.netId, r.error());
 }
 

@@ -256,17 +256,29 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
 void NetworkServer::Send() {
     const double now = _runtime->clock().realtimeSinceStartup();
     NetworkWriter payload;
-    EntityStateMessage msg;
+    EntityStateMessage toOthers, toOwner;
     for (auto& [id, h] : _spawned) {
         ReplicatedObject* o = h.Get();
         if (!o) continue;
+        const std::uint64_t due = o->DueComponents(now);
+        if (!due) continue;
+        // One delta for every observer, and one of its own for the owner when it holds owner-only
+        // changes: those never reach another connection's bytes.
         payload.Reset();
-        if (!o->WriteDelta(payload, now)) continue;
-        msg.netId = id;
-        msg.payload.assign(payload.data(), payload.data() + payload.size());
+        const bool forOthers = o->WriteDelta(payload, due, false);
+        toOthers.netId = toOwner.netId = id;
+        toOthers.payload.assign(payload.data(), payload.data() + payload.size());
+        payload.Reset();
+        const bool ownerDiffers = o->hasOwner() && o->HasOwnerOnlyChanges(due) && o->WriteDelta(payload, due, true);
+        if (ownerDiffers) toOwner.payload.assign(payload.data(), payload.data() + payload.size());
+        o->MarkSynced(due, now);
         // The host's own client shares the server's objects and needs no copy of the change.
-        ForEachReady([&](NetworkConnection& c) {
-            if (!c.sharesServerRuntime()) c.Send(msg);
+        ForEachObserver(*o, [&](NetworkConnection& c) {
+            if (c.sharesServerRuntime()) return;
+            if (ownerDiffers && c.id() == o->ownerId())
+                c.Send(toOwner);
+            else if (forOthers)
+                c.Send(toOthers);
         });
     }
     for (auto& [id, c] : _connections) c->Flush();
@@ -360,7 +372,7 @@ void NetworkServer::SendSpawn(NetworkConnection& to, ReplicatedObject& o) {
     msg.rotation = t.rotation();
     msg.scale = t.localScale();
     NetworkWriter w;
-    o.WriteInitialState(w);
+    o.WriteInitialState(w, msg.isOwner);
     msg.payload.assign(w.data(), w.data() + w.size());
     to.Send(msg);
 }

@@ -8,8 +8,10 @@
 
 namespace qs::net {
 
-SyncFieldBase::SyncFieldBase(NetworkedComponent* owner, std::type_index level) : _owner(owner) {
+SyncFieldBase::SyncFieldBase(NetworkedComponent* owner, std::type_index level, FieldAudience audience)
+    : _owner(owner), _audience(audience) {
     _bit = std::uint64_t{1} << owner->AddField(this, level);
+    if (audience == FieldAudience::Owner) owner->_ownerOnlyBits |= _bit;
 }
 
 bool SyncFieldBase::ShouldMarkDirty() const { return _owner->isServer(); }
@@ -41,29 +43,34 @@ NetworkConnection* NetworkedComponent::connectionToClient() const {
 }
 
 template <class W>
-void NetworkedComponent::SerializeFields(W& w, bool initial) const {
+void NetworkedComponent::SerializeFields(W& w, bool initial, bool toOwner) const {
+    const std::uint64_t allowed = toOwner ? ~std::uint64_t{0} : ~_ownerOnlyBits;
     if (initial) {
-        for (const SyncFieldBase* f : _fields) f->Write(w);
+        for (const SyncFieldBase* f : _fields)
+            if (allowed & f->dirtyBit()) f->Write(w);
         return;
     }
     for (const Level& level : _levels) {
-        const std::uint64_t mask = _dirty & level.bits;
+        const std::uint64_t mask = _dirty & level.bits & allowed;
         w.WriteNumber(mask);
         for (const SyncFieldBase* f : level.fields)
             if (mask & f->dirtyBit()) f->Write(w);
     }
 }
 
-template void NetworkedComponent::SerializeFields(NetworkWriter&, bool) const;
-template void NetworkedComponent::SerializeFields(MeasuringWriter&, bool) const;
+template void NetworkedComponent::SerializeFields(NetworkWriter&, bool, bool) const;
+template void NetworkedComponent::SerializeFields(MeasuringWriter&, bool, bool) const;
 
-bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
+bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial, bool asOwner) {
+    const std::uint64_t allowed = asOwner ? ~std::uint64_t{0} : ~_ownerOnlyBits;
     if (initial) {
-        for (SyncFieldBase* f : _fields) f->ReadStaged(r);
+        for (SyncFieldBase* f : _fields)
+            if (allowed & f->dirtyBit()) f->ReadStaged(r);
     } else {
         for (const Level& level : _levels) {
             const auto mask = r.ReadNumber<std::uint64_t>();
             if (mask & ~level.bits) r.Fail("a class level's dirty mask names fields outside that level");
+            else if (mask & ~allowed) r.Fail("a delta names a field only the object's owner receives");
             if (r.failed()) break;
             for (SyncFieldBase* f : level.fields)
                 if (mask & f->dirtyBit()) f->ReadStaged(r);

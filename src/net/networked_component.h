@@ -51,12 +51,16 @@ public:
         _lastSync = now;
         _dirty = 0;
     }
+    // Fields only the owner receives (FieldAudience::Owner).
+    std::uint64_t ownerOnlyBits() const { return _ownerOnlyBits; }
     // Initial state: every field in order. Delta: per class level (base class first), that
-    // level's own dirty bits and then its fields whose bits are set (FORMAT.md).
+    // level's own dirty bits and then its fields whose bits are set (FORMAT.md). Written for
+    // another client than the owner (`toOwner` false), owner-only fields are left out.
     template <class W>
-    void SerializeFields(W& w, bool initial) const;
-    // Reads into staging; false when malformed (then nothing is staged).
-    bool ReadFields(NetworkReader& r, bool initial);
+    void SerializeFields(W& w, bool initial, bool toOwner = true) const;
+    // Reads into staging; false when malformed (then nothing is staged). `asOwner`: this copy is
+    // the owner's, which receives owner-only fields too.
+    bool ReadFields(NetworkReader& r, bool initial, bool asOwner = true);
     void CommitFields(bool runHooks);
     void DropStagedFields() {
         for (SyncFieldBase* f : _fields) f->DropStaged();
@@ -119,6 +123,7 @@ private:
     std::vector<Level> _levels;
     std::vector<SyncFieldBase*> _fields;
     std::uint64_t _dirty = 0;
+    std::uint64_t _ownerOnlyBits = 0;
     double _lastSync = -1e9;
     ReplicatedObject* _replicated = nullptr;
     const NetworkConnection* _except = nullptr;

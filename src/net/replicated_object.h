@@ -42,17 +42,28 @@ public:
     const std::vector<NetworkedComponent*>& networkedComponents();
     NetworkedComponent* ComponentAt(std::uint8_t index);
 
-    // Initial state of every networked component.
-    void WriteInitialState(NetworkWriter& w);
-    // Delta of the components whose sync is due at `now`, which are then marked synced; false
-    // when nothing was written.
+    // Initial state of every networked component, as the owner's connection gets it (`toOwner`)
+    // or another one, without the owner-only fields.
+    void WriteInitialState(NetworkWriter& w, bool toOwner = true);
+    // The components whose delta is due at `now` (a mask, bit i for component i).
+    std::uint64_t DueComponents(double now);
+    // The delta of the `due` components as the owner's connection gets it, or another one: only
+    // the components with changes it may see, without owner-only fields. False when nothing of
+    // it is for that connection. Nothing is marked synced.
+    bool WriteDelta(NetworkWriter& w, std::uint64_t due, bool toOwner);
+    // Whether the owner's delta of `due` differs from everyone else's.
+    bool HasOwnerOnlyChanges(std::uint64_t due) const;
+    void MarkSynced(std::uint64_t due, double now);
+    // The whole delta due at `now` (as the owner gets it), then marked synced; false when nothing
+    // was due.
     bool WriteDelta(NetworkWriter& w, double now);
-    // Byte sizes of what the two above would write, from a measuring pass of the same code;
-    // nothing is marked synced. A delta with nothing due measures 0.
+    // Byte sizes of what the whole initial state and the whole delta due at `now` would write,
+    // from a measuring pass of the same code; nothing is marked synced. Nothing due measures 0.
     std::size_t MeasureInitialState();
     std::size_t MeasureDelta(double now);
-    // Reads a whole state payload; nothing is applied unless all of it is well formed.
-    bool ReadState(NetworkReader& r, bool initial, bool runHooks);
+    // Reads a whole state payload; nothing is applied unless all of it is well formed. `asOwner`:
+    // the payload was written for the owner (it holds the owner-only fields).
+    bool ReadState(NetworkReader& r, bool initial, bool runHooks, bool asOwner = true);
 
     void OnDestroy() override;
 
@@ -62,11 +73,12 @@ private:
 
     void CollectComponents();
     std::uint64_t AllComponents() const;
-    std::uint64_t ComponentsDue(double now) const;
+    // Of `due`, those with changes a connection other than the owner's may see.
+    std::uint64_t PublicChanges(std::uint64_t due) const;
     // The state of the components in `components`: for a delta their mask first, then a u32
     // length and the block of each, in order.
     template <class W>
-    void WriteComponents(W& w, std::uint64_t components, bool initial) const;
+    void WriteComponents(W& w, std::uint64_t components, bool initial, bool toOwner) const;
     // Runs a network entry point on every networked component, logging what escapes.
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 

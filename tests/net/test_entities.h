@@ -73,6 +73,14 @@ public:
     net::SyncField<std::string> weapon{this, "fists"};
 };
 
+// What only a player's own client may know beside what everyone sees.
+class TestAccount : public net::NetworkedComponent {
+public:
+    net::SyncField<std::int32_t> level{this, 1};
+    net::SyncField<std::string> secret{this, "", net::OWNER_ONLY};
+    net::SyncField<std::string> motto{this, ""};
+};
+
 // A synchronised reference to another networked object.
 class TestTracker : public net::NetworkedComponent {
 public:
@@ -96,6 +104,7 @@ inline void RegisterTestTemplates(Runtime& r) {
         auto& anim = o.AddComponent<net::NetworkAnimator>();
         anim.clientAuthority = true;
         anim.syncInterval = 0;
+        o.AddComponent<TestAccount>().syncInterval = 0;
     }, HERO_ASSET);
     r.templates().Register("Crate", [](GameObject& o) {
         o.AddComponent<net::ReplicatedObject>();

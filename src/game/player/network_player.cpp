@@ -14,6 +14,7 @@
 #include "game/startup/yielders.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
+#include "net/network_connection.h"
 #include "net/network_transform.h"
 #include "net/server_guard.h"
 #include "voxel/player/first_person_controller.h"
@@ -82,7 +83,9 @@ void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
 }
 
 void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
-    SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &target, multiplier);
+    // Only the attacker's own client shows the bar.
+    if (net::NetworkConnection* owner = connectionToClient())
+        SendTarget(*owner, &NetworkPlayer::TargetShowTargetLifebarIndicator, &target, multiplier);
 }
 
 // --- registration

@@ -1,5 +1,6 @@
-// The player's network surface: ten commands, six calls and the respawn request, each row with
-// the checks the server makes on the command's arguments before it acts. The attacks' rows hold
+// The player's network surface: ten commands, five calls to every client, one to the attacker's
+// client alone (its target's life bar) and the respawn request, each row with the checks the
+// server makes on the command's arguments before it acts. The attacks' rows hold
 // a client to what the server copy's hand item reaches, deals and allows in time, and to where
 // the server copy stands; item exchange has its bodies in network_player_items.cpp.
 #include "engine/game_object.h"
@@ -181,7 +182,7 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
             .Command("CmdResetScore", &P::CmdResetScore)
             .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)
-            .ClientRpc("RpcShowTargetLifebarIndicator", &P::RpcShowTargetLifebarIndicator)
+            .TargetRpc("TargetShowTargetLifebarIndicator", &P::TargetShowTargetLifebarIndicator)
             .ClientRpc("RpcSetHandItem", &P::RpcSetHandItem, {.excludeOwner = true})
             .ClientRpc("RpcAddItem", &P::RpcAddItem)
             .ClientRpc("RpcSendTextChat", &P::RpcSendTextChat, {.excludeOwner = true})
@@ -337,7 +338,7 @@ void NetworkPlayer::RpcPlayItemSound(std::int32_t itemCategory, std::string item
     if (item && !item->useSound.empty()) PlayOnce(MakeClip(item->useSound));
 }
 
-void NetworkPlayer::RpcShowTargetLifebarIndicator(Transform* target, float multiplier) {
+void NetworkPlayer::TargetShowTargetLifebarIndicator(Transform* target, float multiplier) {
     if (!target || !isLocalPlayer()) return;
     for (Component* c : target->gameObject().GetComponents<Component>())
         if (auto* entity = dynamic_cast<ILivingEntity*>(c)) {
