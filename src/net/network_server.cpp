@@ -248,6 +248,8 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     auto owned = c.owned();
     for (NetId netId : owned)
         if (ReplicatedObject* o = FindObject(netId)) Destroy(o->gameObject());
+    for (auto& [netId, h] : _spawned)
+        if (ReplicatedObject* o = h.Get()) std::erase(o->_observers, &c);
     onDisconnected(c);
     _closedBytes += c.bytesSent();
     _connections.erase(id);
@@ -255,6 +257,9 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
 
 void NetworkServer::Send() {
     const double now = _runtime->clock().realtimeSinceStartup();
+    // Views change before the deltas go: an object that left gets none, one that came has its
+    // whole state in its spawn.
+    UpdateObservers();
     NetworkWriter payload;
     EntityStateMessage toOthers, toOwner;
     for (auto& [id, h] : _spawned) {
@@ -311,7 +316,10 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
     }
     _spawned[o->_netId] = o;
     o->Notify(&NetworkedComponent::OnStartServer, "OnStartServer");
-    if (!object.isDestroyed()) ForEachReady([&](NetworkConnection& c) { SendSpawn(c, *o); });
+    if (!object.isDestroyed())
+        ForEachReady([&](NetworkConnection& c) {
+            if (ShouldObserve(c, *o, false)) Enter(c, *o);
+        });
     return true;
 }
 
@@ -355,7 +363,8 @@ void NetworkServer::SetClientReady(NetworkConnection& connection) {
     if (connection.isReady()) return;
     connection.SetReady(true);
     for (auto& [id, h] : _spawned)
-        if (ReplicatedObject* o = h.Get(); o && !o->gameObject().isDestroyed()) SendSpawn(connection, *o);
+        if (ReplicatedObject* o = h.Get(); o && !o->gameObject().isDestroyed() && ShouldObserve(connection, *o, false))
+            Enter(connection, *o);
     onReady(connection);
 }
 
@@ -382,7 +391,9 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
     o._serverStopped = true;
     o.Notify(&NetworkedComponent::OnStopServer, "OnStopServer");
     const NetId id = o._netId;
-    if (tellClients) SendToReady(ObjectDestroyMessage{id});
+    for (NetworkConnection* c : o._observers)
+        if (tellClients && !c->isClosing()) c->Send(ObjectDestroyMessage{id});
+    o._observers.clear();
     if (o._hasOwner)
         if (NetworkConnection* owner = FindConnection(o._ownerId)) {
             std::erase(owner->owned(), id);
@@ -393,12 +404,53 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
     o._server = nullptr;
 }
 
-void NetworkServer::ForEachObserver(const ReplicatedObject&, const std::function<void(NetworkConnection&)>& visit) {
-    ForEachReady(visit);
+void NetworkServer::ForEachObserver(const ReplicatedObject& o, const std::function<void(NetworkConnection&)>& visit) {
+    for (NetworkConnection* c : o._observers)
+        if (!c->isClosing()) visit(*c);
 }
 
-bool NetworkServer::Observes(const NetworkConnection& connection, const ReplicatedObject&) const {
-    return connection.isReady() && !connection.isClosing();
+bool NetworkServer::Observes(const NetworkConnection& connection, const ReplicatedObject& o) const {
+    return !connection.isClosing() && std::find(o._observers.begin(), o._observers.end(), &connection) != o._observers.end();
+}
+
+bool NetworkServer::ShouldObserve(const NetworkConnection& c, const ReplicatedObject& o, bool observes) const {
+    if (c.sharesServerRuntime()) return true;  // the host's own client holds the server's objects
+    if (o._hasOwner && o._ownerId == c.id()) return true;
+    switch (o.observers.rule) {
+    case ObserverRule::Always: return true;
+    case ObserverRule::OwnerOnly: return false;
+    case ObserverRule::Distance: break;
+    }
+    const ReplicatedObject* player = c.identity();
+    if (!player) return false;
+    const float reach = o.observers.distance + (observes ? o.observers.hysteresis : 0.0f);
+    const glm::vec3 d = o.transform().position() - player->transform().position();
+    return glm::dot(d, d) <= reach * reach;
+}
+
+void NetworkServer::Enter(NetworkConnection& c, ReplicatedObject& o) {
+    o._observers.push_back(&c);
+    SendSpawn(c, o);
+}
+
+void NetworkServer::Leave(NetworkConnection& c, ReplicatedObject& o) {
+    std::erase(o._observers, &c);
+    c.Send(ObjectDestroyMessage{o._netId});
+}
+
+void NetworkServer::UpdateObservers() {
+    for (auto& [id, h] : _spawned) {
+        ReplicatedObject* o = h.Get();
+        if (!o || o->observers.rule == ObserverRule::Always || o->gameObject().isDestroyed()) continue;
+        ForEachReady([&](NetworkConnection& c) {
+            const bool observes = Observes(c, *o);
+            if (ShouldObserve(c, *o, observes) == observes) return;
+            if (observes)
+                Leave(c, *o);
+            else
+                Enter(c, *o);
+        });
+    }
 }
 
 void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {

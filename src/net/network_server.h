@@ -117,6 +117,13 @@ private:
     void SweepConnections();
     void RemoveConnection(ConnectionId id);
     void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
+    // Whether `connection` should hold a copy of `object` by its observer rule; `observes`: it
+    // holds one now (the way out of a distance view is wider than the way in).
+    bool ShouldObserve(const NetworkConnection& connection, const ReplicatedObject& object, bool observes) const;
+    void Enter(NetworkConnection& connection, ReplicatedObject& object);
+    void Leave(NetworkConnection& connection, ReplicatedObject& object);
+    // Brings every distance- and owner-ruled object's observers up to date.
+    void UpdateObservers();
     void StopObject(ReplicatedObject& object, bool tellClients);
     void OnReady(NetworkConnection& from, ReadyMessage& message);
     void OnRemoteCall(NetworkConnection& from, RemoteCallMessage& message);

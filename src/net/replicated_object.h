@@ -19,9 +19,24 @@ class NetworkConnection;
 class NetworkedComponent;
 class ServerEndpoint;
 
+// Which connections get an object: its spawn with the full state when it comes into their view,
+// its deltas and calls while it is there, and a destroy when it leaves. The owner always sees
+// what it owns, and the host's own client sees everything (it shares the server's objects).
+enum class ObserverRule : std::uint8_t {
+    Always,     // every ready connection: players, the world object
+    Distance,   // connections whose player is within `distance`; it leaves past `distance + hysteresis`
+    OwnerOnly,  // the owning connection alone
+};
+struct ObserverSettings {
+    ObserverRule rule = ObserverRule::Always;
+    float distance = 0;    // metres from a connection's player within which it comes into view
+    float hysteresis = 0;  // metres further it must go before it leaves again: no flicker at the edge
+};
+
 class ReplicatedObject : public Component {
 public:
     std::uint64_t sceneId = 0;  // non-zero for an object built by a scene on every peer
+    ObserverSettings observers;  // set before the object is spawned
     // The networked template the object was made from (0: none); see GameObject::assetId.
     std::uint32_t assetId() const;
 
@@ -83,6 +98,7 @@ private:
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 
     std::vector<NetworkedComponent*> _components;
+    std::vector<NetworkConnection*> _observers;  // server: the connections holding a copy
     ServerEndpoint* _server = nullptr;
     ClientEndpoint* _client = nullptr;
     bool _collected = false;

@@ -88,7 +88,10 @@ public:
 };
 
 inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003, GLIDER_ASSET = 1004,
-                               TRACKER_ASSET = 1005;
+                               TRACKER_ASSET = 1005, BEACON_ASSET = 1006;
+// A "Beacon" comes into a client's view within this many metres of its player, and leaves it
+// this much further out.
+inline constexpr float BEACON_VIEW = 10, BEACON_HYSTERESIS = 2;
 
 inline void RegisterTestTemplates(Runtime& r) {
     r.templates().Register("Pawn", [](GameObject& o) {
@@ -115,6 +118,10 @@ inline void RegisterTestTemplates(Runtime& r) {
         o.AddComponent<net::ReplicatedObject>();
         o.AddComponent<net::NetworkTransform>().sendInterval = 0.1f;
     }, GLIDER_ASSET);
+    r.templates().Register("Beacon", [](GameObject& o) {
+        o.AddComponent<net::ReplicatedObject>().observers = {net::ObserverRule::Distance, BEACON_VIEW, BEACON_HYSTERESIS};
+        o.AddComponent<TestPawn>().syncInterval = 0;
+    }, BEACON_ASSET);
     r.templates().Register("Tracker", [](GameObject& o) {
         o.AddComponent<net::ReplicatedObject>();
         o.AddComponent<TestTracker>().syncInterval = 0;

@@ -36,6 +36,11 @@ std::uint32_t ItemAssetId(const std::string& templateName) {
     return GameTemplates::ITEM_ASSET_ID_BASE | ((h ^ (h >> 16)) & 0xFFFFu);
 }
 
+// What lies and flies in the world reaches only the clients whose players are near it.
+void SeenNearby(net::ReplicatedObject& networked) {
+    networked.observers = {net::ObserverRule::Distance, ObjectViewDistance(networked.runtime()), OBJECT_VIEW_HYSTERESIS};
+}
+
 struct Bounds {
     glm::vec3 center{0.0f};
     glm::vec3 size{BLOCK_ITEM_SIZE};
@@ -69,7 +74,7 @@ std::shared_ptr<const BoxModel> BlockModel() {
 NetworkItem& BuildDroppedItem(GameObject& o, std::shared_ptr<const BoxModel> model, const voxel::ItemDefinition* item,
                               int layer = GameTemplates::ITEM_LAYER) {
     o.SetLayer(layer);
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     const Bounds bounds = BoundsOf(model.get());
     o.AddComponent<Renderer>().model = std::move(model);
     auto& body = o.AddComponent<Rigidbody>();
@@ -109,7 +114,7 @@ void BuildBomb(GameObject& o, const voxel::ItemDefinition* item) {
 
 void BuildArrow(GameObject& o) {
     Runtime& r = o.runtime();
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     auto model = GameModel(r, "Arrow");
     const Bounds bounds = BoundsOf(model.get());
     o.AddComponent<Renderer>().model = model;
@@ -133,7 +138,7 @@ void BuildArrowPickup(GameObject& o) {
 }
 
 void BuildEffect(GameObject& o, const ParticleBurst& burst, float lifetime) {
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     auto& effect = o.AddComponent<NetworkEffect>();
     effect.burst = burst;
     effect.lifetime = lifetime;
