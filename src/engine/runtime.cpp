@@ -70,6 +70,20 @@ void Runtime::RemoveHook(HookId id) {
             if (h.id == id) h.fn = nullptr;  // erased lazily: the list may be running
 }
 
+Runtime::HookId Runtime::AddWorkerWait(std::function<void()> waitIdle) {
+    HookId id = ++_nextHook;
+    _workerWaits.push_back({id, std::move(waitIdle)});
+    return id;
+}
+
+void Runtime::RemoveWorkerWait(HookId id) {
+    std::erase_if(_workerWaits, [id](const Hook& h) { return h.id == id; });
+}
+
+void Runtime::WaitForWorkers() {
+    for (const Hook& h : _workerWaits) h.fn();
+}
+
 void Runtime::RunHooks(FrameStage stage) {
     auto& list = _hooks[static_cast<int>(stage)];
     for (std::size_t i = 0; i < list.size(); ++i) {

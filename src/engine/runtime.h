@@ -97,6 +97,13 @@ public:
     HookId AddHook(FrameStage stage, std::function<void()> hook);
     void RemoveHook(HookId id);
 
+    // Work this runtime has handed to other threads (chunk generation, saves). A program's frames
+    // never wait for it; a test steps each frame only after WaitForWorkers, so what a frame takes
+    // from the workers never depends on how fast they happen to be on this machine.
+    HookId AddWorkerWait(std::function<void()> waitIdle);
+    void RemoveWorkerWait(HookId id);
+    void WaitForWorkers();
+
     // Game-time delayed calls by name, owned by a component (see Component::Invoke).
     void ScheduleInvoke(Component& owner, const std::string& name, float delay, float rate, std::function<void()> call);
     void CancelInvokes(const Component& owner, const std::string* name);
@@ -159,6 +166,7 @@ private:
         std::function<void()> fn;
     };
     std::vector<Hook> _hooks[static_cast<int>(FrameStage::COUNT)];
+    std::vector<Hook> _workerWaits;
     HookId _nextHook = 0;
 
     std::vector<Component*> _lists[3];  // Update, LateUpdate, FixedUpdate; null where removed

@@ -128,6 +128,8 @@ void VoxelWorld::Start() {
     }
     _streamer = std::make_unique<ChunkStreamer>(settings.workerThreads);
     _saver = std::make_unique<SaveWriter>();
+    _workerWait = runtime().AddWorkerWait([this] { WaitForWorkers(); });
+    _hasWorkerWait = true;
     for (auto* o : runtime().scenes().FindObjectsOfType<VoxelWorldObject>()) Track(*o);
     _started = true;
     if (_ui) _ui->InitUI();
@@ -140,6 +142,8 @@ void VoxelWorld::Start() {
 void VoxelWorld::OnDestroy() {
     if (_hasInputHook) runtime().RemoveHook(_inputHook);
     _hasInputHook = false;
+    if (_hasWorkerWait) runtime().RemoveWorkerWait(_workerWait);
+    _hasWorkerWait = false;
     FinishSave();
     qs::PhysicsWorld& physics = qs::PhysicsWorld::Of(runtime());
     if (physics.voxels() == this) physics.SetVoxels(nullptr);
@@ -363,6 +367,7 @@ void VoxelWorld::FinishPendingGeneration() {
 
 void VoxelWorld::WaitForWorkers() {
     if (_streamer) _streamer->WaitIdle();
+    if (_saver) _saver->WaitWritten();
 }
 
 void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh) {

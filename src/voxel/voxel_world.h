@@ -280,6 +280,8 @@ private:
     ColliderRayCaster _colliderCaster;
     std::uint64_t _inputHook = 0;
     bool _hasInputHook = false;
+    std::uint64_t _workerWait = 0;  // the runtime's wait for this world's generation and save threads
+    bool _hasWorkerWait = false;
     bool _started = false;
     bool _initialized = false;
     std::uint64_t _rng = 0x9E3779B97F4A7C15ull;

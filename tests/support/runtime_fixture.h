@@ -1,5 +1,6 @@
-// Runtimes for tests: no console noise, a log capture attached, stepped with fixed deltas so that
-// everything time-based is deterministic.
+// Runtimes for tests: no console noise, a log capture attached, a random seed fixed by the
+// runtime's name, stepped with fixed deltas and only once worker threads are idle, so that
+// everything time-based is deterministic and no outcome depends on the machine's speed.
 #pragma once
 
 #include "engine/log.h"

@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace qs::test {
@@ -43,6 +42,7 @@ public:
         settings.workerThreads = 1;
         settings.visibleChunkDistance = 1;
         settings.initialChunkDistance = 0;
+        settings.seed = seed;
         game::RegisterGameContent(r, settings);
         r.scenes().RegisterScene(game::SceneKeyword::LOBBY, [](Scene&) {});
         if (beforeLobby) beforeLobby(r);
@@ -105,6 +105,9 @@ public:
 
     std::shared_ptr<net::MemoryNetwork> network;
     std::shared_ptr<net::TransportProvider> transport;  // null: the in-memory network
+    // The island every session grows unless a test names another: a test meets the same terrain
+    // on every run.
+    std::int32_t seed = 4242;
     int joinFrames = 240;  // real sockets need real time, so a loopback session waits longer
     RuntimeGroup group;
     std::uint16_t discoveryPort = 0;

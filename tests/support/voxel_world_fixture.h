@@ -25,12 +25,9 @@ struct VoxelWorldRig {
         if (const voxel::WorldDefinition* def = world->content().World(worldName)) world->SetWorld(*def);
         if (configure) configure(*world);
     }
-    // Frames are stepped only once the workers are idle, so what a frame commits never depends
-    // on how fast the worker threads happen to be.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 2000) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
-            world->WaitForWorkers();
             rt.Step();
         }
         return done();

@@ -29,12 +29,11 @@ void RandomWorld::ContinueOrStartNewGame(Runtime& runtime) {
 int RandomWorld::RandomIndex() {
     const int count = static_cast<int>(worldsDefinitions.size());
     if (count <= 1) return 0;
-    return std::uniform_int_distribution<int>(0, count - 2)(_rng);
+    return runtime().random().Range(0, count - 1);
 }
 
 std::int32_t RandomWorld::RandomSeed() {
-    if (seedRandomMax <= seedRandomMin) return seedRandomMin;
-    return std::uniform_int_distribution<std::int32_t>(seedRandomMin, seedRandomMax - 1)(_rng);
+    return runtime().random().Range(seedRandomMin, seedRandomMax);
 }
 
 void RandomWorld::Awake() {

@@ -7,7 +7,6 @@
 #include "voxel/world_definition.h"
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace qs {
@@ -38,6 +37,7 @@ public:
 
     void Awake() override;
 
+    // Both draw from the runtime's generator, so a runtime given a seed chooses the same world.
     // Uniform in 0 .. count-2 (the last definition is never drawn), 0 for one definition.
     int RandomIndex();
     std::int32_t RandomSeed();
@@ -47,7 +47,6 @@ public:
 private:
     void Apply(int index, std::int32_t seed);
     bool ApplyJoined();
-    std::mt19937 _rng{std::random_device{}()};
     int _chosenIndex = -1;
 };
 

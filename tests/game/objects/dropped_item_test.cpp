@@ -86,13 +86,17 @@ TEST_F(DroppedItems, TheFirstOfTwoTouchersWinsAndTheDeadStillReceive) {
     Local(*host).transform().SetPosition(remote.transform().position());
     const glm::vec3 ground = Floor(remote.transform().position());
     const float hostBefore = Quantity(*host, "Bow"), remoteBefore = Quantity(*peers[1], "Bow");
-    NetworkItem& item = Spawn(s.World().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0}));
-    ASSERT_TRUE(s.group.StepUntil([&] { return item.currentNetworkPlayer != nullptr; }, 120));
-    auto* picker = dynamic_cast<game::NetworkPlayer*>(item.currentNetworkPlayer);
+    // A handle, not a reference: the item is gone once it has reached its picker.
+    const Handle<NetworkItem> item(
+        &Spawn(s.World().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0})));
+    ASSERT_TRUE(s.group.StepUntil([&] { return item && item->currentNetworkPlayer != nullptr; }, 120));
+    auto* picker = dynamic_cast<game::NetworkPlayer*>(item->currentNetworkPlayer);
     ASSERT_TRUE(picker == &remote || picker == &Local(*host));
     picker->health = 0;  // the living check is made at the touch only
     s.group.Step(2);
-    EXPECT_EQ(item.currentNetworkPlayer, picker) << "the other toucher does not take it over";
+    if (item) {
+        EXPECT_EQ(item->currentNetworkPlayer, picker) << "the other toucher does not take it over";
+    }
     ASSERT_TRUE(s.group.StepUntil([&] {
         return Quantity(*host, "Bow") + Quantity(*peers[1], "Bow") > hostBefore + remoteBefore;
     }, 240));
