@@ -400,8 +400,9 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
 
 float ObjectViewDistance(Runtime& runtime) {
-    const json& w = Tunables(runtime).world;
-    const int chunks = JsonInt(w, "visibleChunkDistance", voxel::VoxelWorldSettings{}.visibleChunkDistance, "world.json", runtime.log());
+    const ContentDoc w{Tunables(runtime).world, "world.json", runtime.log()};
+    const int chunks =
+        JsonInt(w.doc, "visibleChunkDistance", voxel::VoxelWorldSettings{}.visibleChunkDistance, w.file, w.log);
     const float fallback = static_cast<float>(chunks + 1) * static_cast<float>(voxel::CHUNK_SIZE);
     const float metres = Get(w, "objectViewDistance", fallback);
     return metres > 0 ? metres : fallback;
