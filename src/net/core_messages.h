@@ -121,4 +121,42 @@ struct TransformUpdateMessage {
     }
 };
 
+// Server to client, unreliable channel: the poses of the transforms the client holds copies of,
+// as pose entries (pose_codec.h) until the end of the body. `sequence` counts this connection's
+// batches; the client acknowledges what it received, and later entries build on that.
+struct PoseBatchMessage {
+    static constexpr MessageId ID = 0x0008;
+    static constexpr const char* NAME = "PoseBatchMessage";
+    std::uint16_t sequence = 0;
+    std::vector<std::uint8_t> entries;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(sequence);
+        if constexpr (S::WRITING) {
+            s.WriteRaw(entries);
+        } else {
+            auto rest = s.ReadRaw(s.remaining());
+            entries.assign(rest.begin(), rest.end());
+        }
+    }
+};
+
+// Client to server, unreliable channel: the pose batches received, as the newest sequence number
+// and a mask of the 32 before it (bit k: `latest - 1 - k`). RESTART: an entry named a baseline
+// this client does not hold; the server then sends every pose whole again.
+struct PoseAckMessage {
+    static constexpr MessageId ID = 0x0009;
+    static constexpr const char* NAME = "PoseAckMessage";
+    static constexpr std::uint8_t RESTART = 1;
+    std::uint16_t latest = 0;
+    std::uint32_t earlier = 0;
+    std::uint8_t flags = 0;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(latest);
+        s.Field(earlier);
+        s.Field(flags);
+    }
+};
+
 }  // namespace qs::net

@@ -39,6 +39,7 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     RegisterHandler<EntityStateMessage>([this](NetworkConnection&, EntityStateMessage& m) { OnEntityState(m); });
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection&, RemoteCallMessage& m) { OnRemoteCall(m); });
     RegisterHandler<TransformUpdateMessage>([this](NetworkConnection&, TransformUpdateMessage& m) { OnTransformUpdate(m); });
+    RegisterHandler<PoseBatchMessage>([this](NetworkConnection&, PoseBatchMessage& m) { OnPoseBatch(m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { SendStage(); });
     _sceneLoadedSub = runtime.scenes().sceneLoaded.Subscribe([this](Scene& scene) {
@@ -96,6 +97,7 @@ void NetworkClient::Cleanup() {
         }
     _spawned.clear();
     _sceneObjects.clear();
+    _poses.Clear();
     _localPlayer.Reset();
     _pendingScene.clear();
     _runtime->RemoveHook(_receiveHook);
@@ -139,6 +141,7 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
 }
 
 void NetworkClient::SendStage() {
+    if (auto ack = _poses.TakeAck(); ack && _connection) _connection->Send(*ack, Channel::Unreliable);
     if (_connection) _connection->Flush();
     if (_transport) _transport->Flush();
 }
@@ -255,6 +258,7 @@ void NetworkClient::StopClientSide(ReplicatedObject& o) {
 void NetworkClient::OnObjectDestroy(ObjectDestroyMessage& m) {
     ReplicatedObject* o = FindObject(m.netId);
     _spawned.erase(m.netId);
+    _poses.Forget(m.netId);
     if (!o) return;
     StopClientSide(*o);
     if (!sharesServerRuntime()) qs::Destroy(&o->gameObject());
@@ -282,6 +286,14 @@ void NetworkClient::OnEntityState(EntityStateMessage& m) {
 
 void NetworkClient::OnRemoteCall(RemoteCallMessage& m) {
     DispatchRemoteCall(Side::Client, *_runtime, FindObject(m.netId), *_connection, m, _resolver, limits);
+}
+
+void NetworkClient::OnPoseBatch(PoseBatchMessage& m) {
+    // A host's own client shares the server's transforms.
+    if (sharesServerRuntime()) return;
+    const char* error = nullptr;
+    if (!_poses.OnBatch(m, _resolver, error))
+        _runtime->log().Warning("Malformed pose batch {} from the server: the rest of it is dropped: {}", m.sequence, error);
 }
 
 void NetworkClient::OnTransformUpdate(TransformUpdateMessage& m) {

@@ -9,6 +9,7 @@
 #include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
+#include "net/pose_receiver.h"
 #include "net/transport.h"
 
 #include <map>
@@ -22,6 +23,7 @@ struct SceneMessage;
 struct SpawnMessage;
 struct ObjectDestroyMessage;
 struct EntityStateMessage;
+struct PoseBatchMessage;
 struct RemoteCallMessage;
 struct TransformUpdateMessage;
 
@@ -93,6 +95,7 @@ private:
     void OnEntityState(EntityStateMessage& m);
     void OnRemoteCall(RemoteCallMessage& m);
     void OnTransformUpdate(TransformUpdateMessage& m);
+    void OnPoseBatch(PoseBatchMessage& m);
     void StopClientSide(ReplicatedObject& o);
 
     Runtime* _runtime = nullptr;
@@ -103,6 +106,7 @@ private:
     Handle<ReplicatedObject> _localPlayer;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
+    PoseReceiver _poses;
     std::vector<TransportEvent> _events;
     std::string _pendingScene;
     SubscriptionId _sceneLoadedSub = 0;

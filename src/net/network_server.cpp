@@ -36,6 +36,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection& c, RemoteCallMessage& m) { OnRemoteCall(c, m); });
     RegisterHandler<TransformUpdateMessage>(
         [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
+    RegisterHandler<PoseAckMessage>([this](NetworkConnection& c, PoseAckMessage& m) { OnPoseAck(c, m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
     runtime.log().Info("Server listening on port {} at {}", this->port(), _listeners.front().transport->listenAddress());
@@ -62,6 +63,7 @@ void NetworkServer::Shutdown() {
     _runtime->RemoveHook(_sendHook);
     _connections.clear();
     _spawned.clear();
+    _poses.Clear();
     _handlers.Clear();
     _listeners.clear();
     _runtime->log().Info("Server stopped");
@@ -250,6 +252,7 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
         if (ReplicatedObject* o = FindObject(netId)) Destroy(o->gameObject());
     for (auto& [netId, h] : _spawned)
         if (ReplicatedObject* o = h.Get()) std::erase(o->_observers, &c);
+    _poses.RemoveConnection(id);
     onDisconnected(c);
     _closedBytes += c.bytesSent();
     _connections.erase(id);
@@ -286,6 +289,11 @@ void NetworkServer::Send() {
                 c.Send(toOthers);
         });
     }
+    _poseTargets.clear();
+    ForEachReady([&](NetworkConnection& c) {
+        if (!c.sharesServerRuntime()) _poseTargets.push_back(&c);
+    });
+    _poses.Send(_poseTargets, now);
     for (auto& [id, c] : _connections) c->Flush();
     for (auto& l : _listeners) l.transport->Flush();
 }
@@ -315,6 +323,8 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
         owner->owned().push_back(o->_netId);
     }
     _spawned[o->_netId] = o;
+    for (NetworkedComponent* c : o->networkedComponents())
+        if (auto* t = dynamic_cast<NetworkTransform*>(c)) _poses.Add(*t);
     o->Notify(&NetworkedComponent::OnStartServer, "OnStartServer");
     if (!object.isDestroyed())
         ForEachReady([&](NetworkConnection& c) {
@@ -394,6 +404,8 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
     for (NetworkConnection* c : o._observers)
         if (tellClients && !c->isClosing()) c->Send(ObjectDestroyMessage{id});
     o._observers.clear();
+    for (NetworkedComponent* c : o.networkedComponents())
+        if (auto* t = dynamic_cast<NetworkTransform*>(c)) _poses.Remove(*t);
     if (o._hasOwner)
         if (NetworkConnection* owner = FindConnection(o._ownerId)) {
             std::erase(owner->owned(), id);
@@ -431,11 +443,13 @@ bool NetworkServer::ShouldObserve(const NetworkConnection& c, const ReplicatedOb
 void NetworkServer::Enter(NetworkConnection& c, ReplicatedObject& o) {
     o._observers.push_back(&c);
     SendSpawn(c, o);
+    if (!c.sharesServerRuntime()) _poses.Enter(c.id(), o);
 }
 
 void NetworkServer::Leave(NetworkConnection& c, ReplicatedObject& o) {
     std::erase(o._observers, &c);
     c.Send(ObjectDestroyMessage{o._netId});
+    _poses.Leave(c.id(), o);
 }
 
 void NetworkServer::UpdateObservers() {
@@ -467,6 +481,8 @@ void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) 
     }
     DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
 }
+
+void NetworkServer::OnPoseAck(NetworkConnection& from, PoseAckMessage& m) { _poses.OnAck(from.id(), m); }
 
 void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {
     ReplicatedObject* o = FindObject(m.netId);

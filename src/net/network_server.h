@@ -9,6 +9,7 @@
 #include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
+#include "net/pose_sender.h"
 #include "net/transport.h"
 
 #include <map>
@@ -20,6 +21,7 @@ namespace qs::net {
 
 class ReplicatedObject;
 struct RemoteCallMessage;
+struct PoseAckMessage;
 struct ReadyMessage;
 struct TransformUpdateMessage;
 
@@ -39,6 +41,7 @@ public:
     std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
+    PoseRateSettings& poseRates() { return _poses.rate; }
 
     template <NetworkMessage M>
     void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
@@ -128,6 +131,7 @@ private:
     void OnReady(NetworkConnection& from, ReadyMessage& message);
     void OnRemoteCall(NetworkConnection& from, RemoteCallMessage& message);
     void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
+    void OnPoseAck(NetworkConnection& from, PoseAckMessage& message);
 
     Runtime* _runtime = nullptr;
     // Polled in this order, the real transport first. Connection ids are unique across them: the
@@ -137,6 +141,8 @@ private:
     std::map<NetId, Handle<ReplicatedObject>> _spawned;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
+    PoseSender _poses;
+    std::vector<NetworkConnection*> _poseTargets;  // scratch: this frame's remote ready connections
     std::vector<ReceivedEvent> _received;
     std::vector<TransportEvent> _polled;
     LogSource _admissionLog{"new connections"};
