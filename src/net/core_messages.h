@@ -10,6 +10,21 @@
 
 namespace qs::net {
 
+// Either way, before anything else: which build this end is and its protocol fingerprint
+// (network_protocol.h). The server says it first on every new connection; the client answers with
+// its own, and each side goes on only when the fingerprints match.
+struct HelloMessage {
+    static constexpr MessageId ID = 0x000A;
+    static constexpr const char* NAME = "HelloMessage";
+    std::string version;
+    std::uint64_t fingerprint = 0;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(version);
+        s.Field(fingerprint);
+    }
+};
+
 // Client to server: the online scene is loaded, send me the world.
 struct ReadyMessage {
     static constexpr MessageId ID = 0x0001;

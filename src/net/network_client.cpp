@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "net/core_messages.h"
+#include "net/network_protocol.h"
 #include "net/network_server.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
@@ -24,6 +25,7 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     _active = true;
     _connected = false;
     _ready = false;
+    _leaveAt = 0;
     ConnectionSink sink;
     sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
         if (_transport) _transport->Send(ch, p);
@@ -33,6 +35,12 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     };
     _connection = std::make_unique<NetworkConnection>(0, std::move(address), std::move(sink), peer);
     _resolver = [this](NetId id) { return FindObject(id); };
+    if (peer == PeerRuntime::Separate) {
+        const NetworkProtocol& protocol = NetworkProtocol::Of(runtime);
+        _version = protocol.version;
+        _fingerprint = protocol.Fingerprint(runtime);
+    }
+    RegisterHandler<HelloMessage>([this](NetworkConnection&, HelloMessage& m) { OnHello(m); }, false);
     RegisterHandler<SceneMessage>([this](NetworkConnection&, SceneMessage& m) { OnScene(m); });
     RegisterHandler<SpawnMessage>([this](NetworkConnection&, SpawnMessage& m) { OnSpawn(m); });
     RegisterHandler<ObjectDestroyMessage>([this](NetworkConnection&, ObjectDestroyMessage& m) { OnObjectDestroy(m); });
@@ -125,7 +133,11 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
     case TransportEvent::Type::Connected:
         _connected = true;
         _runtime->log().Info("Connected to server {}", _connection->address());
-        onConnected(*_connection);
+        // The host's own client is the server's very build; any other waits for the server's hello.
+        if (_connection->sharesServerRuntime()) {
+            _connection->SetHelloAccepted(true);
+            onConnected(*_connection);
+        }
         break;
     case TransportEvent::Type::Data:
         if (_connection && !_connection->isClosing())
@@ -141,6 +153,10 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
 }
 
 void NetworkClient::SendStage() {
+    if (_leaveAt > 0 && _runtime->clock().realtimeSinceStartup() >= _leaveAt) {
+        Disconnect();
+        return;
+    }
     if (auto ack = _poses.TakeAck(); ack && _connection) _connection->Send(*ack, Channel::Unreliable);
     if (_connection) _connection->Flush();
     if (_transport) _transport->Flush();
@@ -167,6 +183,22 @@ void NetworkClient::PrepareSceneObjects(Scene& scene) {
             _sceneObjects[o->sceneId] = o;
             obj->SetActive(false);
         }
+}
+
+void NetworkClient::OnHello(HelloMessage& m) {
+    if (_connection->helloAccepted()) return;
+    // Answered in any case, so that a server of another build can say whom it refused.
+    _connection->Send(HelloMessage{_version, _fingerprint});
+    if (m.fingerprint != _fingerprint) {
+        _runtime->log().Warning("Not joining {}: the server speaks {}, this client {}", _connection->address(),
+                                NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
+        // The server closes the connection once it has read that hello; leaving at once could take
+        // the hello with it. A server that does not close is left after a while all the same.
+        _leaveAt = _runtime->clock().realtimeSinceStartup() + REFUSED_LEAVE_DELAY;
+        return;
+    }
+    _connection->SetHelloAccepted(true);
+    onConnected(*_connection);
 }
 
 void NetworkClient::OnScene(SceneMessage& m) {

@@ -19,6 +19,7 @@
 namespace qs::net {
 
 class ReplicatedObject;
+struct HelloMessage;
 struct SceneMessage;
 struct SpawnMessage;
 struct ObjectDestroyMessage;
@@ -88,6 +89,7 @@ private:
     void HandleEvent(TransportEvent& event);
     void Cleanup();
     void PrepareSceneObjects(Scene& scene);
+    void OnHello(HelloMessage& m);
     void OnScene(SceneMessage& m);
     void OnSpawn(SpawnMessage& m);
     ReplicatedObject* MakeCopy(SpawnMessage& m);
@@ -107,6 +109,10 @@ private:
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
     PoseReceiver _poses;
+    std::string _version;       // this build's, for the hello
+    std::uint64_t _fingerprint = 0;
+    static constexpr double REFUSED_LEAVE_DELAY = 2;  // seconds a refused client waits for the server to close
+    double _leaveAt = 0;  // real time at which this client leaves a server of another build (0: not planned)
     std::vector<TransportEvent> _events;
     std::string _pendingScene;
     SubscriptionId _sceneLoadedSub = 0;

@@ -3,6 +3,7 @@
 #include "engine/game_object.h"
 #include "net/core_messages.h"
 #include "net/local_transport.h"
+#include "net/network_protocol.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
@@ -32,6 +33,10 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
     _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
     _resolver = [this](NetId id) { return FindObject(id); };
+    const NetworkProtocol& protocol = NetworkProtocol::Of(runtime);
+    _version = protocol.version;
+    _fingerprint = protocol.Fingerprint(runtime);
+    RegisterHandler<HelloMessage>([this](NetworkConnection& c, HelloMessage& m) { OnHello(c, m); }, false);
     RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection& c, RemoteCallMessage& m) { OnRemoteCall(c, m); });
     RegisterHandler<TransformUpdateMessage>(
@@ -115,7 +120,25 @@ void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, Connecti
         LogSourceScope scope(_runtime->log(), _admissionLog, slot->connectedAt());
         _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
     }
-    onConnected(*slot);
+    if (peer == PeerRuntime::SharedWithServer) {
+        // The host's own client is this very build.
+        slot->SetHelloAccepted(true);
+        onConnected(*slot);
+        return;
+    }
+    slot->Send(HelloMessage{_version, _fingerprint});
+}
+
+void NetworkServer::OnHello(NetworkConnection& from, HelloMessage& m) {
+    if (from.helloAccepted()) return;  // said once; a repeat changes nothing
+    if (m.fingerprint != _fingerprint) {
+        _runtime->log().Warning("Connection {} refused: it speaks {}, this server {}", from.id(),
+                                NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
+        from.Disconnect();
+        return;
+    }
+    from.SetHelloAccepted(true);
+    onConnected(from);
 }
 
 void NetworkServer::Receive() {

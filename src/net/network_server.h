@@ -21,6 +21,7 @@ namespace qs::net {
 
 class ReplicatedObject;
 struct RemoteCallMessage;
+struct HelloMessage;
 struct PoseAckMessage;
 struct ReadyMessage;
 struct TransformUpdateMessage;
@@ -132,6 +133,7 @@ private:
     void OnRemoteCall(NetworkConnection& from, RemoteCallMessage& message);
     void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
     void OnPoseAck(NetworkConnection& from, PoseAckMessage& message);
+    void OnHello(NetworkConnection& from, HelloMessage& message);
 
     Runtime* _runtime = nullptr;
     // Polled in this order, the real transport first. Connection ids are unique across them: the
@@ -142,6 +144,8 @@ private:
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
     PoseSender _poses;
+    std::string _version;       // this build's, for the hello
+    std::uint64_t _fingerprint = 0;
     std::vector<NetworkConnection*> _poseTargets;  // scratch: this frame's remote ready connections
     std::vector<ReceivedEvent> _received;
     std::vector<TransportEvent> _polled;

@@ -81,6 +81,28 @@ bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial, bool asOwner
     return r.ok();
 }
 
+std::string NetworkedComponent::DescribeWire() const {
+    std::string text = "fields";
+    WireDescriber d;
+    for (const Level& level : _levels) {
+        text += " [";
+        for (const SyncFieldBase* f : level.fields) {
+            d.Reset();
+            f->Write(d);
+            text += (f->ownerOnly() ? " owner:" : " ") + d.text() + ";";
+        }
+        text += " ]";
+    }
+    text += " calls";
+    static const char* const KINDS[] = {"Command", "ClientRpc", "TargetRpc"};
+    if (const RemoteCallTable* table = RemoteCalls())
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            const RemoteCall& call = *table->At(i);
+            text += std::string(" ") + KINDS[static_cast<int>(call.kind)] + " " + call.name + "(" + call.argumentTypes + ")";
+        }
+    return text;
+}
+
 void NetworkedComponent::CommitFields(bool runHooks) {
     for (SyncFieldBase* f : _fields) f->Commit(runHooks);
 }

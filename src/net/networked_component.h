@@ -66,6 +66,9 @@ public:
         for (SyncFieldBase* f : _fields) f->DropStaged();
     }
     std::size_t syncFieldCount() const { return _fields.size(); }
+    // The wire types of the synchronised fields, class level by level ("owner" before an owner-only
+    // one), and of every call row: what two builds must agree on (network_protocol.h).
+    std::string DescribeWire() const;
 
     // Commands and calls. Tables are per class; see remote_call_table.h.
     virtual const RemoteCallTable* RemoteCalls() const { return nullptr; }

@@ -1,6 +1,6 @@
 // The wire encoding of every type the layer carries, as one `Serialize(s, value)` routine per
-// type, as the messages have one `Fields`. `s` is a NetworkWriter, a MeasuringWriter or a
-// NetworkReader (and `value` const for the writers), and a routine is made of the same few
+// type, as the messages have one `Fields`. `s` is a NetworkWriter, a MeasuringWriter, a
+// WireDescriber or a NetworkReader (and `value` const for the writers), and a routine is made of the same few
 // primitives they all offer (Number, Bool, String, Bytes, Reference), so what is written and
 // what is read can never disagree. A game type adds its own routine beside it (found by
 // argument-dependent lookup), constrained with `WireOf<ItsType>`.
@@ -8,6 +8,7 @@
 
 #include "net/network_reader.h"
 #include "net/network_writer.h"
+#include "net/wire_describer.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -113,6 +114,10 @@ void NetworkWriter::Field(const T& value) {
 }
 template <class T>
 void MeasuringWriter::Field(const T& value) {
+    Serialize(*this, value);
+}
+template <class T>
+void WireDescriber::Field(const T& value) {
     Serialize(*this, value);
 }
 template <class T>

@@ -36,6 +36,7 @@ public:
     bool ownerOnly() const { return _audience == FieldAudience::Owner; }
     virtual void Write(NetworkWriter& w) const = 0;
     virtual void Write(MeasuringWriter& w) const = 0;
+    virtual void Write(WireDescriber& w) const = 0;
     // Reads into a staging slot; Commit stores it (so a malformed update changes nothing).
     virtual void ReadStaged(NetworkReader& r) = 0;
     virtual void Commit(bool runHook) = 0;
@@ -91,6 +92,7 @@ public:
 
     void Write(NetworkWriter& w) const override { w.Field(_value); }
     void Write(MeasuringWriter& w) const override { w.Field(_value); }
+    void Write(WireDescriber& w) const override { w.Field(_value); }
     void ReadStaged(NetworkReader& r) override {
         T incoming{};
         r.Field(incoming);

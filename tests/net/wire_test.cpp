@@ -238,6 +238,11 @@ TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
     handlers.Register<net::SceneMessage>([&](net::NetworkConnection&, net::SceneMessage& m) { scenes.push_back(m.sceneName); }, false);
     handlers.Register<net::ReadyMessage>([&](net::NetworkConnection&, net::ReadyMessage&) { scenes.push_back("ready"); }, true);
     net::NetworkConnection conn(5, "test", {});
+    net::NetworkWriter early;
+    net::WriteMessage(early, net::SceneMessage{"Early"});
+    handlers.Dispatch(conn, early.bytes(), t->log(), nullptr, {});
+    EXPECT_EQ(t.log.Count(LogLevel::Warning, "SceneMessage from connection 5 refused: the connection has not said hello"), 1);
+    conn.SetHelloAccepted(true);
 
     net::NetworkWriter packet;
     net::WriteMessage(packet, net::SceneMessage{"Game"});
