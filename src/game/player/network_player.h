@@ -264,7 +264,7 @@ public:
     void RpcPlayItemSound(std::int32_t itemCategory, std::string itemName);
     void TargetShowTargetLifebarIndicator(Transform* target, float multiplier);
     void RpcSetHandItem(std::int32_t itemCategory, std::string itemObjName);
-    void RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
+    void TargetAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
     void RpcSendTextChat(std::string text);
 
     // --- hooks

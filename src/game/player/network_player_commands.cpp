@@ -1,6 +1,6 @@
-// The player's network surface: ten commands, five calls to every client, one to the attacker's
-// client alone (its target's life bar) and the respawn request, each row with the checks the
-// server makes on the command's arguments before it acts. The attacks' rows hold
+// The player's network surface: ten commands, four calls to every client, two to the player's own
+// client alone (its target's life bar, an item it picked up) and the respawn request, each row
+// with the checks the server makes on the command's arguments before it acts. The attacks' rows hold
 // a client to what the server copy's hand item reaches, deals and allows in time, and to where
 // the server copy stands; item exchange has its bodies in network_player_items.cpp.
 #include "engine/game_object.h"
@@ -184,7 +184,7 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)
             .TargetRpc("TargetShowTargetLifebarIndicator", &P::TargetShowTargetLifebarIndicator)
             .ClientRpc("RpcSetHandItem", &P::RpcSetHandItem, {.excludeOwner = true})
-            .ClientRpc("RpcAddItem", &P::RpcAddItem)
+            .TargetRpc("TargetAddItem", &P::TargetAddItem)
             .ClientRpc("RpcSendTextChat", &P::RpcSendTextChat, {.excludeOwner = true})
             // Only the dead come back: a living player asking would heal itself at will.
             .Command("CmdRespawn", &P::CmdRespawn,

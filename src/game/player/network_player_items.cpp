@@ -8,6 +8,7 @@
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
 #include "game/world/world_state.h"
+#include "net/network_connection.h"
 #include "net/network_server.h"
 #include "voxel/player_inventory.h"
 #include "voxel/voxel_world.h"
@@ -84,10 +85,13 @@ void NetworkPlayer::CmdDropItem(std::int32_t itemCategory, std::string itemName,
 }
 
 void NetworkPlayer::AddItem(int amount, voxel::ItemCategory category, const std::string& name) {
-    SendRpc(&NetworkPlayer::RpcAddItem, static_cast<std::int32_t>(amount), static_cast<std::int32_t>(category), name);
+    // Only the picker's own client keeps its inventory.
+    if (net::NetworkConnection* owner = connectionToClient())
+        SendTarget(*owner, &NetworkPlayer::TargetAddItem, static_cast<std::int32_t>(amount), static_cast<std::int32_t>(category),
+                   name);
 }
 
-void NetworkPlayer::RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName) {
+void NetworkPlayer::TargetAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName) {
     voxel::PlayerInventory* inventory = _inventoryHolder ? VPPlayer : nullptr;
     if (!isLocalPlayer() || !inventory) return;
     Runtime& r = runtime();

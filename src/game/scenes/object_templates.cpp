@@ -36,11 +36,6 @@ std::uint32_t ItemAssetId(const std::string& templateName) {
     return GameTemplates::ITEM_ASSET_ID_BASE | ((h ^ (h >> 16)) & 0xFFFFu);
 }
 
-// What lies and flies in the world reaches only the clients whose players are near it.
-void SeenNearby(net::ReplicatedObject& networked) {
-    networked.observers = {net::ObserverRule::Distance, ObjectViewDistance(networked.runtime()), OBJECT_VIEW_HYSTERESIS};
-}
-
 struct Bounds {
     glm::vec3 center{0.0f};
     glm::vec3 size{BLOCK_ITEM_SIZE};
@@ -147,6 +142,10 @@ void BuildEffect(GameObject& o, const ParticleBurst& burst, float lifetime) {
 Gradient Fade(Color from, Color to) { return Gradient{{GradientKey{0, from}, GradientKey{1, to}}}; }
 
 }  // namespace
+
+void SeenNearby(net::ReplicatedObject& networked) {
+    networked.observers = {net::ObserverRule::Distance, ObjectViewDistance(networked.runtime()), OBJECT_VIEW_HYSTERESIS};
+}
 
 void RegisterObjectTemplates(Runtime& runtime) {
     TemplateRegistry& templates = runtime.templates();
