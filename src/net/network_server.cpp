@@ -285,7 +285,10 @@ void NetworkServer::Send() {
     const double now = _runtime->clock().realtimeSinceStartup();
     // Views change before the deltas go: an object that left gets none, one that came has its
     // whole state in its spawn.
-    UpdateObservers();
+    if (now - _lastViewUpdate + 1e-6 >= viewUpdateInterval) {
+        _lastViewUpdate = now;
+        UpdateObservers();
+    }
     NetworkWriter payload;
     EntityStateMessage toOthers, toOwner;
     for (auto& [id, h] : _spawned) {
@@ -445,7 +448,9 @@ void NetworkServer::ForEachObserver(const ReplicatedObject& o, const std::functi
 }
 
 bool NetworkServer::Observes(const NetworkConnection& connection, const ReplicatedObject& o) const {
-    return !connection.isClosing() && std::find(o._observers.begin(), o._observers.end(), &connection) != o._observers.end();
+    // Kept sorted: the view update asks this of every connection for every object, every frame.
+    return !connection.isClosing() &&
+           std::binary_search(o._observers.begin(), o._observers.end(), &connection, std::less<const NetworkConnection*>());
 }
 
 bool NetworkServer::ShouldObserve(const NetworkConnection& c, const ReplicatedObject& o, bool observes) const {
@@ -464,7 +469,7 @@ bool NetworkServer::ShouldObserve(const NetworkConnection& c, const ReplicatedOb
 }
 
 void NetworkServer::Enter(NetworkConnection& c, ReplicatedObject& o) {
-    o._observers.push_back(&c);
+    o._observers.insert(std::upper_bound(o._observers.begin(), o._observers.end(), &c, std::less<NetworkConnection*>()), &c);
     SendSpawn(c, o);
     if (!c.sharesServerRuntime()) _poses.Enter(c.id(), o);
 }

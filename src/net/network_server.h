@@ -43,6 +43,9 @@ public:
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
     PoseRateSettings& poseRates() { return _poses.rate; }
+    // Seconds between two looks at who sees the distance-ruled objects; a new object's view is
+    // decided at its spawn, and the hysteresis covers what a player walks in the meantime.
+    double viewUpdateInterval = 0.1;
 
     template <NetworkMessage M>
     void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
@@ -146,6 +149,7 @@ private:
     PoseSender _poses;
     std::string _version;       // this build's, for the hello
     std::uint64_t _fingerprint = 0;
+    double _lastViewUpdate = -1e9;
     std::vector<NetworkConnection*> _poseTargets;  // scratch: this frame's remote ready connections
     std::vector<ReceivedEvent> _received;
     std::vector<TransportEvent> _polled;

@@ -98,7 +98,7 @@ private:
     void Notify(void (NetworkedComponent::*entry)(), const char* label);
 
     std::vector<NetworkedComponent*> _components;
-    std::vector<NetworkConnection*> _observers;  // server: the connections holding a copy
+    std::vector<NetworkConnection*> _observers;  // server: the connections holding a copy, by address
     ServerEndpoint* _server = nullptr;
     ClientEndpoint* _client = nullptr;
     bool _collected = false;

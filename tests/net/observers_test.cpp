@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qs::test {
 namespace {
 
@@ -40,8 +42,9 @@ protected:
         own->transform().SetPosition(at);
         net::ReplicatedObject* onServer = ServerOf(group[0]).FindObject(own->netId());
         ASSERT_TRUE(group.StepUntil([&] { return onServer->transform().position() == at; }, 10));
-        group.Step(1);  // the views follow in the server's send stage
+        group.Step(ViewFrames());  // the views follow within the server's view interval
     }
+    int ViewFrames() { return static_cast<int>(std::ceil(ServerOf(group[0]).viewUpdateInterval / FRAME)) + 2; }
     TestPawn* CopyOn(TestRuntime& t) {
         auto* o = ClientOf(t).FindObject(beaconId);
         return o ? o->GetComponent<TestPawn>() : nullptr;

@@ -148,7 +148,7 @@ TEST_F(DroppedItems, AnItemFarFromEveryPlayerReachesNoClientUntilItIsBroughtNear
     s.group.Step(3);
     for (TestRuntime* t : {peers[1], peers[2]}) EXPECT_EQ(CopyOn<NetworkItem>(*t, item), nullptr) << t->runtime->name();
     item.transform().SetPosition(players + glm::vec3(3, 5, 0));
-    s.group.Step(3);
+    s.group.Step(10);  // the server looks at who sees what every 0.1 s
     for (TestRuntime* t : {peers[1], peers[2]}) {
         auto* copy = CopyOn<NetworkItem>(*t, item);
         ASSERT_NE(copy, nullptr) << t->runtime->name();
