@@ -1,6 +1,7 @@
 // The server side of the replication layer in one runtime: the transports it listens on (the
 // real one, plus the in-process one of the host's own client), the connections of its clients,
 // the message handlers, the spawned networked objects, and the per-frame receive and send stages.
+// Who receives which object is in network_server_views.cpp, the poses in pose_sender.h.
 #pragma once
 
 #include "engine/event.h"
