@@ -26,6 +26,7 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     _connected = false;
     _ready = false;
     _leaveAt = 0;
+    _helloDue = 0;
     ConnectionSink sink;
     sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
         if (_transport) _transport->Send(ch, p);
@@ -137,6 +138,8 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
         if (_connection->sharesServerRuntime()) {
             _connection->SetHelloAccepted(true);
             onConnected(*_connection);
+        } else {
+            _helloDue = _runtime->clock().realtimeSinceStartup() + HELLO_TIMEOUT;
         }
         break;
     case TransportEvent::Type::Data:
@@ -153,7 +156,16 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
 }
 
 void NetworkClient::SendStage() {
-    if (_leaveAt > 0 && _runtime->clock().realtimeSinceStartup() >= _leaveAt) {
+    const double now = _runtime->clock().realtimeSinceStartup();
+    if (_helloDue > 0 && now >= _helloDue && _connection && !_connection->helloAccepted()) {
+        // A server of a build from before the protocol check says none.
+        _runtime->log().Warning("Not joining {}: the server said no hello within {:g} s, so it is of another build",
+                                _connection->address(), HELLO_TIMEOUT);
+        _helloDue = 0;
+        Disconnect();
+        return;
+    }
+    if (_leaveAt > 0 && now >= _leaveAt) {
         Disconnect();
         return;
     }
@@ -195,9 +207,11 @@ void NetworkClient::OnHello(HelloMessage& m) {
         // The server closes the connection once it has read that hello; leaving at once could take
         // the hello with it. A server that does not close is left after a while all the same.
         _leaveAt = _runtime->clock().realtimeSinceStartup() + REFUSED_LEAVE_DELAY;
+        _helloDue = 0;
         return;
     }
     _connection->SetHelloAccepted(true);
+    _helloDue = 0;
     onConnected(*_connection);
 }
 

@@ -112,7 +112,9 @@ private:
     std::string _version;       // this build's, for the hello
     std::uint64_t _fingerprint = 0;
     static constexpr double REFUSED_LEAVE_DELAY = 2;  // seconds a refused client waits for the server to close
-    double _leaveAt = 0;  // real time at which this client leaves a server of another build (0: not planned)
+    static constexpr double HELLO_TIMEOUT = 5;  // seconds a server has, once connected, to say hello
+    double _leaveAt = 0;   // real time at which this client leaves a server of another build (0: not planned)
+    double _helloDue = 0;  // real time by which the server's hello must have come (0: not waiting)
     std::vector<TransportEvent> _events;
     std::string _pendingScene;
     SubscriptionId _sceneLoadedSub = 0;

@@ -2,6 +2,7 @@
 // fingerprint, and over real sockets a client of another build is refused with one line on each
 // side naming both, while one of the same build still joins.
 #include "net/core_messages.h"
+#include "net/memory_transport.h"
 #include "net/network_protocol.h"
 #include "support/loopback_enet.h"
 #include "support/net_session.h"
@@ -133,6 +134,25 @@ TEST(Protocol, AClientOfAnotherBuildIsRefusedWithOneLineOnEachSideOverRealSocket
 
     TestRuntime& same = JoinNetPeer(group, "same", transport, HeroOptions(), SOCKET_FRAMES);
     EXPECT_NE(ClientOf(same).localPlayer(), nullptr) << "a client of the same build joins";
+}
+
+TEST(Protocol, AClientLeavesAServerThatSaysNoHello) {
+    auto network = net::MemoryNetwork::Create();
+    auto silent = network->MakeServer();  // a server of a build from before the check: it says nothing
+    std::string error;
+    ASSERT_TRUE(silent->Start(0, error)) << error;
+    RuntimeGroup group;
+    auto& client = AddNetPeer(group, "client", network, HeroOptions());
+    client.networkPort = silent->port();
+    ASSERT_TRUE(client.StartClient());
+    std::vector<net::TransportEvent> events;
+    ASSERT_TRUE(group.StepUntil([&] {
+        silent->Poll(events);
+        return !ClientOf(group[0]).active();
+    }, 400));
+    EXPECT_GE(group[0]->clock().realtimeSinceStartup(), 5.0) << "it waited its time";
+    EXPECT_TRUE(group[0].log.Contains(
+        "Not joining localhost:" + std::to_string(silent->port()) + ": the server said no hello within 5 s, so it is of another build"));
 }
 
 }  // namespace
