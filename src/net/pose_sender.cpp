@@ -85,6 +85,14 @@ void PoseSender::OnAck(ConnectionId connection, const PoseAckMessage& ack) {
     Promote(link, ack.latest);
 }
 
+bool PoseSender::Due(double interval, double lastSent, double now) {
+    if (interval <= 0) return true;
+    // On a grid of the interval from time 0, not from the last send: transforms of one rate fall
+    // due on the same frames and travel in one datagram, instead of one a frame, each out of step.
+    constexpr double SLACK = 1e-6;  // summed frame times round
+    return std::floor(now / interval + SLACK) > std::floor(lastSent / interval + SLACK);
+}
+
 std::uint8_t PoseSender::TierAt(float distance) const {
     if (!(distance > rate.fullRateDistance)) return 0;
     const float steps = rate.slowerEvery > 0 ? (distance - rate.fullRateDistance) / rate.slowerEvery : MAX_RATE_TIER;
@@ -126,7 +134,7 @@ void PoseSender::Send(const std::vector<NetworkConnection*>& connections, double
             // An owner moves its own body; the server passes that pose on to everyone else.
             if (t.authority == TransformAuthority::Owner && o->hasOwner() && o->ownerId() == c->id()) continue;
             const std::uint8_t tier = player ? TierAt(glm::distance(o->transform().position(), eye)) : 0;
-            if (now - h.lastSentAt + 1e-6 < static_cast<double>(t.sendInterval) * (1 + tier)) continue;
+            if (!Due(static_cast<double>(t.sendInterval) * (1 + tier), h.lastSentAt, now)) continue;
             const QuantizedPose& current = _current[s.slot];
             // Nothing to do once the client surely holds this pose and was sent nothing else since.
             if (h.hasBaseline && current == h.baseline && h.lastSent == h.baseline) continue;

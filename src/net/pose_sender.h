@@ -82,6 +82,7 @@ private:
             return held[slot];
         }
     };
+    static bool Due(double interval, double lastSent, double now);
     void Reset(ConnectionId connection, ReplicatedObject& object, bool present);
     void Promote(Link& link, std::uint16_t seq);
 
