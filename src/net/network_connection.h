@@ -88,10 +88,10 @@ public:
         const std::size_t limit = channel == Channel::Reliable ? RELIABLE_BATCH : UNRELIABLE_BATCH;
         if (batch.size() > limit && before > 0) {
             // Send what was there before, keep the new message for the next packet.
-            std::vector<std::uint8_t> tail(batch.buffer().begin() + static_cast<std::ptrdiff_t>(before), batch.buffer().end());
-            batch.buffer().resize(before);
+            std::vector<std::uint8_t> tail(batch.data() + before, batch.data() + batch.size());
+            batch.Truncate(before);
             FlushChannel(channel);
-            batch.buffer() = std::move(tail);
+            batch.WriteRaw(tail);
         }
     }
     // One framed message from an id and a ready body (tools and tests that craft raw bytes).

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -26,23 +27,32 @@ class NetworkWriter {
 public:
     static constexpr bool WRITING = true;
 
-    void Reset() { _buffer.clear(); }
-    std::size_t size() const { return _buffer.size(); }
+    void Reset() { _size = 0; }
+    std::size_t size() const { return _size; }
     const std::uint8_t* data() const { return _buffer.data(); }
-    std::span<const std::uint8_t> bytes() const { return _buffer; }
-    std::vector<std::uint8_t>& buffer() { return _buffer; }
+    std::span<const std::uint8_t> bytes() const { return {_buffer.data(), _size}; }
+    // The bytes written, moved out; the writer is empty afterwards.
+    std::vector<std::uint8_t> Release() {
+        _buffer.resize(_size);
+        _size = 0;
+        return std::move(_buffer);
+    }
+    // Forgets what was written after the first `n` bytes.
+    void Truncate(std::size_t n) { _size = std::min(_size, n); }
 
     template <class T>
         requires std::is_arithmetic_v<T>
     void WriteNumber(T value) {
         static_assert(std::endian::native == std::endian::little, "the wire is little-endian; add swapping here");
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-        _buffer.insert(_buffer.end(), bytes, bytes + sizeof(T));
+        if (_buffer.size() - _size < sizeof(T)) [[unlikely]]
+            Grow(sizeof(T));
+        std::memcpy(_buffer.data() + _size, &value, sizeof(T));
+        _size += sizeof(T);
     }
     void WriteBool(bool v) { WriteNumber<std::uint8_t>(v ? 1 : 0); }
     void WriteString(std::string_view s);
     void WriteBytes(std::span<const std::uint8_t> bytes);  // length-prefixed block
-    void WriteRaw(std::span<const std::uint8_t> bytes) { _buffer.insert(_buffer.end(), bytes.begin(), bytes.end()); }
+    void WriteRaw(std::span<const std::uint8_t> bytes) { Append(bytes.data(), bytes.size()); }
 
     // Overwrites a number already written at `offset` (length fields filled in afterwards).
     template <class T>
@@ -63,7 +73,12 @@ public:
     void Reference(ReplicatedObject* const& o);
 
 private:
+    void Append(const void* bytes, std::size_t n);
+    void Grow(std::size_t bytes);  // room for `bytes` more, at least doubling
+    // Its size is the room made so far; `_size` bytes of it are written. Writing a number is then
+    // a copy and an add, with no growth or zero-filling of the vector's own on the way.
     std::vector<std::uint8_t> _buffer;
+    std::size_t _size = 0;
 };
 
 // Counts what a NetworkWriter given the same calls would write.
