@@ -45,6 +45,7 @@ void PoseSender::Reset(ConnectionId connection, ReplicatedObject& object, bool p
         h = {};
         h.generation = s.generation;
         h.present = present;
+        h.since = link.nextSeq;
     }
 }
 
@@ -65,7 +66,7 @@ void PoseSender::Promote(Link& link, std::uint16_t seq) {
     batch.waiting = false;
     for (const SentEntry& e : batch.entries) {
         Held& h = link.At(e.slot);
-        if (!h.present || h.generation != e.generation) continue;
+        if (!h.present || h.generation != e.generation || SequenceNewer(h.since, seq)) continue;
         if (h.hasBaseline && !SequenceNewer(seq, h.baselineSeq)) continue;
         h.hasBaseline = true;
         h.baselineSeq = seq;

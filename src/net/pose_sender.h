@@ -60,6 +60,7 @@ private:
         std::uint32_t generation = 0;
         bool present = false;  // the client holds a copy of the object
         bool hasBaseline = false;
+        std::uint16_t since = 0;  // the first batch since the client got its copy: older ones built nothing
         std::uint16_t baselineSeq = 0;
         QuantizedPose baseline, lastSent;
         double lastSentAt = -1e9;
