@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
@@ -419,6 +420,11 @@ bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::si
 
 void VoxelWorld::MarkChanged(Chunk& chunk) {
     chunk.modified = true;
+    // Walkers whose way runs through the chunk look again, whoever made the edit and however.
+    const ChunkCoord c = chunk.coord();
+    qs::NavigationSystem::Of(runtime()).CellsChanged({c.x * CHUNK_SIZE, c.y * CHUNK_SIZE, c.z * CHUNK_SIZE},
+                                                     {c.x * CHUNK_SIZE + CHUNK_SIZE - 1, c.y * CHUNK_SIZE + CHUNK_SIZE - 1,
+                                                      c.z * CHUNK_SIZE + CHUNK_SIZE - 1});
     if (captureEvents) chunkChanged.Invoke(chunk);
 }
 
