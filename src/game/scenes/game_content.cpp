@@ -1,4 +1,6 @@
 #include "game/scenes/game_content.h"
+#include "game/scenes/content_values.h"
+#include "game/scenes/creature_templates.h"
 #include "game/scenes/game_hud.h"
 
 #include "engine/animation/animator.h"
@@ -94,30 +96,6 @@ std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
     if (!j.is_discarded()) slot = BoxModel::FromJson(j, error);
     if (!slot) r.log().Warning("Model {} not loaded: {}", name, j.is_discarded() ? "not JSON" : error);
     return slot;
-}
-
-// A value of the right type, else the fallback (content is outside input).
-template <class T>
-T Get(const json& j, const char* key, T fallback) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if constexpr (std::is_same_v<T, bool>) {
-        return it->is_boolean() ? it->get<bool>() : fallback;
-    } else if constexpr (std::is_arithmetic_v<T>) {
-        if (!it->is_number()) return fallback;
-        const double v = it->get<double>();
-        return std::isfinite(v) ? static_cast<T>(v) : fallback;
-    } else {
-        return it->is_string() ? it->get<std::string>() : fallback;
-    }
-}
-
-glm::vec3 GetVec3(const json& j, const char* key, glm::vec3 fallback) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
-    for (const auto& e : *it)
-        if (!e.is_number()) return fallback;
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
 std::vector<InventoryItemSetting> GetItems(const json& j, const char* key) {
@@ -327,6 +305,7 @@ void BuildGameScene(Scene& scene) {
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     state.VoxelPrefab = Get(w, "voxelPrefab", state.VoxelPrefab);
+    AddCreatureSpawners(o, w);
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
@@ -369,9 +348,12 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     RegisterHandModels(runtime);
     RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
+    RegisterCreatureTemplates(runtime);
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
+
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file) { return ReadJson(runtime, file); }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     RandomWorld::ContinueOrStartNewGame(runtime);

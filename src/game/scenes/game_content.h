@@ -6,6 +6,8 @@
 
 #include "game/objects/network_item.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +60,9 @@ void BuildGameScene(Scene& scene);
 void RegisterObjectTemplates(Runtime& runtime);
 // A box model from assets/models/<name>.json, read once per runtime; null when there is none.
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name);
+// A JSON object from assets/game/<file>; an empty object (and an error line) when it is missing
+// or not an object.
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the

@@ -7,6 +7,8 @@
 #include "game/frontend/dedicated_server_message.h"
 #include "game/world/living_entity.h"
 #include "game/world/peer_text.h"
+#include "game/world/server_prefab_spawner.h"
+#include "game/world/server_repeating_spawner.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_choice_message.h"
 #include "net/network_server.h"
@@ -224,6 +226,10 @@ bool WorldState::IslandShapeFor(float islandSize, float& radius, float& slope) {
 
 void WorldState::OnStartServer() {
     Runtime& r = runtime();
+    for (const auto& spawner : MobSpawners)
+        if (spawner) spawner->LoadSettingsSpawnProbability();
+    for (const auto& spawner : MobRepeatedSpawners)
+        if (spawner) spawner->LoadSettingsSpawnProbability();
     voxel::VoxelWorld* env = Env();
     if (IsDedicatedServer(r)) {
         if (env) {
