@@ -10,6 +10,7 @@
 #include "game/world/server_prefab_spawner.h"
 #include "game/world/server_repeating_spawner.h"
 #include "net/network_server.h"
+#include "net/network_transform.h"
 #include "support/spine_session.h"
 #include "voxel/player/first_person_controller.h"
 #include "voxel/voxel_world.h"
@@ -84,8 +85,20 @@ protected:
             for (int dx = -FLOOR_HALF; dx < FLOOR_HALF; ++dx)
                 world.PlaceVoxel({centre.x + dx + 0.5, FLOOR_TOP - 0.5, centre.z + dz + 0.5}, stone, o);
         PlacePlayer(Host(), {0, 0, -FLOOR_HALF + 1.5f});
+        for (TestRuntime* t : peers) {
+            // Tests move clients' players across the floor at once, which the server's movement
+            // check would refuse as a teleport.
+            for (auto* sync : OnServer(*t).gameObject().GetComponents<net::NetworkTransform>()) {
+                sync->maxHorizontalSpeed = 0;
+                sync->maxVerticalSpeed = 0;
+            }
+            ParkPlayer(*t);
+        }
         s.group.Step(5);
     }
+    // A client's player far away in the air, where no creature of the floor notices it; it is the
+    // owner of its body's pose, so the client's copy is moved.
+    void ParkPlayer(TestRuntime& t) { PlacePlayer(*SpineSession::LocalPlayer(t), {0, 40, 150}); }
 
     game::NetworkPlayer& Host() { return *SpineSession::LocalPlayer(*host); }
     game::NetworkPlayer& OnServer(TestRuntime& t) { return s.OnServer(t); }

@@ -88,7 +88,7 @@ void NetworkArmedHumanoid::HideHandObject() {
 
 void NetworkArmedHumanoid::SetHandItem(const voxel::ItemDefinition* item) {
     Runtime& r = runtime();
-    lastAttackTime = static_cast<float>(r.clock().time());  // a change of weapon restarts the shot delay
+    lastAttackTime = r.clock().time();  // a change of weapon restarts the shot delay
     HideHandObject();
     const AnimatorKey& weapon = AnimationKeyword::Get().Weapon;
     if (!item) {
@@ -180,17 +180,19 @@ bool NetworkArmedHumanoid::PlayerInLOS(IPlayer& player, float maxDistance) {
     const float cosine = glm::dot(direction, transform().forward());
     if (cosine < std::cos(glm::radians(SIGHT_ANGLE))) return false;
     PhysicsWorld& physics = PhysicsWorld::Of(runtime());
-    // Terrain between the eye and the player hides the player.
-    RaycastHit wall;
+    auto& hits = SightHits();
+    // Terrain between the eye and the player hides the player (whatever bodies stand in between).
     QueryOptions ground;
-    ground.layerMask = 0;
-    if (physics.Raycast(eye, direction, std::min(length, maxDistance), wall, ground) && wall.voxel) return false;
+    ground.layerMask = LayerBit(physics.settings.voxelLayer);
+    ground.ignoreRoot = &transform();
+    const int crossed = physics.RaycastAll(eye, direction, std::min(length, maxDistance), hits, ground);
+    for (int i = 0; i < crossed; ++i)
+        if (hits[static_cast<std::size_t>(i)].voxel) return false;
     QueryOptions options;
     options.layerMask = static_cast<LayerMask>(sightLayerMask);
     options.triggers = QueryTriggerInteraction::Collide;
     options.hitVoxels = false;
     options.ignoreRoot = &transform();
-    auto& hits = SightHits();
     const int count = physics.SphereCastAll(eye, SIGHT_RADIUS, direction, maxDistance, hits, options);
     const Transform* body = &player.GetTransform();
     for (int i = 0; i < count; ++i) {
@@ -252,7 +254,9 @@ void NetworkArmedHumanoid::EngageMelee() {
         SwitchState(MobState::ReturnToStartPosition);
         return;
     }
-    if (d2 > maxEngageMeleeDistance * maxEngageMeleeDistance) {
+    // A swimmer cannot shoot: it closes in from any distance, where switching to range and back
+    // again would leave it treading water on the spot.
+    if (d2 > maxEngageMeleeDistance * maxEngageMeleeDistance && !isSwimming) {
         SwitchState(MobState::EngagingPlayerRange);
         return;
     }
@@ -282,7 +286,7 @@ void NetworkArmedHumanoid::EngageRange() {
     }
     if (rangedWeapon && currentItem != rangedWeapon) SetHandItem(rangedWeapon);
     MoveTo(point);
-    const float now = static_cast<float>(runtime().clock().time());
+    const double now = runtime().clock().time();
     if (now - lastAttackTime <= currentWeaponHitDelay) return;
     lastAttackTime = now;
     FireTrigger(AnimationKeyword::Get().Attack);
@@ -306,7 +310,7 @@ void NetworkArmedHumanoid::ShootArrow(const glm::vec3& targetPoint) {
 }
 
 void NetworkArmedHumanoid::Strike() {
-    lastAttackTime = static_cast<float>(runtime().clock().time());
+    lastAttackTime = runtime().clock().time();
     FaceTowards(TargetPoint());
     SetAnimatorSpeed(0.1f);
     FireTrigger(AnimationKeyword::Get().Attack);

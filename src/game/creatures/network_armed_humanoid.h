@@ -58,7 +58,7 @@ public:
     GameObject* bowGameObject = nullptr;  // the child named "Bow"
     Transform* ArrowDirTransform = nullptr;  // "ArrowPointer": arrows leave from it
     Transform* ArrowDirection = nullptr;     // the arrow model in the hand
-    float lastAttackTime = 0;           // game time of the last shot or strike
+    double lastAttackTime = 0;           // game time of the last shot or strike
     std::int32_t currentWeaponDamage = 10;
     float currentWeaponHitDelay = 0;
     bool isSwimming = false;

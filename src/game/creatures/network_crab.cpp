@@ -34,7 +34,7 @@ void NetworkCrab::ManageState() {
             return;
         }
         if (d2 < PINCH_SQUARED) {
-            const float now = static_cast<float>(runtime().clock().time());
+            const double now = runtime().clock().time();
             if (now - lastAttackTime > attackDelay) {
                 lastAttackTime = now;
                 FireTrigger(AnimationKeyword::Get().Attack);

@@ -14,7 +14,7 @@ public:
     std::int32_t damage = 10;
     float attackDelay = 3;  // seconds between pinches
     AudioClipRef attackSoundEffect;
-    float lastAttackTime = 0;
+    double lastAttackTime = 0;  // game time of the last bite
 
     void ManageState() override;
     void Disengage(ILivingEntity* entity) override { DropTargetAndGoHome(entity); }

@@ -84,7 +84,7 @@ void NetworkLandPredator::Engage() {
         return;
     }
     if (d2 < BiteRangeSquared()) {
-        const float now = static_cast<float>(runtime().clock().time());
+        const double now = runtime().clock().time();
         if (now - lastAttackTime > attackDelay) {
             lastAttackTime = now;
             FireTrigger(AnimationKeyword::Get().Attack);

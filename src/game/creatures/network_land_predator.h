@@ -22,7 +22,7 @@ public:
     float attackDelay = 2;                              // seconds between bites
     glm::vec3 destination{0.0f};                        // the current hunting point
     AudioClipRef attackSoundEffect;
-    float lastAttackTime = 0;
+    double lastAttackTime = 0;  // game time of the last bite
     float hunger = 0;      // grows by one on every idle tick and is never reset
     float nextHunger = 0;  // the hunger that starts a hunt
 

@@ -115,8 +115,10 @@ void NetworkMob::OnDestroy() {
 
 void NetworkMob::SwitchState(MobState newState) {
     if (newState == mobState) return;
-    const float now = static_cast<float>(runtime().clock().time());
-    if (now - lastStateChange < STATE_SPACING) return;  // dropped, not queued
+    const double now = runtime().clock().time();
+    // Dropped, not queued. The tick and the spacing are both a second: a change asked for on the
+    // next tick must not fall to the rounding of summed frame times.
+    if (now - lastStateChange < STATE_SPACING - TIME_TOLERANCE) return;
     lastStateChange = now;
     mobState = newState;
     switch (newState) {

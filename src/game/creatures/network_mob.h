@@ -43,6 +43,7 @@ class NetworkDamageTaker;
 class NetworkMob : public net::NetworkedComponent, public ICreature, public AnimationEventReceiver {
 public:
     static constexpr float STATE_SPACING = 1;        // seconds between two accepted state changes
+    static constexpr double TIME_TOLERANCE = 1e-6;   // seconds of rounding in summed frame times
     static constexpr float NAVIGATION_RETRY = 1;     // seconds between two looks for navigation data
     static constexpr float DUST_DELAY = 10;          // seconds a dead body lies before it sinks
     static constexpr int DUST_FRAMES = 100;          // frames it sinks for, one unit per second
@@ -85,7 +86,7 @@ public:
     voxel::VoxelWorld* env = nullptr;
     AudioSource* thisAudioSource = nullptr;
     bool isReady = false;        // the start routine has finished on the server
-    float lastStateChange = 0;   // game time of the last accepted state change
+    double lastStateChange = 0;  // game time of the last accepted state change
 
     // --- the state machine (server)
     // Drops requests less than a second after the last change; otherwise runs the new state at once.

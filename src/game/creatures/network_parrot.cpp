@@ -22,7 +22,7 @@ void NetworkParrot::ManageState() {
 }
 
 void NetworkParrot::Fly() {
-    const float now = static_cast<float>(runtime().clock().time());
+    const double now = runtime().clock().time();
     if (now - lastAltitudeCheckTime > ALTITUDE_CHECK && env) {
         lastAltitudeCheckTime = now;
         const glm::dvec3 at = glm::dvec3(transform().position()) - glm::dvec3(env->pivotOffset.x, 0, env->pivotOffset.z);

@@ -18,7 +18,7 @@ public:
     float ascendSpeed = 20;  // vertical speed factor, units per second
     float steerSpeed = 30;   // degrees per second
     float flyRadius = 100;   // units around the start
-    float lastAltitudeCheckTime = 0;
+    double lastAltitudeCheckTime = 0;  // game time
     float targetAltitude = 0;
     glm::vec3 flyDirection{1, 1, 1};
 

@@ -45,7 +45,7 @@ void NetworkPiranha::Chase() {
         return;
     }
     if (d2 < BITE_SQUARED) {
-        const float now = static_cast<float>(runtime().clock().time());
+        const double now = runtime().clock().time();
         if (now - lastAttackTime > attackDelay) {
             lastAttackTime = now;
             FireTrigger(AnimationKeyword::Get().Attack);

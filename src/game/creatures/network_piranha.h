@@ -21,7 +21,7 @@ public:
     std::int32_t damage = 10;
     float attackDelay = 3;   // seconds between bites
     AudioClipRef attackSoundEffect;
-    float lastAttackTime = 0;
+    double lastAttackTime = 0;  // game time of the last bite
     glm::vec3 destination{0.0f};
 
     void ManageState() override;

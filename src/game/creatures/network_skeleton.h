@@ -13,7 +13,7 @@ public:
 
 protected:
     bool StrikesNow() const override {
-        return static_cast<float>(runtime().clock().time()) - lastAttackTime > currentWeaponHitDelay;
+        return runtime().clock().time() - lastAttackTime > currentWeaponHitDelay;
     }
     bool BlowLandsAnyDistance() const override { return true; }
 };
