@@ -8,7 +8,6 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
-#include "engine/json_int.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
@@ -108,13 +107,14 @@ std::vector<std::string> Strings(const json& j, const char* key) {
 
 // A loot table from content: rows naming an unknown item, or one the world cannot drop (no
 // world template and not a block), are left out with a line saying so.
-std::vector<Loot> LootTable(Runtime& r, const json& j, const std::string& where) {
+std::vector<Loot> LootTable(Runtime& r, const ContentDoc& j, const std::string& where) {
     std::vector<Loot> table;
-    auto it = j.find("loot");
-    if (it == j.end() || !it->is_array()) return table;
+    auto it = j.doc.find("loot");
+    if (it == j.doc.end() || !it->is_array()) return table;
     const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
-    for (const json& row : *it) {
-        if (!row.is_object()) continue;
+    for (const json& element : *it) {
+        if (!element.is_object()) continue;
+        const ContentDoc row = j.Of(element);
         const std::string name = Get<std::string>(row, "item", "");
         const voxel::ItemDefinition* item = content.Item(name);
         if (!item) item = content.Item(voxel::ItemCategory::Voxel, name);  // a block, by its voxel's name
@@ -129,8 +129,8 @@ std::vector<Loot> LootTable(Runtime& r, const json& j, const std::string& where)
         Loot loot;
         loot.item = item;
         loot.probability = Get(row, "probability", 0.0f);
-        loot.minAmount = JsonInt<std::int32_t>(row, "minAmount", 1, FILE_NAME, r.log());
-        loot.maxAmount = JsonInt<std::int32_t>(row, "maxAmount", loot.minAmount, FILE_NAME, r.log());
+        loot.minAmount = Get(row, "minAmount", 1);
+        loot.maxAmount = Get(row, "maxAmount", loot.minAmount);
         table.push_back(loot);
     }
     SanitizeLoot(table);
@@ -143,7 +143,7 @@ GameObject& Child(GameObject& parent, const char* name, glm::vec3 at = {0, 0, 0}
     return c;
 }
 
-NetworkDamageTaker& HitBox(GameObject& o, const char* name, const json& box, glm::vec3 center, glm::vec3 size) {
+NetworkDamageTaker& HitBox(GameObject& o, const char* name, const ContentDoc& box, glm::vec3 center, glm::vec3 size) {
     GameObject& zone = Child(o, name, GetVec3(box, "center", center));
     zone.SetLayer(CreatureTemplates::HIT_BOX_LAYER);
     auto& collider = zone.AddComponent<BoxCollider>();
@@ -155,7 +155,7 @@ NetworkDamageTaker& HitBox(GameObject& o, const char* name, const json& box, glm
 }
 
 // What every kind has; the kind's own component comes after it.
-void BuildBody(GameObject& o, const json& k) {
+void BuildBody(GameObject& o, const ContentDoc& k) {
     Runtime& r = o.runtime();
     o.SetLayer(CreatureTemplates::BODY_LAYER);
     o.AddComponent<net::ReplicatedObject>();
@@ -164,9 +164,9 @@ void BuildBody(GameObject& o, const json& k) {
         renderer.model = model;
         renderer.BuildBones();
     }
-    const json& hit = GetObject(k, "hitBox");
+    const ContentDoc hit = k.Sub("hitBox");
     HitBox(o, "BodyHitBox", hit, {0, 0.5f, 0}, {0.8f, 1, 0.8f});
-    if (k.contains("headBox")) HitBox(o, "HeadHitBox", GetObject(k, "headBox"), {0, 1.6f, 0}, {0.4f, 0.4f, 0.4f});
+    if (k.doc.contains("headBox")) HitBox(o, "HeadHitBox", k.Sub("headBox"), {0, 1.6f, 0}, {0.4f, 0.4f, 0.4f});
     // The solid body sits inside the body's hit box, so a weapon's ray meets the hit box first.
     auto& solid = o.AddComponent<BoxCollider>();
     solid.center = GetVec3(hit, "center", {0, 0.5f, 0});
@@ -181,7 +181,7 @@ void BuildBody(GameObject& o, const json& k) {
     networkAnimator.animator = &animator;
     auto& sync = o.AddComponent<net::NetworkTransform>();
     sync.authority = net::TransformAuthority::Server;
-    sync.sendInterval = Get(Content(r).file, "transformSendInterval", sync.sendInterval);
+    sync.sendInterval = Get(ContentDoc{Content(r).file, FILE_NAME, r.log()}, "transformSendInterval", sync.sendInterval);
     auto& audio = o.AddComponent<AudioSource>();
     audio.spatialBlend = 1;
     auto& inWorld = o.AddComponent<voxel::VoxelWorldObject>();
@@ -191,20 +191,19 @@ void BuildBody(GameObject& o, const json& k) {
 }
 
 // The tunables every kind reads; defaults are the fields' own.
-void ReadMob(NetworkMob& mob, const json& k, const std::string& where) {
+void ReadMob(NetworkMob& mob, const ContentDoc& k, const std::string& where) {
     Runtime& r = mob.runtime();
-    Log& log = r.log();
     mob.updateInterval = std::max(0.05f, Get(k, "updateInterval", mob.updateInterval));
-    mob.maxHealth = std::max(1, JsonInt(k, "maxHealth", mob.maxHealth, FILE_NAME, log));
+    mob.maxHealth = std::max(1, Get(k, "maxHealth", mob.maxHealth));
     mob.health = mob.maxHealth;
-    mob.scoreByKill = JsonInt(k, "scoreByKill", mob.scoreByKill, FILE_NAME, log);
-    mob.scoreByHit = JsonInt(k, "scoreByHit", mob.scoreByHit, FILE_NAME, log);
+    mob.scoreByKill = Get(k, "scoreByKill", mob.scoreByKill);
+    mob.scoreByHit = Get(k, "scoreByHit", mob.scoreByHit);
     mob.screenName = Get(k, "screenName", mob.screenName);
     mob.maxEngageDistance = Get(k, "maxEngageDistance", mob.maxEngageDistance);
     mob.maxMeleeDamageDistance = Get(k, "maxMeleeDamageDistance", mob.maxMeleeDamageDistance);
     mob.maxEngageMeleeDistance = Get(k, "maxEngageMeleeDistance", mob.maxEngageMeleeDistance);
     mob.usesNavMesh = Get(k, "usesNavMesh", mob.usesNavMesh);
-    mob.navigationHeight = std::clamp(JsonInt(k, "navigationHeight", mob.navigationHeight, FILE_NAME, log), 1, 4);
+    mob.navigationHeight = std::clamp(Get(k, "navigationHeight", mob.navigationHeight), 1, 4);
     mob.userTag = Get(k, "userTag", mob.userTag);
     mob.loot = LootTable(r, k, where);
     mob.hitSoundEffect = Clip(k, "hitSound");
@@ -217,7 +216,7 @@ void ReadMob(NetworkMob& mob, const json& k, const std::string& where) {
     }
 }
 
-void BuildHumanoid(NetworkArmedHumanoid& h, const json& k, const std::string& where) {
+void BuildHumanoid(NetworkArmedHumanoid& h, const ContentDoc& k, const std::string& where) {
     Runtime& r = h.runtime();
     GameObject& o = h.gameObject();
     Transform* hand = o.transform().FindDeep("Biped R Hand");
@@ -230,7 +229,7 @@ void BuildHumanoid(NetworkArmedHumanoid& h, const json& k, const std::string& wh
         else r.log().Warning("{}: unknown melee weapon '{}'", where, name);
     }
     if (const std::string ranged = Get<std::string>(k, "rangedWeapon", ""); !ranged.empty()) h.rangedWeapon = content.Item(ranged);
-    h.meleeBluntDamage = JsonInt(k, "meleeBluntDamage", h.meleeBluntDamage, FILE_NAME, r.log());
+    h.meleeBluntDamage = Get(k, "meleeBluntDamage", h.meleeBluntDamage);
     h.meleeAttackDelay = Get(k, "meleeAttackDelay", h.meleeAttackDelay);
     h.Arrow = GameTemplates::ARROW;
     h.ArrowDisplay = Get<std::string>(k, "arrowDisplay", "ArrowDisplay");
@@ -238,15 +237,15 @@ void BuildHumanoid(NetworkArmedHumanoid& h, const json& k, const std::string& wh
 }
 
 template <class Predator>
-void BuildPredator(Predator& p, const json& k, const std::string& where) {
+void BuildPredator(Predator& p, const ContentDoc& k, const std::string& where) {
     Runtime& r = p.runtime();
     p.huntBiome = BiomeOf(r, k, "huntBiome", where);
-    p.damage = JsonInt(k, "damage", p.damage, FILE_NAME, r.log());
+    p.damage = Get(k, "damage", p.damage);
     p.attackDelay = Get(k, "attackDelay", p.attackDelay);
     p.attackSoundEffect = Clip(k, "attackSound");
 }
 
-using KindBuilder = std::function<NetworkMob&(GameObject&, const json&, const std::string&)>;
+using KindBuilder = std::function<NetworkMob&(GameObject&, const ContentDoc&, const std::string&)>;
 
 struct Kind {
     const char* name;
@@ -260,49 +259,49 @@ T& AddKind(GameObject& o) {
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-        {CreatureTemplates::CANNIBAL, [](GameObject& o, const json& k, const std::string& w) -> NetworkMob& {
+        {CreatureTemplates::CANNIBAL, [](GameObject& o, const ContentDoc& k, const std::string& w) -> NetworkMob& {
              auto& c = AddKind<NetworkCannibal>(o);
              BuildHumanoid(c, k, w);
              return c;
          }},
-        {CreatureTemplates::SKELETON, [](GameObject& o, const json& k, const std::string& w) -> NetworkMob& {
+        {CreatureTemplates::SKELETON, [](GameObject& o, const ContentDoc& k, const std::string& w) -> NetworkMob& {
              auto& s = AddKind<NetworkSkeleton>(o);
              BuildHumanoid(s, k, w);
              return s;
          }},
-        {CreatureTemplates::ALLIGATOR, [](GameObject& o, const json& k, const std::string& w) -> NetworkMob& {
+        {CreatureTemplates::ALLIGATOR, [](GameObject& o, const ContentDoc& k, const std::string& w) -> NetworkMob& {
              auto& g = AddKind<NetworkGator>(o);
              BuildPredator(g, k, w);
              return g;
          }},
-        {CreatureTemplates::PANTHER, [](GameObject& o, const json& k, const std::string& w) -> NetworkMob& {
+        {CreatureTemplates::PANTHER, [](GameObject& o, const ContentDoc& k, const std::string& w) -> NetworkMob& {
              auto& p = AddKind<NetworkPanther>(o);
              BuildPredator(p, k, w);
              p.playerDistanceSensitivity = Get(k, "playerDistanceSensitivity", p.playerDistanceSensitivity);
              return p;
          }},
-        {CreatureTemplates::CRAB, [](GameObject& o, const json& k, const std::string&) -> NetworkMob& {
+        {CreatureTemplates::CRAB, [](GameObject& o, const ContentDoc& k, const std::string&) -> NetworkMob& {
              auto& c = AddKind<NetworkCrab>(o);
-             c.damage = JsonInt(k, "damage", c.damage, FILE_NAME, o.runtime().log());
+             c.damage = Get(k, "damage", c.damage);
              c.attackDelay = Get(k, "attackDelay", c.attackDelay);
              c.attackSoundEffect = Clip(k, "attackSound");
              return c;
          }},
-        {CreatureTemplates::PIRANHA, [](GameObject& o, const json& k, const std::string&) -> NetworkMob& {
+        {CreatureTemplates::PIRANHA, [](GameObject& o, const ContentDoc& k, const std::string&) -> NetworkMob& {
              auto& p = AddKind<NetworkPiranha>(o);
              p.speed = Get(k, "speed", p.speed);
              p.steerSpeed = Get(k, "steerSpeed", p.steerSpeed);
-             p.damage = JsonInt(k, "damage", p.damage, FILE_NAME, o.runtime().log());
+             p.damage = Get(k, "damage", p.damage);
              p.attackDelay = Get(k, "attackDelay", p.attackDelay);
              p.attackSoundEffect = Clip(k, "attackSound");
              return p;
          }},
-        {CreatureTemplates::PIG, [](GameObject& o, const json& k, const std::string& w) -> NetworkMob& {
+        {CreatureTemplates::PIG, [](GameObject& o, const ContentDoc& k, const std::string& w) -> NetworkMob& {
              auto& p = AddKind<NetworkPig>(o);
              p.huntBiome = BiomeOf(o.runtime(), k, "huntBiome", w);
              return p;
          }},
-        {CreatureTemplates::PARROT, [](GameObject& o, const json& k, const std::string&) -> NetworkMob& {
+        {CreatureTemplates::PARROT, [](GameObject& o, const ContentDoc& k, const std::string&) -> NetworkMob& {
              auto& p = AddKind<NetworkParrot>(o);
              p.maxAltitude = Get(k, "maxAltitude", p.maxAltitude);
              p.flySpeed = Get(k, "flySpeed", p.flySpeed);
@@ -317,7 +316,7 @@ const std::vector<Kind>& Kinds() {
 
 void BuildChest(GameObject& o) {
     Runtime& r = o.runtime();
-    const json& c = GetObject(Content(r).file, "chest");
+    const ContentDoc c = ContentDoc{Content(r).file, FILE_NAME, r.log()}.Sub("chest");
     o.AddComponent<net::ReplicatedObject>();
     if (auto model = GameModel(r, Get<std::string>(c, "model", "Chest"))) {
         auto& renderer = o.AddComponent<Renderer>();
@@ -360,7 +359,8 @@ void RegisterCreatureTemplates(Runtime& runtime) {
         runtime.templates().Register(
             name,
             [name, add](GameObject& o) {
-                const json& k = GetObject(GetObject(Content(o.runtime()).file, "kinds"), name.c_str());
+                const ContentDoc k =
+                    ContentDoc{Content(o.runtime()).file, FILE_NAME, o.runtime().log()}.Sub("kinds").Sub(name.c_str());
                 const std::string where = std::string(FILE_NAME) + " " + name;
                 BuildBody(o, k);
                 ReadMob(add(o, k, where), k, where);
@@ -370,30 +370,33 @@ void RegisterCreatureTemplates(Runtime& runtime) {
     runtime.templates().Register(CreatureTemplates::CHEST, BuildChest, CreatureTemplates::CHEST_ASSET_ID);
 }
 
-void AddCreatureSpawners(GameObject& o, const nlohmann::json& w) {
+void AddCreatureSpawners(GameObject& o, const nlohmann::json& world) {
     Runtime& r = o.runtime();
+    const ContentDoc w{world, "world.json", r.log()};
     auto* state = o.GetComponent<WorldState>();
     if (!state) return;
-    const json& limits = GetObject(w, "creatureLimits");
-    state->creatureLimits.perSpawner = JsonInt(limits, "perSpawner", state->creatureLimits.perSpawner, "world.json", r.log());
-    state->creatureLimits.total = JsonInt(limits, "total", state->creatureLimits.total, "world.json", r.log());
-    if (auto it = w.find("populators"); it != w.end() && it->is_array())
-        for (const json& p : *it) {
-            if (!p.is_object()) continue;
+    const ContentDoc limits = w.Sub("creatureLimits");
+    state->creatureLimits.perSpawner = Get(limits, "perSpawner", state->creatureLimits.perSpawner);
+    state->creatureLimits.total = Get(limits, "total", state->creatureLimits.total);
+    if (auto it = world.find("populators"); it != world.end() && it->is_array())
+        for (const json& element : *it) {
+            if (!element.is_object()) continue;
+            const ContentDoc p = w.Of(element);
             auto& spawner = o.AddComponent<ServerPrefabSpawner>();
             spawner.Name = Get<std::string>(p, "name", "");
             const std::string where = "world.json populator " + spawner.Name;
             spawner.Seed = Get(p, "seed", spawner.Seed);
             spawner.SpawnProbability = Get(p, "spawnProbability", spawner.SpawnProbability);
-            spawner.MinInstances = std::max(0, JsonInt(p, "minInstances", spawner.MinInstances, "world.json", r.log()));
-            spawner.MaxInstances = std::max(spawner.MinInstances, JsonInt(p, "maxInstances", spawner.MaxInstances, "world.json", r.log()));
+            spawner.MinInstances = std::max(0, Get(p, "minInstances", spawner.MinInstances));
+            spawner.MaxInstances = std::max(spawner.MinInstances, Get(p, "maxInstances", spawner.MaxInstances));
             spawner.AllowedBiomes = Biomes(r, p, "allowedBiomes", where);
             spawner.Prefabs = Strings(p, "prefabs");
             state->MobSpawners.emplace_back(&spawner);
         }
-    if (auto it = w.find("periodicSpawners"); it != w.end() && it->is_array())
-        for (const json& p : *it) {
-            if (!p.is_object()) continue;
+    if (auto it = world.find("periodicSpawners"); it != world.end() && it->is_array())
+        for (const json& element : *it) {
+            if (!element.is_object()) continue;
+            const ContentDoc p = w.Of(element);
             auto& spawner = o.AddComponent<ServerRepeatingSpawner>();
             spawner.Name = Get<std::string>(p, "name", "");
             const std::string where = "world.json periodic spawner " + spawner.Name;
@@ -407,7 +410,7 @@ void AddCreatureSpawners(GameObject& o, const nlohmann::json& w) {
             }
             state->MobRepeatedSpawners.emplace_back(&spawner);
         }
-    if (const json& c = GetObject(w, "chests"); !c.empty()) {
+    if (const ContentDoc c = w.Sub("chests"); !c.doc.empty()) {
         auto& chests = o.AddComponent<ChestPopulator>();
         chests.chestTemplate = Get<std::string>(c, "template", CreatureTemplates::CHEST);
         chests.probability = Get(c, "probability", chests.probability);

@@ -6,6 +6,7 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
+#include "engine/json_float.h"
 #include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
@@ -38,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 namespace qs::game {
@@ -98,15 +100,15 @@ std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
     return slot;
 }
 
-std::vector<InventoryItemSetting> GetItems(const json& j, const char* key) {
+std::vector<InventoryItemSetting> GetItems(const ContentDoc& d, const char* key) {
     std::vector<InventoryItemSetting> out;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array()) return out;
+    auto it = d.doc.find(key);
+    if (it == d.doc.end() || !it->is_array()) return out;
     for (const auto& e : *it) {
         if (!e.is_object()) continue;
         InventoryItemSetting s;
         s.item = Get<std::string>(e, "item", "");
-        s.quantity = Get(e, "quantity", s.quantity);
+        s.quantity = Get(ContentDoc{e, d.file, d.log}, "quantity", s.quantity);
         if (!s.item.empty()) out.push_back(s);
     }
     return out;
@@ -130,7 +132,7 @@ NetworkDamageTaker& AddHitBox(GameObject& parent, const char* name, glm::vec3 at
 void BuildPlayer(GameObject& o) {
     Runtime& r = o.runtime();
     GameTunables& t = Tunables(r);
-    const json& p = t.player;
+    const ContentDoc p{t.player, "player.json", r.log()};
     o.transform().SetPosition(GetVec3(p, "startPosition", {12, 90, 12}));
     o.AddComponent<net::ReplicatedObject>();
 
@@ -244,7 +246,7 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
     GameObject& o = scene.CreateObject("AmbientSoundMixer");
     o.BeginBuild();
     auto& mixer = o.AddComponent<AmbientSoundMixer>();
-    mixer.transitionSpeed = Get(a, "transitionSpeed", mixer.transitionSpeed);
+    mixer.transitionSpeed = JsonFloat(a, "transitionSpeed", mixer.transitionSpeed, "ambience.json", r.log());
     mixer.env = &world;
     auto track = [&](const char* key, Handle<AudioSource>& source, const voxel::BiomeDefinition*& biome) {
         const json entry = a.contains(key) && a[key].is_object() ? a[key] : json::object();
@@ -252,7 +254,7 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
         auto& s = child.AddComponent<AudioSource>();
         s.clip = MakeClip(Get<std::string>(entry, "clip", std::string("ambience_") + key));
         s.loop = true;
-        s.volume = Get<float>(entry, "volume", 0);
+        s.volume = JsonFloat(entry, "volume", 0.0f, "ambience.json", r.log());
         source = &s;
         const std::string biomeName = Get<std::string>(entry, "biome", "");
         biome = world.content().Biome(biomeName);
@@ -285,6 +287,7 @@ void BuildGameScene(Scene& scene) {
             : JsonInt(w, "visibleChunkDistance", world.settings.visibleChunkDistance, "world.json", r.log());
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
+    o.AddComponent<ItemSweeper>().settings = overrides.items;
     auto& choice = o.AddComponent<RandomWorld>();
     choice.worldEnvironment = &world;
     choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());

@@ -34,6 +34,8 @@ struct ProgramOptions {
     int threads = 0;
     // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
     std::int32_t seed = 0;
+    // Serving (QS_ITEM_LYING_TIME): seconds a dropped item or an arrow lies before it goes; 0: the game's default.
+    double itemLyingTime = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
