@@ -77,7 +77,9 @@ void ServerRepeatingSpawner::OnVoxelDamaged(voxel::Chunk& chunk, int index) {
 
 GameObject* ServerRepeatingSpawner::SpawnPrefab() {
     Runtime& r = runtime();
-    if (!isServer() || prefab.empty()) return nullptr;
+    // Only a server knows the players; a client's copy of the spawner never spawns.
+    if (!net::NetworkServer::For(r).active() || prefab.empty()) return nullptr;
+    if (!_env) _env = voxel::VoxelWorld::Instance(r);
     const glm::vec3 lo = spawnArea.center - spawnArea.size * 0.5f, hi = spawnArea.center + spawnArea.size * 0.5f;
     const float x = r.random().Range(lo.x, hi.x), z = r.random().Range(lo.z, hi.z);
     WorldState* world = WorldState::Instance(r);
@@ -96,7 +98,8 @@ GameObject* ServerRepeatingSpawner::SpawnPrefab() {
 GameObject* ServerRepeatingSpawner::Spawn(float x, float playerHeight, float z) {
     Runtime& r = runtime();
     WorldState* world = WorldState::Instance(r);
-    if (!world || !_env || prefab.empty()) return nullptr;
+    if (!_env) _env = voxel::VoxelWorld::Instance(r);
+    if (!world || !_env || prefab.empty() || !net::NetworkServer::For(r).active()) return nullptr;
     if (!RoomForCreature(_census, world->creatures, world->creatureLimits, Name, r.log(), _atCap)) return nullptr;
     const std::string& name = prefab[static_cast<std::size_t>(r.random().Range(0, static_cast<int>(prefab.size())))];
     const float y = static_cast<float>(_env->GetTerrainHeight({x - _env->pivotOffset.x, playerHeight, z - _env->pivotOffset.z}, false));
