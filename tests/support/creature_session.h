@@ -96,9 +96,10 @@ protected:
         }
         s.group.Step(5);
     }
-    // A client's player far away in the air, where no creature of the floor notices it; it is the
-    // owner of its body's pose, so the client's copy is moved.
-    void ParkPlayer(TestRuntime& t) { PlacePlayer(*SpineSession::LocalPlayer(t), {0, 40, 150}); }
+    // A client's player far away at the floor's height (within the world's layers, so its chunk
+    // is grown), where no creature of the floor notices it; it is the owner of its body's pose, so
+    // the client's copy is moved.
+    void ParkPlayer(TestRuntime& t) { PlacePlayer(*SpineSession::LocalPlayer(t), {0, 0, 150}); }
 
     game::NetworkPlayer& Host() { return *SpineSession::LocalPlayer(*host); }
     game::NetworkPlayer& OnServer(TestRuntime& t) { return s.OnServer(t); }

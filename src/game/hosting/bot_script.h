@@ -3,6 +3,8 @@
 //
 //   look YAW PITCH         face YAW degrees about the vertical and PITCH degrees (-89..89, up negative)
 //   aim PLAYER             face the chest of the player of that name
+//   aim nearest KIND       face the nearest living creature of that kind ("Pig"), any creature
+//                          ("creature"), or the nearest dropped item ("item")
 //   walk DIRECTION SECONDS forward, back, left or right for SECONDS
 //   jump | attack | destroy | place | throw   one press of that button (place: a block in hand)
 //   select SLOT|ITEM       quick slot 1..9, or the inventory item of that name
@@ -29,7 +31,8 @@ struct BotAction {
     BotWalkDirection direction = BotWalkDirection::Forward;
     double seconds = 0;   // walk, wait, random
     int slot = 0;         // select: quick slot 1..9, or 0 when `item` names the item
-    std::string item;     // select: the item; aim: the player
+    std::string item;     // select: the item; aim: the player, or with `nearest` the kind
+    bool nearest = false; // aim: at the nearest creature of kind `item`
     std::uint64_t seed = 0;  // random
     int line = 0;         // where it came from; 0 for actions a random line made
     std::string Text() const;  // the action as a script line

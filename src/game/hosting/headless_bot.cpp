@@ -4,7 +4,10 @@
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "game/creatures/network_mob.h"
+#include "game/objects/network_item.h"
 #include "game/player/network_player.h"
+#include "game/world/network_damage_taker.h"
 #include "net/network_client.h"
 #include "net/replicated_object.h"
 #include "voxel/item_definition.h"
@@ -17,7 +20,9 @@
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace qs::game {
@@ -41,6 +46,12 @@ bool IsBlock(const voxel::ItemDefinition* item) {
 constexpr float CHEST_HEIGHT = 1.2f;  // above a player's feet, where a shot finds the body
 
 std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
+
+bool SameWord(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 }  // namespace
 
@@ -120,7 +131,8 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         _current.reset();
         return false;
     case BotActionKind::Aim:
-        Aim(input, p, a.item);
+        if (a.nearest) AimNearest(input, p, a.item);
+        else Aim(input, p, a.item);
         _current.reset();
         return false;
     case BotActionKind::Walk:
@@ -208,14 +220,51 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
         runtime().log().Info("Bot cannot aim: no player {} in the game", name);
         return;
     }
+    Face(input, p, target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0), name);
+}
+
+void HeadlessBot::Face(voxel::InputController& input, NetworkPlayer& p, const glm::vec3& point, const std::string& what) {
     const Transform* eyeAt = p.VPFPP && p.VPFPP->cameraPivot ? p.VPFPP->cameraPivot : p.cam;
     const glm::vec3 eye = eyeAt ? eyeAt->position() : p.transform().position() + glm::vec3(0, 1.6f, 0);
-    const glm::vec3 to = target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0) - eye;
+    const glm::vec3 to = point - eye;
     if (glm::length(to) < 1e-3f) return;
     const glm::vec3 d = glm::normalize(to);
-    runtime().log().Info("Bot aims at {}, {:.1f} units away", name, glm::length(to));
+    runtime().log().Info("Bot aims at {}, {:.1f} units away", what, glm::length(to));
     // Yaw 0 faces +z and 90 faces +x; a positive pitch looks down.
     Look(input, p, glm::degrees(std::atan2(d.x, d.z)), -glm::degrees(std::asin(std::clamp(d.y, -1.0f, 1.0f))));
+}
+
+// The nearest living creature of that kind (or any, or the nearest dropped item) that this
+// client holds: what it sees.
+void HeadlessBot::AimNearest(voxel::InputController& input, NetworkPlayer& p, const std::string& kind) {
+    const glm::vec3 from = p.transform().position();
+    float best = std::numeric_limits<float>::max();
+    glm::vec3 point(0.0f);
+    std::string what;
+    auto consider = [&](const glm::vec3& at, std::string name) {
+        const float d = glm::distance(at, from);
+        if (d >= best) return;
+        best = d;
+        point = at;
+        what = std::move(name);
+    };
+    if (SameWord(kind, "item")) {
+        for (NetworkItem* item : runtime().scenes().FindObjectsOfType<NetworkItem>())
+            if (item->netId()) consider(item->transform().position(), item->WireName());
+    } else {
+        for (NetworkMob* mob : runtime().scenes().FindObjectsOfType<NetworkMob>()) {
+            if (!mob->isAlive() || !mob->netId() || (!SameWord(kind, "creature") && !SameWord(kind, mob->screenName))) continue;
+            // Its body's hit box, where a shot finds it.
+            auto* zone = mob->gameObject().GetComponentInChildren<NetworkDamageTaker>(true);
+            consider(zone ? zone->transform().position() : mob->transform().position(),
+                     mob->screenName + " (net id " + std::to_string(mob->netId()) + ")");
+        }
+    }
+    if (what.empty()) {
+        runtime().log().Info("Bot cannot aim: no {} in view", kind);
+        return;
+    }
+    Face(input, p, point, what);
 }
 
 // An item by name has no key of its own: it is chosen in the inventory, as the inventory panel does.
@@ -271,6 +320,12 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
         // The life bar's call comes before the target's health does, so only the name is sure.
         ILivingEntity* target = p.indicatorTargetOwner ? p.indicatorTarget : nullptr;
         log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
+        if (auto* creature = dynamic_cast<NetworkMob*>(target)) _struck = creature;
+    }
+    // The life bar comes with the hit; the creature's death follows in its health.
+    if (NetworkMob* creature = _struck.Get(); creature && !creature->isAlive()) {
+        log.Info("Bot killed {} (net id {})", creature->screenName, creature->netId());
+        _struck.Reset();
     }
     const double t = runtime().clock().realtimeSinceStartup();
     for (const auto& [item, quantity] : now) {

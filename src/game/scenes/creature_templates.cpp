@@ -350,6 +350,8 @@ void RegisterCreatureTemplates(Runtime& runtime) {
     using CreatureTemplates::HIT_BOX_LAYER;
     for (int other : {0, GameTemplates::ITEM_LAYER, BODY_LAYER}) physics.IgnoreLayerCollision(BODY_LAYER, other);
     physics.IgnoreLayerCollision(HIT_BOX_LAYER, GameTemplates::ITEM_LAYER);
+    physics.IgnoreLayerCollision(HIT_BOX_LAYER, GameTemplates::PICKUP_ZONE_LAYER);
+    physics.IgnoreLayerCollision(BODY_LAYER, GameTemplates::PICKUP_ZONE_LAYER);
     physics.IgnoreLayerCollision(HIT_BOX_LAYER, HIT_BOX_LAYER);
 
     std::uint32_t id = CreatureTemplates::ASSET_ID_BASE;

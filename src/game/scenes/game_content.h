@@ -42,6 +42,7 @@ inline constexpr std::uint32_t MUZZLE_FLASH_ASSET_ID = 0x51500205;
 inline constexpr std::uint32_t ITEM_ASSET_ID_BASE = 0x51510000;  // | 16 bits of the template name's hash
 // The dropped items' own layer; the bomb stays on the default layer so that it strikes characters.
 inline constexpr int ITEM_LAYER = NetworkItem::LAYER;
+inline constexpr int PICKUP_ZONE_LAYER = 13;  // dropped items' pickup zones, which meet players' bodies
 }  // namespace GameTemplates
 
 struct GameContentSettings {
