@@ -262,6 +262,15 @@ private:
     bool GenerateNow(Chunk& chunk);
     bool StepSave(double budget);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+    // The chunk physics and navigation asked for last (main thread only, like those callers).
+    Chunk* SolidsChunk(ChunkCoord c) const;
+    struct SolidsCache {
+        ChunkCoord coord;
+        Chunk* chunk = nullptr;
+        std::uint64_t revision = 0;
+        bool valid = false;
+    };
+    mutable SolidsCache _solidsCache;
 
     ContentCatalogue* _content = nullptr;
     WorldDefinition _world;

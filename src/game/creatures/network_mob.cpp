@@ -4,6 +4,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/runtime.h"
 #include "game/objects/network_item.h"
@@ -51,6 +52,9 @@ void NetworkMob::Start() {
     thisRigidBody = gameObject().GetComponentInChildren<Rigidbody>(true);
     if (thisRigidBody) thisRigidBody->isKinematic = true;
     thisAudioSource = gameObject().GetComponentInChildren<AudioSource>(true);
+    for (Collider* c : gameObject().GetComponents<Collider>())
+        if (!c->isTrigger) bodyCollider = c;
+    if (bodyCollider) bodyCollider->SetEnabled(!isAlive());
     agent = gameObject().GetComponentInChildren<NavAgent>(true);
     initialPosition = transform().position();
     RegisterAnimationEvents();
@@ -179,6 +183,7 @@ void NetworkMob::ReceiveDamage(ILivingEntity* attacker, int damage) {
 void NetworkMob::Die() {
     FireTrigger(AnimationKeyword::Get().Death);
     CancelInvoke();
+    if (bodyCollider) bodyCollider->SetEnabled(true);
     if (thisRigidBody) {
         thisRigidBody->isKinematic = false;  // the body falls
         thisRigidBody->WakeUp();

@@ -24,6 +24,7 @@
 
 namespace qs {
 class Animator;
+class Collider;
 class AudioSource;
 class NavAgent;
 class Rigidbody;
@@ -82,6 +83,9 @@ public:
     Animator* thisAnimator = nullptr;
     net::NetworkAnimator* thisNetworkAnimator = nullptr;
     Rigidbody* thisRigidBody = nullptr;
+    // The solid box a dead body falls and rests on; switched off while the creature lives, since
+    // only its hit boxes meet weapons and it walks by its agent, not by physics.
+    Collider* bodyCollider = nullptr;
     NavAgent* agent = nullptr;
     voxel::VoxelWorld* env = nullptr;
     AudioSource* thisAudioSource = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -377,6 +378,12 @@ void AddCreatureSpawners(GameObject& o, const nlohmann::json& world) {
     const ContentDoc w{world, "world.json", r.log()};
     auto* state = o.GetComponent<WorldState>();
     if (!state) return;
+    // The creatures' path searches share this budget: it keeps the navigation stage of a server
+    // frame to about a millisecond however many creatures ask at once.
+    const ContentDoc navigation = w.Sub("navigation");
+    NavigationSettings& nav = NavigationSystem::Of(r).settings;
+    nav.nodesPerFrame = std::max(1, Get(navigation, "cellsPerFrame", nav.nodesPerFrame));
+    nav.maxNodes = std::max(1, Get(navigation, "cellsPerSearch", nav.maxNodes));
     const ContentDoc limits = w.Sub("creatureLimits");
     state->creatureLimits.perSpawner = Get(limits, "perSpawner", state->creatureLimits.perSpawner);
     state->creatureLimits.total = Get(limits, "total", state->creatureLimits.total);

@@ -181,8 +181,9 @@ void WorldState::RebuildTopPlayers() {
     const std::size_t n = NetworkPlayers.size();
     if (n < 2) return;
     sb += "<color=green>Top Players</color>\n";
-    // Highest score first; equal scores end up in no defined order.
-    std::sort(NetworkPlayers.begin(), NetworkPlayers.end(),
+    // Highest score first. Equal scores keep the order they had: an unstable sort could shuffle
+    // them on every hit, and each shuffle would send every player the whole board again.
+    std::stable_sort(NetworkPlayers.begin(), NetworkPlayers.end(),
               [](const PlayerEntry& a, const PlayerEntry& b) { return b.player->GetScore() < a.player->GetScore(); });
     for (const auto& h : NetworkPlayers) {
         const IPlayer& p = *h.player;
