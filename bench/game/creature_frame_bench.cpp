@@ -122,7 +122,7 @@ void BM_ServerFrameWithCreatures(benchmark::State& state) {
         }
         // Bitten players are healed, so the creatures keep a fight going.
         for (game::NetworkPlayer* p : onServer)
-            if (p && p->health.get() < p->maxHealth) p->health = p->maxHealth;
+            if (p && p->health.get() < p->config().maxHealth) p->health = p->config().maxHealth;
     };
     // Until nearly every creature stands on walkable ground: the island grows around them first.
     auto readyShare = [&] {

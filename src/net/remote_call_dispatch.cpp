@@ -58,8 +58,11 @@ void DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* o, Networ
     runtime.Guard(*c, call->name.c_str(), [&] { outcome = call->invoke(*c, r, context); });
     if (r.failed())
         log.Warning("Malformed arguments of {} from connection {} dropped: {}", call->name, from.id(), r.error());
-    else if (!outcome.ran && !outcome.refusal.empty())
+    else if (!outcome.ran && !outcome.refusal.empty()) {
         log.Warning("{} {} dropped: {}", KindWord(call->kind), call->name, outcome.refusal);
+        if (call->kind == CallKind::Command)
+            runtime.Guard(*c, call->name.c_str(), [&] { c->OnCommandRefused(context, call->name, outcome.refusal); });
+    }
 }
 
 }  // namespace qs::net

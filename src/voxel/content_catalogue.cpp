@@ -402,10 +402,6 @@ const VoxelDefinition* ContentCatalogue::Voxel(std::string_view name) const {
 const VoxelDefinition* ContentCatalogue::Voxel(VoxelTypeId id) const {
     return id >= 1 && id <= _voxels.size() ? &_voxels[id - 1] : nullptr;
 }
-VoxelDefinition* ContentCatalogue::MutableVoxel(std::string_view name) {
-    auto it = _voxelByName.find(std::string(name));
-    return it == _voxelByName.end() ? nullptr : it->second;
-}
 const ItemDefinition* ContentCatalogue::Item(ItemCategory category, std::string_view name) const {
     if (category == ItemCategory::Voxel) {
         // A block item is found by its voxel type's name as well as by its own.

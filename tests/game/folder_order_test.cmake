@@ -9,7 +9,7 @@
 #             make creatures from templates by name), and the contracts of what lives in it
 #             (ILivingEntity, ICreature, IPlayer)
 #   objects   what lies and flies in the world: dropped items, arrows, bombs, chests and loot
-#             tables, and the world state's factories of dropped items
+#             tables, and the service that makes dropped items
 #   player    the networked player, which meets the world only through those contracts
 #   creatures the creature base and the eight kinds: they live in the world (world), drop loot
 #             and shoot arrows (objects), and the armed ones carry the players' weapon

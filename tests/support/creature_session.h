@@ -45,7 +45,7 @@ protected:
         }, CREATURE_WORLD_FRAMES));
         StopSpawners();
         for (TestRuntime* t : all)
-            if (auto* body = SpineSession::LocalPlayer(*t)->VPFPP) body->SetEnabled(false);
+            if (auto* body = SpineSession::LocalPlayer(*t)->body().firstPerson()) body->SetEnabled(false);
         BuildFloor();
     }
 

@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/runtime.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "game/startup/yielders.h"
 #include "game/world/network_damage_taker.h"
@@ -195,15 +196,15 @@ void NetworkMob::Die() {
 
 void NetworkMob::DropLoot() {
     Runtime& r = runtime();
-    WorldState* world = WorldState::Instance(r);
-    if (loot.empty() || !world) return;
+    if (loot.empty()) return;
+    const ItemDrops& drops = ItemDrops::Of(r);
     for (const Loot& row : loot) {
         const int amount = DrawLootRow(row, r.random());
         if (amount <= 0) continue;
         const float degrees = r.random().Value() * 360.0f;
         const glm::vec3 offset = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, LOOT_DISTANCE);
         const glm::vec3 at = transform().position() + offset + glm::vec3(0, LOOT_RAISE, 0);
-        GameObject* dropped = world->DropItem(row.item, at, transform().rotation());
+        GameObject* dropped = drops.DropItem(row.item, at, transform().rotation());
         if (!dropped) {
             // One row the world cannot drop does not take the rows after it along.
             r.log().Warning("{} loot {} cannot be dropped: the item has no world template", screenName, row.item->name);

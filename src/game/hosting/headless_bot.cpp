@@ -7,6 +7,7 @@
 #include "game/creatures/network_mob.h"
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
+#include "game/player/player_hud.h"
 #include "game/world/network_damage_taker.h"
 #include "net/network_client.h"
 #include "net/replicated_object.h"
@@ -53,6 +54,9 @@ bool SameWord(const std::string& a, const std::string& b) {
            });
 }
 
+// When the local player's life bar of its target was last (re)started.
+float LifebarTime(const NetworkPlayer& p) { return p.hud() ? p.hud()->lifebarShownAt() : 0; }
+
 }  // namespace
 
 void HeadlessBot::SetScript(BotScript script) {
@@ -69,8 +73,9 @@ NetworkPlayer* HeadlessBot::Player() const {
 
 // The script runs while the local player stands in a grown world, able to move.
 bool HeadlessBot::Ready(NetworkPlayer* p) const {
-    if (!p || !p->isAlive() || !p->VPPlayer || !p->env || !p->env->isInitialized()) return false;
-    return !p->thisCharacterController || p->thisCharacterController->isActiveAndEnabled();
+    if (!p || !p->isAlive() || !p->inventory() || !p->world() || !p->world()->isInitialized()) return false;
+    const CharacterController* body = p->body().controller();
+    return !body || body->isActiveAndEnabled();
 }
 
 void HeadlessBot::Update() {
@@ -94,7 +99,7 @@ void HeadlessBot::Drive(voxel::InputController& input, float now) {
     }
     // A playing person keeps the pointer captured for mouse look; a bot has no window to click
     // into when something gives the pointer back.
-    if (p->VPFPP && !p->VPFPP->cursorLocked()) p->VPFPP->SetCursorLocked(true);
+    if (voxel::FirstPersonController* fpc = p->body().firstPerson(); fpc && !fpc->cursorLocked()) fpc->SetCursorLocked(true);
     if (_releaseFrame) {
         _releaseFrame = false;
         return;
@@ -145,7 +150,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         _current.reset();
         return true;
     case BotActionKind::Wait:
-        if (elapsed < a.seconds) return false;
+        if (a.until == BotWaitUntil::Time ? elapsed < a.seconds : !PlayerIsAt(p, a)) return false;
         _current.reset();
         return true;
     case BotActionKind::Select:
@@ -159,7 +164,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         return true;
     case BotActionKind::Place: {
         // A block in hand first; the press follows in the next frame, with the hand changed.
-        if (!IsBlock(p.VPPlayer->GetSelectedItem().item)) {
+        if (!IsBlock(p.inventory()->GetSelectedItem().item)) {
             const voxel::ItemDefinition* block = FirstBlock(p);
             _current.reset();
             if (!block) {
@@ -167,7 +172,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
                 return true;
             }
             log.Info("Bot takes {} in hand to place it", block->name);
-            p.VPPlayer->SetSelectedItemIndex(p.VPPlayer->IndexOf(block));
+            p.inventory()->SetSelectedItemIndex(p.inventory()->IndexOf(block));
             _queue.push_front(a);
             return false;
         }
@@ -195,6 +200,16 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
     return true;
 }
 
+bool HeadlessBot::PlayerIsAt(NetworkPlayer& p, const BotAction& a) const {
+    for (NetworkPlayer* other : runtime().scenes().FindObjectsOfType<NetworkPlayer>())
+        if (other != &p && other->GetScreenName() == a.item) {
+            const float d = glm::length(other->transform().position() - p.transform().position());
+            return a.until == BotWaitUntil::Within ? d <= a.metres : d > a.metres;
+        }
+    // Not in the game: nowhere near.
+    return a.until == BotWaitUntil::Beyond;
+}
+
 void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, float now) {
     input.SetButton(button, InputButtonPressState::Down, now);
     _held.push_back(button);
@@ -202,7 +217,7 @@ void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, 
 }
 
 void HeadlessBot::Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch) {
-    voxel::FirstPersonController* fpc = p.VPFPP;
+    voxel::FirstPersonController* fpc = p.body().firstPerson();
     if (!fpc || fpc->mouseSensitivity == 0) {
         runtime().log().Warning("Bot cannot look: the player has no first-person controller");
         return;
@@ -224,8 +239,9 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
 }
 
 void HeadlessBot::Face(voxel::InputController& input, NetworkPlayer& p, const glm::vec3& point, const std::string& what) {
-    const Transform* eyeAt = p.VPFPP && p.VPFPP->cameraPivot ? p.VPFPP->cameraPivot : p.cam;
-    const glm::vec3 eye = eyeAt ? eyeAt->position() : p.transform().position() + glm::vec3(0, 1.6f, 0);
+    const voxel::FirstPersonController* fpc = p.body().firstPerson();
+    const Transform* eyeAt = fpc && fpc->cameraPivot ? fpc->cameraPivot : p.body().camera();
+    const glm::vec3 eye = eyeAt ? eyeAt->position() : p.EyePosition();
     const glm::vec3 to = point - eye;
     if (glm::length(to) < 1e-3f) return;
     const glm::vec3 d = glm::normalize(to);
@@ -269,7 +285,7 @@ void HeadlessBot::AimNearest(voxel::InputController& input, NetworkPlayer& p, co
 
 // An item by name has no key of its own: it is chosen in the inventory, as the inventory panel does.
 void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
-    voxel::PlayerInventory& inv = *p.VPPlayer;
+    voxel::PlayerInventory& inv = *p.inventory();
     const voxel::ItemDefinition* item = nullptr;
     for (const voxel::InventoryEntry& e : inv.items())
         if (e.item && (e.item->name == a.item || (e.item->voxelType && e.item->voxelType->name == a.item))) item = e.item;
@@ -282,7 +298,7 @@ void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
 }
 
 const voxel::ItemDefinition* HeadlessBot::FirstBlock(NetworkPlayer& p) const {
-    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+    for (const voxel::InventoryEntry& e : p.inventory()->items())
         if (IsBlock(e.item) && e.quantity >= 1) return e.item;
     return nullptr;
 }
@@ -299,26 +315,26 @@ void HeadlessBot::LateUpdate() {
 void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
     Log& log = runtime().log();
     std::map<const voxel::ItemDefinition*, float> now;
-    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+    for (const voxel::InventoryEntry& e : p.inventory()->items())
         if (e.item) now[e.item] += e.quantity;
     if (!_watching) {
         _watching = true;
         _score = p.score.get();
-        _lifebarTime = p.indicatorShowLifebarTime;
+        _lifebarTime = LifebarTime(p);
         _inventory = std::move(now);
         return;
     }
     if (const int score = p.score.get(); score != _score) {
         const int gained = score - _score;
-        if (gained >= p.scoreByKill) log.Info("Bot killed a target: score {} -> {}", _score, score);
+        if (gained >= p.GetScoreByKill()) log.Info("Bot killed a target: score {} -> {}", _score, score);
         else if (gained > 0) log.Info("Bot hit a target: score {} -> {}", _score, score);
         else log.Info("Bot score {} -> {}", _score, score);
         _score = score;
     }
-    if (p.indicatorShowLifebarTime != _lifebarTime) {
-        _lifebarTime = p.indicatorShowLifebarTime;
+    if (LifebarTime(p) != _lifebarTime) {
+        _lifebarTime = LifebarTime(p);
         // The life bar's call comes before the target's health does, so only the name is sure.
-        ILivingEntity* target = p.indicatorTargetOwner ? p.indicatorTarget : nullptr;
+        ILivingEntity* target = p.hud() ? p.hud()->target() : nullptr;
         log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
         if (auto* creature = dynamic_cast<NetworkMob*>(target)) _struck = creature;
     }

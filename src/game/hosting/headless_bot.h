@@ -50,6 +50,8 @@ private:
     void AimNearest(voxel::InputController& input, NetworkPlayer& p, const std::string& kind);
     void Face(voxel::InputController& input, NetworkPlayer& p, const glm::vec3& point, const std::string& what);
     void Select(NetworkPlayer& p, const BotAction& a);
+    // A wait until's condition: the named player within (or beyond) its distance of `p`.
+    bool PlayerIsAt(NetworkPlayer& p, const BotAction& a) const;
     const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
     void ReportOutcomes(NetworkPlayer& p);
 

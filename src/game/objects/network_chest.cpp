@@ -4,11 +4,11 @@
 #include "engine/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/runtime.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "game/startup/yielders.h"
 #include "game/world/animation_keyword.h"
 #include "game/world/living_entity.h"
-#include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_client.h"
 #include "net/network_server.h"
@@ -59,14 +59,12 @@ Routine NetworkChest::OpenChest() {
 
 void NetworkChest::ThrowItem(const voxel::ItemDefinition& item, int amount) {
     Runtime& r = runtime();
-    WorldState* world = WorldState::Instance(r);
-    if (!world) return;
     const float degrees = static_cast<float>(r.random().Range(0, 360));
     const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
     const glm::vec3 at = transform().position() + turn * glm::vec3(0, 0, THROW_DISTANCE) + glm::vec3(0, THROW_HEIGHT, 0);
     // The world's factory makes a block (which has no world template of its own) as well as any
     // other item, so a table may hold either.
-    GameObject* thrown = world->DropItem(&item, at, transform().rotation());
+    GameObject* thrown = ItemDrops::Of(r).DropItem(&item, at, transform().rotation());
     if (!thrown) {
         r.log().Warning("Chest loot {} cannot be dropped: the item has no world template", item.name);
         return;

@@ -14,7 +14,6 @@
 #include "net/network_server.h"
 #include "net/server_guard.h"
 #include "voxel/raw_chunk_codec.h"
-#include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
 
@@ -84,10 +83,6 @@ void WorldState::Awake() {
 }
 
 void WorldState::OnDestroy() {
-    if (_subscribedInitialized)
-        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime()))
-            env->initialized.Unsubscribe(_initializedSub);
-    _subscribedInitialized = false;
     if (_subscribedChunkChanged)
         if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime())) env->chunkChanged.Unsubscribe(_chunkChangedSub);
     _subscribedChunkChanged = false;
@@ -261,17 +256,8 @@ void WorldState::OnStartServer() {
 }
 
 void WorldState::OnStartClient() {
-    voxel::VoxelWorld* env = Env();
+    // The late-join request waits for the grown world and the local player (world_state_chunks.cpp).
     SetIslandSize();
-    if (!env || _subscribedInitialized) return;
-    _subscribedInitialized = true;
-    _initializedSub = env->initialized.Subscribe([this] {
-        if (isServer()) return;
-        voxel::VoxelPlayer* player = voxel::VoxelPlayer::Current(runtime());
-        net::ReplicatedObject* requester =
-            player ? player->gameObject().GetComponentInParent<net::ReplicatedObject>() : nullptr;
-        SendCommand(&WorldState::CmdRequestChangedChunks, requester);
-    });
 }
 
 // --- island
@@ -297,6 +283,13 @@ void WorldState::PlacePlayerOnStartPosition(Transform& player) {
     // Standing on the island's axis there is no direction to face.
     if (p.x == 0 && p.z == 0) return;
     player.LookAt({0, p.y, 0}, {0, 1, 0});
+}
+
+glm::vec3 WorldState::OnGround(const glm::vec3& spot) {
+    voxel::VoxelWorld* world = Env();
+    if (!world || !world->isInitialized()) return spot;
+    const glm::dvec3 at = glm::dvec3(spot) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+    return {spot.x, static_cast<float>(world->GetTerrainHeight(at, true)) + GROUND_CLEARANCE, spot.z};
 }
 
 glm::vec3 WorldState::FreeStartPosition(const glm::vec3& start) const {

@@ -23,8 +23,6 @@ class GameObject;
 class Runtime;
 }  // namespace qs
 namespace qs::voxel {
-struct ItemDefinition;
-struct VoxelDefinition;
 class VoxelWorld;
 }  // namespace qs::voxel
 
@@ -50,7 +48,6 @@ public:
     std::string sb;                                  // builder of the board text
     std::string previousTopPlayers;                  // the board text last sent
     bool dropInventoryOnDeath = false;               // configured on the scene object
-    std::string VoxelPrefab;                         // template of a dropped voxel
 
     struct MobEntry {
         Handle<Component> owner;
@@ -97,25 +94,30 @@ public:
     // A new player's start (server): `start` itself when nobody stands near it, else the first
     // free spot on rings around it, so that joiners never stand inside or on top of each other.
     glm::vec3 FreeStartPosition(const glm::vec3& start) const;
+    // The same spot on the ground of its column (on the water where the sea covers it), so a
+    // new player neither falls from the template's height nor starts inside a mountain; the
+    // spot itself while the world has no terrain yet.
+    glm::vec3 OnGround(const glm::vec3& spot);
+    static constexpr float GROUND_CLEARANCE = 0.05f;  // metres between the feet and the ground at the start
     static constexpr float START_SPACING = 1.5f;    // units between neighbouring start spots
     static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
     static bool IslandShapeFor(float islandSize, float& radius, float& slope);
 
-    // Dropped items (server): made, not spawned; the caller sets quantity or velocity and spawns.
-    // Nothing when there is no item, or a non-block item has no world template.
-    GameObject* DropItem(const voxel::ItemDefinition* item, const glm::vec3& position, const glm::quat& rotation);
-    GameObject* DropVoxel(const voxel::VoxelDefinition* voxelDefinition, const glm::vec3& position);
-
     // Board (server).
     void RebuildTopPlayers();
 
-    // Chunk synchronisation (world_state_chunks.cpp). Live: every chunk of the server changed in
-    // a frame goes to all clients after that frame. Late join: the modified chunks go to the client that asks, in list order,
-    // at most `changedChunksPerFrame` a frame so that one join never stalls the server.
+    // Chunk synchronisation (world_state_chunks.cpp), the one way terrain reaches clients: every
+    // edit is the server's, and each chunk travels as its difference from the generated terrain
+    // (FORMAT.md). Live: every chunk of the server changed in a frame goes to all clients after
+    // that frame. Late join: a client asks once it has grown its world and has its player; the
+    // modified chunks go to it column by column, at most `changedChunksPerFrame` (and
+    // `changedChunksBudget`) a frame so that one join never stalls the server. Asked again, the
+    // server sends what changed since it last answered that client.
     void OnChunkChangedMethod(voxel::Chunk& chunk);
     std::vector<voxel::Chunk*> changedChunks;  // scratch list of the modified chunks
     int changedChunksPerFrame = 128;           // late-join answers sent per server frame
+    double changedChunksBudget = 0.002;        // seconds of a server frame spent writing them
     void Update() override;
     void LateUpdate() override;
 
@@ -137,22 +139,26 @@ private:
     void AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker);
     void PruneRegistries();
     voxel::VoxelWorld* Env();
-    std::uint64_t _initializedSub = 0;
-    bool _subscribedInitialized = false;
 
     // Chunk synchronisation.
     struct ChunkAnswer {
         std::uint32_t connection;             // the requester's connection id
-        std::vector<voxel::ChunkCoord> left;  // still to send, in list order
+        std::vector<voxel::ChunkCoord> left;  // still to send, in order
         std::size_t next = 0;
+    };
+    struct Answered {
+        std::uint32_t connection;
+        std::uint64_t upTo;  // the world's change count when it was last answered
     };
     bool SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* target);
     void ContinueChunkAnswers();
+    void RequestChangedChunksWhenReady();
     void ApplyChunk(const char* call, glm::vec3 chunkPosition, const std::vector<std::uint8_t>& block, std::int32_t length);
     std::vector<ChunkAnswer> _chunkAnswers;
     std::vector<voxel::ChunkCoord> _pendingChunks;  // changed this frame, in order of change
     std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> _pendingChunkSet;
-    std::vector<std::uint32_t> _answeredConnections;  // one late-join answer per connection
+    std::vector<Answered> _answeredConnections;
+    bool _askedForChangedChunks = false;  // client: its late-join request is out
     std::uint64_t _chunkChangedSub = 0;
     bool _subscribedChunkChanged = false;
 };

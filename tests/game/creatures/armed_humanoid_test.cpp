@@ -105,7 +105,7 @@ TEST_F(ArmedHumanoid, ACannibalsBlowMissesAPlayerWhoSteppedAwayAndASkeletonsLand
     };
     for (const Case& c : {Case{"Cannibal", false}, Case{"Skeleton", true}}) {
         SCOPED_TRACE(c.kind);
-        Host().health = Host().maxHealth;
+        Host().health = Host().config().maxHealth;
         PlacePlayer(Host(), {0, 0, -FLOOR_HALF + 1.5f});
         NetworkArmedHumanoid& h = Ready(c.kind);
         PlacePlayer(Host(), {0, 0, -6.5f});

@@ -32,7 +32,7 @@ TEST_F(CrabAndPiranha, ACrabIgnoresAPlayerBeyondFourUnitsPinchesOneNearerAndGoes
     EXPECT_EQ(crab.mobState, MobState::Idle) << "4.1 units: ignored";
     PlacePlayer(Host(), {0, 0, 2.5f});
     ASSERT_TRUE(WaitFor([&] { return crab.mobState == MobState::EngagingPlayerMelee; }, 1.2));
-    ASSERT_TRUE(WaitFor([&] { return Host().health.get() == Host().maxHealth - crab.damage; }, 4)) << "a pinch";
+    ASSERT_TRUE(WaitFor([&] { return Host().health.get() == Host().config().maxHealth - crab.damage; }, 4)) << "a pinch";
     Host().health = 0;
     ASSERT_TRUE(WaitFor([&] { return crab.mobState == MobState::ReturnToStartPosition || crab.mobState == MobState::Idle; }, 2.2));
 }

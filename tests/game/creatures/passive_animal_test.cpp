@@ -57,7 +57,7 @@ TEST_F(PassiveAnimal, AHitPigFleesAndComesHomeOnceItsAttackerIsFarOrDead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Host().health = Host().maxHealth;
+        Host().health = Host().config().maxHealth;
         PlacePlayer(Host(), {0, 0, -FLOOR_HALF + 1.5f});
         auto& pig = ReadyPig(c.withBiome);
         Hit(pig, 5);

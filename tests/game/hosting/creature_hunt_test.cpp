@@ -31,7 +31,7 @@ TEST_F(CreatureHunt, ABotKillsTheNearestPigAndPicksUpWhatItDropped) {
         const voxel::VoxelDefinition* floor = own.GetVoxelDefinition(under);
         return chunk && chunk->generated && floor && floor->name == "Stone";
     }, 20)) << "the bot's world has the floor";
-    me.VPFPP->SetEnabled(true);
+    me.body().firstPerson()->SetEnabled(true);
     game::NetworkMob& pig = Spawn("Pig", {0, 0, 2});
     pig.loot = {{ServerWorld().content().Item("Potion"), 1, 1, 1}};
     WaitReady(pig);

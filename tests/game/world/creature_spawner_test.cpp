@@ -158,7 +158,7 @@ TEST_F(CreatureSpawners, DamagingASacredBlockCallsUpOneToFourCreatures) {
         voxel::Chunk* chunk = nullptr;
         int index = -1;
         ServerWorld().GetVoxel(at, &chunk, &index);
-        ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, at, at, {0, 1, 0}), 1, false, false);
+        ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, at, at, {0, 1, 0}), 1, {.particles = false, .sound = false});
         called.insert(Markers() - before);
     }
     for (int n : called) {
@@ -171,7 +171,7 @@ TEST_F(CreatureSpawners, DamagingASacredBlockCallsUpOneToFourCreatures) {
     voxel::Chunk* chunk = nullptr;
     int index = -1;
     ServerWorld().GetVoxel(at, &chunk, &index);
-    ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, at, at, {0, 1, 0}), 1, false, false);
+    ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, at, at, {0, 1, 0}), 1, {.particles = false, .sound = false});
     EXPECT_EQ(Markers(), before) << "any other block calls nobody";
 }
 
