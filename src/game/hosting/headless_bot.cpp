@@ -336,11 +336,13 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
         // The life bar's call comes before the target's health does, so only the name is sure.
         ILivingEntity* target = p.hud() ? p.hud()->target() : nullptr;
         log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
-        if (auto* creature = dynamic_cast<NetworkMob*>(target)) _struck = creature;
+        // A dead body's life bar may come up again (two hit boxes, a second shot): one kill each.
+        if (auto* creature = dynamic_cast<NetworkMob*>(target); creature && creature->netId() != _lastKill) _struck = creature;
     }
     // The life bar comes with the hit; the creature's death follows in its health.
     if (NetworkMob* creature = _struck.Get(); creature && !creature->isAlive()) {
         log.Info("Bot killed {} (net id {})", creature->screenName, creature->netId());
+        _lastKill = creature->netId();
         _struck.Reset();
     }
     const double t = runtime().clock().realtimeSinceStartup();

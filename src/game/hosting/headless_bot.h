@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -70,6 +71,7 @@ private:
     double _lastPlaceAt = -1e9;
     std::map<const voxel::ItemDefinition*, float> _inventory;
     Handle<NetworkMob> _struck;  // the creature last hit, until it dies or another is hit
+    std::uint32_t _lastKill = 0;  // net id of the creature last reported killed
 };
 
 // The bot's input controller: the same state the keyboard writes, filled from the script.
