@@ -18,8 +18,8 @@ namespace qs::game {
 
 // How many living creatures the spawners may keep; a normal game stays well below.
 struct CreatureLimits {
-    int perSpawner = 150;  // creatures of one spawner alive at once
-    int total = 400;       // creatures of all spawners alive at once
+    int perSpawner = 250;  // creatures of one spawner alive at once
+    int total = 600;       // creatures of all spawners alive at once
 };
 
 class CreatureCensus {
