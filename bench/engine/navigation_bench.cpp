@@ -51,7 +51,8 @@ void BM_PathSearch50Units(benchmark::State& state) {
 BENCHMARK(BM_PathSearch50Units);
 
 // `range(0)` agents at 60 frames a second, each asking once a second (at its own moment) for a
-// new destination 10 to 50 units away, as creatures chasing and roaming do. Counters: finished
+// new destination 10 to 50 units away, as creatures chasing and roaming do, under a budget of
+// `range(1)` expanded cells a frame (the engine's default, and the game's). Counters: finished
 // searches per second of game time, the median and longest frame the navigation stage took
 // (searches under the shared budget), and the share of asks left waiting at the end.
 void BM_AgentsUnderTheSharedBudget(benchmark::State& state) {
@@ -60,6 +61,7 @@ void BM_AgentsUnderTheSharedBudget(benchmark::State& state) {
     BenchTerrain terrain;
     qs::PhysicsWorld::Of(rt).SetVoxels(&terrain);
     auto& nav = qs::NavigationSystem::Of(rt);
+    nav.settings.nodesPerFrame = static_cast<int>(state.range(1));
     qs::Random random(11);
     std::vector<qs::NavAgent*> agents;
     for (int i = 0; i < count; ++i) {
@@ -95,6 +97,9 @@ void BM_AgentsUnderTheSharedBudget(benchmark::State& state) {
     state.counters["cells_per_frame_budget"] = nav.settings.nodesPerFrame;
     state.counters["waiting_at_end"] = static_cast<double>(nav.pendingSearches());
 }
-BENCHMARK(BM_AgentsUnderTheSharedBudget)->Arg(100)->Arg(300)->Arg(1000)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgentsUnderTheSharedBudget)
+    ->ArgsProduct({{100, 300, 1000}, {8000, 3000}})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
