@@ -152,6 +152,13 @@ TEST(BotScript, AFileIsReadWholeAndAMissingOneIsNamed) {
     EXPECT_EQ(error, dir.str() + "/none.bot: cannot be read");
 }
 
+TEST(BotScript, TheExampleScriptsTheReadmeNamesAreReadWhole) {
+    for (const char* name : {"fighter.bot", "hunter.bot"}) {
+        std::string error;
+        EXPECT_TRUE(BotScript::Load(std::string(QS_SOURCE_DIR) + "/tools/bots/" + name, error)) << error;
+    }
+}
+
 TEST(BotScript, ARandomLineGivesTheSameActionsForTheSameSeedAndFillsItsTime) {
     const auto a = BotScript::Expand(42, 20), b = BotScript::Expand(42, 20), c = BotScript::Expand(43, 20);
     EXPECT_EQ(a, b);
