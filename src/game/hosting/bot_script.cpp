@@ -102,7 +102,7 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
     case BotActionKind::Aim:
         if (args == 0) return "aim takes the NAME of a player, or nearest and a KIND of creature";
         if (w[1] == "nearest") {
-            if (args != 2) return "aim nearest takes one KIND: a creature's kind, creature or item";
+            if (args != 2) return "aim nearest takes one KIND: a creature's kind, creature, item or an item's name";
             out.nearest = true;
             out.item = w[2];
             return {};

@@ -4,7 +4,8 @@
 //   look YAW PITCH         face YAW degrees about the vertical and PITCH degrees (-89..89, up negative)
 //   aim PLAYER             face the chest of the player of that name
 //   aim nearest KIND       face the nearest living creature of that kind ("Pig"), any creature
-//                          ("creature"), or the nearest dropped item ("item")
+//                          ("creature"), or the nearest dropped item within reach of the
+//                          bot's height, any ("item") or of that name ("Potion")
 //   walk DIRECTION SECONDS forward, back, left or right for SECONDS
 //   jump | attack | destroy | place | throw   one press of that button (place: a block in hand)
 //   select SLOT|ITEM       quick slot 1..9, or the inventory item of that name

@@ -45,6 +45,7 @@ bool IsBlock(const voxel::ItemDefinition* item) {
 }
 
 constexpr float CHEST_HEIGHT = 1.2f;  // above a player's feet, where a shot finds the body
+constexpr float REACHABLE_HEIGHT = 2.5f;  // units above or below the bot an item it walks to may lie
 
 std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
 
@@ -250,8 +251,8 @@ void HeadlessBot::Face(voxel::InputController& input, NetworkPlayer& p, const gl
     Look(input, p, glm::degrees(std::atan2(d.x, d.z)), -glm::degrees(std::asin(std::clamp(d.y, -1.0f, 1.0f))));
 }
 
-// The nearest living creature of that kind (or any, or the nearest dropped item) that this
-// client holds: what it sees.
+// The nearest living creature of that kind (or any), else the nearest dropped item (any, or of
+// that name) that this client holds: what it sees.
 void HeadlessBot::AimNearest(voxel::InputController& input, NetworkPlayer& p, const std::string& kind) {
     const glm::vec3 from = p.transform().position();
     float best = std::numeric_limits<float>::max();
@@ -264,18 +265,22 @@ void HeadlessBot::AimNearest(voxel::InputController& input, NetworkPlayer& p, co
         point = at;
         what = std::move(name);
     };
-    if (SameWord(kind, "item")) {
-        for (NetworkItem* item : runtime().scenes().FindObjectsOfType<NetworkItem>())
-            if (item->netId()) consider(item->transform().position(), item->WireName());
-    } else {
-        for (NetworkMob* mob : runtime().scenes().FindObjectsOfType<NetworkMob>()) {
-            if (!mob->isAlive() || !mob->netId() || (!SameWord(kind, "creature") && !SameWord(kind, mob->screenName))) continue;
-            // Its body's hit box, where a shot finds it.
-            auto* zone = mob->gameObject().GetComponentInChildren<NetworkDamageTaker>(true);
-            consider(zone ? zone->transform().position() : mob->transform().position(),
-                     mob->screenName + " (net id " + std::to_string(mob->netId()) + ")");
-        }
+    // Creatures of that kind (or any), at any height: a bird is shot in the air.
+    for (NetworkMob* mob : runtime().scenes().FindObjectsOfType<NetworkMob>()) {
+        if (!mob->isAlive() || !mob->netId() || (!SameWord(kind, "creature") && !SameWord(kind, mob->screenName))) continue;
+        // Its body's hit box, where a shot finds it.
+        auto* zone = mob->gameObject().GetComponentInChildren<NetworkDamageTaker>(true);
+        consider(zone ? zone->transform().position() : mob->transform().position(),
+                 mob->screenName + " (net id " + std::to_string(mob->netId()) + ")");
     }
+    // Dropped items (any, or of that name) that lie about as high as the bot stands: one up in a
+    // tree is not walked to.
+    if (what.empty())
+        for (NetworkItem* item : runtime().scenes().FindObjectsOfType<NetworkItem>()) {
+            const glm::vec3 at = item->transform().position();
+            if (!item->netId() || std::abs(at.y - from.y) > REACHABLE_HEIGHT) continue;
+            if (SameWord(kind, "item") || SameWord(kind, item->WireName())) consider(at, item->WireName());
+        }
     if (what.empty()) {
         runtime().log().Info("Bot cannot aim: no {} in view", kind);
         return;
