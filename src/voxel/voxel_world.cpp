@@ -287,8 +287,10 @@ void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
     target.generated = true;
     target.pendingGeneration = false;
     target.modified = false;
-    if (detailGeneration)
+    if (detailGeneration) {
         for (IDetailGenerator* d : _details) d->AddDetail(target);
+        target.detailed = true;
+    }
     RedrawChunk(target);
     ChunkCoord c = target.coord();
     RefreshNavigable(c);
@@ -494,6 +496,23 @@ void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
 }
 
 void VoxelWorld::RemoveDetailGenerator(IDetailGenerator& generator) { std::erase(_details, &generator); }
+
+void VoxelWorld::StartDetailGeneration() {
+    detailGeneration = true;
+    std::vector<Chunk*> grown;
+    _store.ForEach([&](Chunk& chunk) {
+        if (chunk.generated && !chunk.detailed) grown.push_back(&chunk);
+    });
+    // In the store's stable order, as the chunk list is everywhere else.
+    std::sort(grown.begin(), grown.end(), [](const Chunk* a, const Chunk* b) {
+        const ChunkCoord x = a->coord(), y = b->coord();
+        return std::tie(x.y, x.z, x.x) < std::tie(y.y, y.z, y.x);
+    });
+    for (Chunk* chunk : grown) {
+        for (IDetailGenerator* d : _details) d->AddDetail(*chunk);
+        chunk->detailed = true;
+    }
+}
 
 VoxelPlayer* VoxelWorld::currentPlayer() const { return VoxelPlayer::Current(runtime()); }
 

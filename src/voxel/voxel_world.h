@@ -235,6 +235,9 @@ public:
     void AddDetailGenerator(IDetailGenerator& generator);
     void RemoveDetailGenerator(IDetailGenerator& generator);
     bool detailGeneration = false;
+    // Switches detail generation on and gives the generators every chunk grown before, which
+    // they have not seen yet: what grew in the frames before the switch is not left bare.
+    void StartDetailGeneration();
 
     // --- players, objects, input, HUD
     VoxelPlayer* currentPlayer() const;

@@ -243,7 +243,7 @@ void WorldState::OnStartServer() {
     }
     if (env) {
         chunkData = &env->rawBuffer();
-        env->detailGeneration = true;
+        env->StartDetailGeneration();
         if (!_subscribedChunkChanged) {
             _subscribedChunkChanged = true;
             _chunkChangedSub = env->chunkChanged.Subscribe([this](voxel::Chunk& chunk) { OnChunkChangedMethod(chunk); });
