@@ -3,11 +3,12 @@
 // too close to nor too far from the nearest player. Damaging one of its sacred block types calls
 // up one to four creatures at once. Its rate comes from the amount the lobby's world options
 // stored under `Name`. A scene component on every peer; only the server, which knows the
-// players, ever spawns.
+// players, ever spawns. It has nothing to send, so it is a plain component: a server whose
+// content names other spawners than a client's still shares its world object with it.
 #pragma once
 
+#include "engine/component.h"
 #include "game/world/creature_census.h"
-#include "net/networked_component.h"
 
 #include <glm/vec3.hpp>
 
@@ -29,7 +30,7 @@ struct SpawnArea {
     glm::vec3 size{30, 0, 30};  // only x and z are used
 };
 
-class ServerRepeatingSpawner : public net::NetworkedComponent {
+class ServerRepeatingSpawner : public Component {
 public:
     static constexpr float MIN_PLAYER_DISTANCE = 10;  // units: a spot this close to a player is dropped
     static constexpr float MAX_PLAYER_DISTANCE = 50;  // units: and one this far
