@@ -20,6 +20,10 @@ class Runtime;
 class Scene;
 }  // namespace qs
 
+namespace qs::net {
+class ReplicatedObject;
+}
+
 namespace qs::game {
 
 namespace GameTemplates {
@@ -50,6 +54,7 @@ struct GameContentSettings {
     int visibleChunkDistance = -1;  // chunks; -1: the content's value
     int initialChunkDistance = -1;  // chunks ready before the world counts as initialised; -1: default
     std::int32_t seed = 0;          // the seed a new game's island grows from; 0: drawn at random
+    double dayLength = -1;          // seconds of a whole day and night; 0 stops the clock; -1: the content's
     ItemSweeperSettings items;      // how long dropped items and arrows lie, and which merge
 };
 
@@ -66,6 +71,14 @@ std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& n
 // A JSON object from assets/game/<file>; an empty object (and an error line) when it is missing
 // or not an object.
 nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file);
+// Metres from a player within which its client gets the items, arrows and effects lying and
+// flying there: world.json's "objectViewDistance", by default a chunk beyond the terrain a
+// client keeps ("visibleChunkDistance"), so nothing pops up on ground already drawn.
+float ObjectViewDistance(Runtime& runtime);
+inline constexpr float OBJECT_VIEW_HYSTERESIS = 8;  // metres further before such an object leaves the view
+// Makes a template's networked object one of those: only the clients whose players are within
+// ObjectViewDistance get it (items, arrows and effects; creatures and chests alike).
+void SeenNearby(net::ReplicatedObject& networked);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the
