@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
@@ -286,8 +287,10 @@ void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
     target.generated = true;
     target.pendingGeneration = false;
     target.modified = false;
-    if (detailGeneration)
+    if (detailGeneration) {
         for (IDetailGenerator* d : _details) d->AddDetail(target);
+        target.detailed = true;
+    }
     RedrawChunk(target);
     ChunkCoord c = target.coord();
     RefreshNavigable(c);
@@ -477,6 +480,11 @@ Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, s
 void VoxelWorld::NoteChange(Chunk& chunk, bool raiseEvents) {
     chunk.modified = true;
     chunk.changeSerial = ++_changeCount;
+    // Walkers whose way runs through the chunk look again, whoever made the edit and however.
+    const ChunkCoord c = chunk.coord();
+    qs::NavigationSystem::Of(runtime()).CellsChanged({c.x * CHUNK_SIZE, c.y * CHUNK_SIZE, c.z * CHUNK_SIZE},
+                                                     {c.x * CHUNK_SIZE + CHUNK_SIZE - 1, c.y * CHUNK_SIZE + CHUNK_SIZE - 1,
+                                                      c.z * CHUNK_SIZE + CHUNK_SIZE - 1});
     if (raiseEvents) chunkChanged.Invoke(chunk);
 }
 
@@ -488,6 +496,23 @@ void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
 }
 
 void VoxelWorld::RemoveDetailGenerator(IDetailGenerator& generator) { std::erase(_details, &generator); }
+
+void VoxelWorld::StartDetailGeneration() {
+    detailGeneration = true;
+    std::vector<Chunk*> grown;
+    _store.ForEach([&](Chunk& chunk) {
+        if (chunk.generated && !chunk.detailed) grown.push_back(&chunk);
+    });
+    // In the store's stable order, as the chunk list is everywhere else.
+    std::sort(grown.begin(), grown.end(), [](const Chunk* a, const Chunk* b) {
+        const ChunkCoord x = a->coord(), y = b->coord();
+        return std::tie(x.y, x.z, x.x) < std::tie(y.y, y.z, y.x);
+    });
+    for (Chunk* chunk : grown) {
+        for (IDetailGenerator* d : _details) d->AddDetail(*chunk);
+        chunk->detailed = true;
+    }
+}
 
 VoxelPlayer* VoxelWorld::currentPlayer() const { return VoxelPlayer::Current(runtime()); }
 

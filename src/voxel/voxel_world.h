@@ -238,6 +238,9 @@ public:
     void AddDetailGenerator(IDetailGenerator& generator);
     void RemoveDetailGenerator(IDetailGenerator& generator);
     bool detailGeneration = false;
+    // Switches detail generation on and gives the generators every chunk grown before, which
+    // they have not seen yet: what grew in the frames before the switch is not left bare.
+    void StartDetailGeneration();
 
     // --- players, objects, input, HUD
     VoxelPlayer* currentPlayer() const;
@@ -293,6 +296,15 @@ private:
     bool GenerateNow(Chunk& chunk);
     bool StepSave(double budget);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+    // The chunk physics and navigation asked for last (main thread only, like those callers).
+    Chunk* SolidsChunk(ChunkCoord c) const;
+    struct SolidsCache {
+        ChunkCoord coord;
+        Chunk* chunk = nullptr;
+        std::uint64_t revision = 0;
+        bool valid = false;
+    };
+    mutable SolidsCache _solidsCache;
 
     ContentCatalogue* _content = nullptr;
     WorldDefinition _world;

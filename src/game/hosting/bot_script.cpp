@@ -100,7 +100,13 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         return {};
     }
     case BotActionKind::Aim:
-        if (args == 0) return "aim takes the NAME of a player";
+        if (args == 0) return "aim takes the NAME of a player, or nearest and a KIND of creature";
+        if (w[1] == "nearest") {
+            if (args != 2) return "aim nearest takes one KIND: a creature's kind, creature, item or an item's name";
+            out.nearest = true;
+            out.item = w[2];
+            return {};
+        }
         for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
         return {};
     case BotActionKind::Select: {
@@ -163,7 +169,7 @@ std::string BotAction::Text() const {
         else s << " until " << item << (until == BotWaitUntil::Within ? " within " : " beyond ") << metres;
         break;
     case BotActionKind::Random: s << ' ' << seed << ' ' << seconds; break;
-    case BotActionKind::Aim: s << ' ' << item; break;
+    case BotActionKind::Aim: s << (nearest ? " nearest " : " ") << item; break;
     case BotActionKind::Select:
         if (slot > 0) s << ' ' << slot;
         else s << ' ' << item;
