@@ -137,7 +137,7 @@ void BM_GenerateEditSaveRegionStall(benchmark::State& state) {
             ++frames;
         }
         bool done = false, ok = false;
-        w->world->saveFinished.Subscribe([&](bool r) { done = true, ok = r; });
+        w->world->saveFinished.Subscribe([&](const SaveReport& r) { done = true, ok = r.ok; });
         w->world->SaveGame("bench");
         double saveLongest = 0;
         while (!done) {

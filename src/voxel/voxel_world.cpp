@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <unordered_set>
 
 namespace qs::voxel {
 
@@ -180,7 +182,7 @@ void VoxelWorld::Update() {
     }
     _streamer->Commit(*this, settings.maxCommitsPerFrame, settings.commitBudget);
     if (settings.unloadFarChunks && runtime().clock().frameCount() % 30 == 0) UnloadFar();
-    if (_saver->busy()) StepSave(settings.saveBudget);
+    PollSave();
     CheckInitialized();
 }
 
@@ -493,21 +495,23 @@ std::string VoxelWorld::SavePath(const std::string& name) const {
 
 bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }
 
-bool VoxelWorld::StepSave(double budget) {
-    bool ok = false;
-    std::string error;
-    if (!_saver->Step(*this, budget, ok, error)) return false;
-    if (ok) runtime().log().Info("World saved");
-    else runtime().log().Error("World save failed: {}", error);
-    saveFinished.Invoke(ok);
-    return true;
+void VoxelWorld::PollSave() {
+    SaveReport report;
+    if (!_saver || !_saver->Poll(report)) return;
+    if (report.ok) {
+        _lastSaveNumber = std::max(_lastSaveNumber, report.number);
+        runtime().log().Info("World saved as '{}' (save {}): {} modified chunks, hash {:016x}, {:.3f} s", report.name,
+                             report.number, report.chunks, report.contentHash, report.seconds);
+    } else {
+        runtime().log().Error("World save '{}' failed: {}", report.name, report.error);
+    }
+    saveFinished.Invoke(report);
 }
 
 void VoxelWorld::FinishSave() {
-    while (_saver && _saver->busy()) {
-        if (StepSave(1e9)) return;
-        _saver->WaitWritten();
-    }
+    if (!_saver || !_saver->busy()) return;
+    _saver->WaitWritten();
+    PollSave();
 }
 
 bool VoxelWorld::SaveGame(const std::string& requested) {
@@ -521,27 +525,32 @@ bool VoxelWorld::SaveGame(const std::string& requested) {
         runtime().log().Warning("A save is already running; '{}' not started", name);
         return false;
     }
+    const auto start = std::chrono::steady_clock::now();
     std::vector<Chunk*> modified;
     GetChunks(ChunkFilter::Modified, modified);
-    std::vector<ChunkCoord> coords;
-    coords.reserve(modified.size());
-    for (Chunk* c : modified) coords.push_back(c->coord());
-    std::map<std::string, std::string> meta{{"world", _world.name},
-                                            {"seed", std::to_string(_world.seed)},
-                                            {"timeOfDay", std::to_string(timeOfDay)}};
+    std::vector<Chunk> copies;
+    copies.reserve(modified.size());
+    for (const Chunk* c : modified) {
+        copies.emplace_back(c->coord());
+        copies.back().CopyContentFrom(*c);
+    }
+    SaveMeta meta{{"world", _world.name}, {"seed", std::to_string(_world.seed)}, {"timeOfDay", std::to_string(timeOfDay)}};
     for (const auto& s : _world.terrain)
         if (s.operation == TerrainOperation::Island) {
             meta["islandRadius"] = std::to_string(s.Param(0));
             meta["islandSlope"] = std::to_string(s.Param(1));
             break;
         }
-    _saver->Begin(path, std::move(coords), std::move(meta));
+    SaveReport report;
+    report.name = name;
+    report.number = _lastSaveNumber + 1;
+    report.snapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.seconds = report.snapshotSeconds;
+    _saver->Begin(std::move(report), std::move(path), std::move(copies), std::move(meta), *_content);
     return true;
 }
 
-bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std::string& requested) {
-    (void)firstLoad;
-    (void)preservePlayerPosition;  // the game places its players itself
+bool VoxelWorld::LoadGame(const std::string& requested) {
     std::string name = requested.empty() ? settings.saveName : requested;
     std::string path = SavePath(name);
     if (path.empty()) {
@@ -549,7 +558,7 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         return false;
     }
     std::vector<SavedChunk> saved;
-    std::map<std::string, std::string> meta;
+    SaveMeta meta;
     std::string error;
     if (!WorldSave::Read(path, saved, meta, &error)) {
         runtime().log().Warning("Save '{}' not loaded: {}", name, error);
@@ -559,7 +568,9 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
     std::vector<std::unique_ptr<Chunk>> decoded;
     for (const SavedChunk& s : saved) {
         auto c = std::make_unique<Chunk>(s.coord);
-        if (!RawChunkCodec::Decode(s.raw.data(), s.raw.size(), *_content, *c, &error)) {
+        if (!InVerticalRange(s.coord.y)) error = "outside the world's chunk layers";
+        if (!InVerticalRange(s.coord.y) ||
+            !RawChunkCodec::Decode(s.raw.data(), s.raw.size(), *_content, *c, &error)) {
             runtime().log().Error("Save '{}' has a bad chunk ({}, {}, {}): {}; nothing loaded", name, s.coord.x, s.coord.y,
                                   s.coord.z, error);
             return false;
@@ -567,11 +578,12 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         decoded.push_back(std::move(c));
     }
     // Chunks changed since the save but absent from it go back to plain terrain.
+    std::unordered_set<ChunkCoord, ChunkCoordHash> inSave;
+    for (const SavedChunk& s : saved) inSave.insert(s.coord);
     std::vector<Chunk*> modified;
     GetChunks(ChunkFilter::Modified, modified);
     for (Chunk* m : modified) {
-        bool inSave = std::any_of(saved.begin(), saved.end(), [&](const SavedChunk& s) { return s.coord == m->coord(); });
-        if (inSave) continue;
+        if (inSave.count(m->coord())) continue;
         Chunk fresh(m->coord());
         _generator->Generate(fresh);
         m->TakeContentFrom(std::move(fresh));
@@ -582,11 +594,16 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         Chunk& target = _store.GetOrCreate(d->coord());
         target.TakeContentFrom(std::move(*d));
         target.generated = true;
+        target.pendingGeneration = false;
         target.modified = true;
         RefreshNavigable(target.coord());
         RedrawChunkAndNeighbours(target);
     }
-    if (auto it = meta.find("timeOfDay"); it != meta.end()) timeOfDay = std::strtof(it->second.c_str(), nullptr);
+    if (auto it = meta.find("timeOfDay"); it != meta.end()) {
+        const float hours = std::strtof(it->second.c_str(), nullptr);
+        if (std::isfinite(hours) && hours >= 0 && hours <= 24) timeOfDay = hours;
+    }
+    if (auto it = meta.find("saveNumber"); it != meta.end()) _lastSaveNumber = std::strtoull(it->second.c_str(), nullptr, 10);
     runtime().log().Info("Save '{}' loaded: {} modified chunks", name, decoded.size());
     return true;
 }
