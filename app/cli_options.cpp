@@ -56,6 +56,16 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
     cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
         ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
+    cli.add_option("--world", options.world,
+                   "Save the served world is kept in and continued from (DATA_DIR/saves/NAME.qsworld)")
+        ->envname("QS_WORLD")->capture_default_str()->check([](const std::string& v) {
+            const bool ok = !v.empty() && v.size() <= 64 && v.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+            return ok ? std::string() : std::string("expected 1 to 64 letters, digits, '_' or '-'");
+        });
+    cli.add_option("--save-interval", options.saveInterval,
+                   "Seconds between saves of a changed world (0: only when stopping and on the console's save)")
+        ->envname("QS_SAVE_INTERVAL")->check(CLI::Range(0.0, 86400.0))->capture_default_str();
     // Remote services.
     cli.add_option("--config-host", options.configHost,
                    "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")

@@ -483,14 +483,15 @@ void VoxelWorld::PlayDestructionSound(const std::string& clip, const glm::dvec3&
     if (!clip.empty()) soundRequested.Invoke(SoundRequest{clip, pos});
 }
 
-std::string VoxelWorld::SavePath(const std::string& name) const {
-    if (!SaveNameAllowed(name)) return {};
-    std::string folder = settings.saveFolder;
-    if (folder.empty()) {
-        if (runtime().options().dataDir.empty()) return {};
-        folder = runtime().options().dataDir + "/saves";
-    }
+std::string VoxelWorld::SavePathIn(const std::string& folder, const std::string& name) {
+    if (!SaveNameAllowed(name) || folder.empty()) return {};
     return folder + "/" + name + ".qsworld";
+}
+
+std::string VoxelWorld::SaveFolderOf(const std::string& dataDir) { return dataDir.empty() ? std::string() : dataDir + "/saves"; }
+
+std::string VoxelWorld::SavePath(const std::string& name) const {
+    return SavePathIn(settings.saveFolder.empty() ? SaveFolderOf(runtime().options().dataDir) : settings.saveFolder, name);
 }
 
 bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }

@@ -241,6 +241,9 @@ public:
     // The number of the last save written or loaded; the next save is one more.
     std::uint64_t lastSaveNumber() const { return _lastSaveNumber; }
     std::string SavePath(const std::string& name) const;  // empty when the name is not allowed
+    // <folder>/<name>.qsworld, or empty when the name is not allowed or there is no folder.
+    static std::string SavePathIn(const std::string& folder, const std::string& name);
+    static std::string SaveFolderOf(const std::string& dataDir);  // <data dir>/saves
 
     // --- IVoxelSolids
     bool IsSolid(int x, int y, int z) const override;

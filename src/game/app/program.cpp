@@ -15,6 +15,7 @@
 #include "game/scenes/game_content.h"
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/lan_address.h"
 #include "net/network_server.h"
@@ -71,6 +72,10 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     // The lobby starts the configuration download on every visit, as the main menu will.
     Runtime* r = runtime.get();
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
+    WorldPersistenceSettings& saves = WorldPersistence::Settings(*runtime);
+    saves.enabled = true;
+    saves.name = options.world;
+    saves.interval = options.saveInterval;
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;

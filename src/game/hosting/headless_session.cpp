@@ -10,6 +10,7 @@
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/random_world.h"
+#include "game/world/world_persistence.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
@@ -71,6 +72,11 @@ GameObject& HeadlessSession::MakeManagerObject() {
 
 bool HeadlessSession::Start() {
     if (_options.dedicated) return StartServing();
+    // A host keeps its world like a server; what it hosts was set up before this session.
+    if (_options.host && !WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     if (!_options.connect.empty()) return StartJoining();
     if (_options.discover) return StartDiscovering();
     return true;
@@ -79,6 +85,10 @@ bool HeadlessSession::Start() {
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
     RandomWorld::ContinueOrStartNewGame(_runtime);
+    if (!WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     GameObject& go = MakeManagerObject();
     go.AddComponent<PlayerWatch>().logNames = false;
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
@@ -197,7 +207,7 @@ int HeadlessSession::Finish() {
     case Mode::Idle:
         break;
     }
-    return 0;
+    return _failed ? 1 : 0;
 }
 
 }  // namespace qs::game

@@ -21,6 +21,7 @@
 #include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
 #include "game/world/random_world.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_discovery.h"
@@ -327,6 +328,8 @@ void BuildGameScene(Scene& scene) {
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     state.VoxelPrefab = Get(w, "voxelPrefab", state.VoxelPrefab);
+    // After the world choice and the world state: a continued save overrides what they chose.
+    o.AddComponent<WorldPersistence>();
     o.EndBuild();
 
     BuildAmbience(scene, r, world);

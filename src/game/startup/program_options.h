@@ -34,6 +34,10 @@ struct ProgramOptions {
     int threads = 0;
     // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
     std::int32_t seed = 0;
+    // Serving or hosting (QS_WORLD, QS_SAVE_INTERVAL): the save the world is kept in,
+    // <data dir>/saves/<world>.qsworld, and how often a changed world is saved.
+    std::string world = "default";
+    double saveInterval = 120;  // seconds; 0: only when stopping and when the operator asks
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
