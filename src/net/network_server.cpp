@@ -30,6 +30,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
     if (!transport->Start(port, error)) return false;
     _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
+    counters = {};
     _resolver = [this](NetId id) { return FindObject(id); };
     RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection& c, RemoteCallMessage& m) { OnRemoteCall(c, m); });
@@ -150,6 +151,7 @@ bool NetworkServer::Admit(NetworkConnection& newcomer) {
     LogSourceScope scope(log, _admissionLog, newcomer.connectedAt());
     if (players >= l.maxPlayers) {
         log.Warning("Connection {} from {} refused: the server is full ({} players)", newcomer.id(), newcomer.address(), players);
+        ++counters.closed["full"];
         newcomer.Disconnect();
         return false;
     }
@@ -164,6 +166,7 @@ bool NetworkServer::Admit(NetworkConnection& newcomer) {
     if (evict) {
         log.Warning("Connection {} closed: not authenticated, and a newer connection from {} needs its place", evict->id(),
                     newcomer.host());
+        ++counters.closed["displaced"];
         evict->Disconnect();
     }
     return true;
@@ -174,6 +177,7 @@ void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
     const double now = _runtime->clock().realtimeSinceStartup();
     from.logSource().SetLinesPerSecond(l.logLinesPerSecond);
     LogSourceScope scope(_runtime->log(), from.logSource(), now);
+    counters.bytesReceived += e.data.size();
     if (from.sharesServerRuntime()) {
         _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits);
         return;
@@ -181,6 +185,7 @@ void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
     const bool authenticated = from.isAuthenticated();
     from.budget().Begin(now, authenticated ? l.messagesPerSecond : l.pendingMessagesPerSecond, l.commandsPerSecond);
     const int dropped = _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits, &from.budget());
+    counters.messagesDropped += static_cast<std::uint64_t>(dropped);
     // A real client says nothing wrong before it has authenticated.
     if (dropped > 0 && !authenticated && !from.isAuthenticated()) from.CloseAt(now + l.refusalDelay);
 }
@@ -196,12 +201,15 @@ void NetworkServer::SweepConnections() {
         c->budget().Begin(now, c->budget().messageLimit(), c->budget().commandLimit());
         if (!c->isAuthenticated() && now - c->connectedAt() >= l.authenticationTimeout) {
             log.Warning("Connection {} closed: not authenticated within {} seconds", id, l.authenticationTimeout);
+            ++counters.closed["unauthenticated"];
             c->Disconnect();
         } else if (c->closeAt() > 0 && now >= c->closeAt()) {
             log.Warning("Connection {} closed: it was refused", id);
+            ++counters.closed["refused"];
             c->Disconnect();
         } else if (c->budget().strikes() >= l.strikesBeforeClose) {
             log.Warning("Connection {} closed: over its message limits for {} seconds", id, c->budget().strikes());
+            ++counters.closed["flooding"];
             c->Disconnect();
         }
     }
@@ -237,6 +245,7 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     if (it == _connections.end()) return;
     NetworkConnection& c = *it->second;
     c.logSource().Close(_runtime->log());
+    if (!c.isClosing() && !c.sharesServerRuntime()) ++counters.closed["left"];
     {
         std::optional<LogSourceScope> newcomer;
         if (!c.isAuthenticated() && !c.sharesServerRuntime())
@@ -388,9 +397,10 @@ void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) 
     if (!from.sharesServerRuntime() && !from.budget().TakeCommand()) {
         _runtime->log().Warning("Remote call from connection {} dropped: more than {} a second", from.id(),
                                 from.budget().commandLimit());
+        ++counters.commandsDropped;
         return;
     }
-    DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
+    if (!DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits)) ++counters.commandsDropped;
 }
 
 void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {
@@ -398,9 +408,10 @@ void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMe
     auto* sync = o ? dynamic_cast<NetworkTransform*>(o->ComponentAt(m.componentIndex)) : nullptr;
     if (!sync) {
         _runtime->log().Warning("Transform update for unknown object {} from connection {} dropped", m.netId, from.id());
+        ++counters.posesRefused;
         return;
     }
-    sync->ApplyFromClient(from, m);
+    if (!sync->ApplyFromClient(from, m)) ++counters.posesRefused;
 }
 
 }  // namespace qs::net

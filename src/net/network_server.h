@@ -8,6 +8,7 @@
 #include "net/connection_limits.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
+#include "net/server_counters.h"
 #include "net/transport.h"
 
 #include <map>
@@ -38,6 +39,7 @@ public:
     std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
+    ServerCounters counters;            // refusals and closes since the server started
 
     template <NetworkMessage M>
     void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {

@@ -42,7 +42,8 @@ public:
     void OnStartClient() override;
 
     // Called by the layer for a received update.
-    void ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m);
+    // False when the pose was refused (the log line says why).
+    bool ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m);
     void ApplyFromServer(const TransformUpdateMessage& m);
 
 private:
