@@ -66,6 +66,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     cli.add_option("--save-interval", options.saveInterval,
                    "Seconds between saves of a changed world (0: only when stopping and on the console's save)")
         ->envname("QS_SAVE_INTERVAL")->check(CLI::Range(0.0, 86400.0))->capture_default_str();
+    cli.add_option("--metrics-port", options.metricsPort,
+                   "Dedicated server: serve its metrics at http://ADDRESS:PORT/metrics (0: not at all)")
+        ->envname("QS_METRICS_PORT")->check(CLI::Range(0, 65535));
+    cli.add_option("--metrics-address", options.metricsAddress, "IPv4 address the metrics are served on")
+        ->envname("QS_METRICS_ADDRESS")->check(CLI::ValidIPV4)->capture_default_str();
     // Remote services.
     cli.add_option("--config-host", options.configHost,
                    "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")

@@ -38,6 +38,9 @@ struct ProgramOptions {
     // <data dir>/saves/<world>.qsworld, and how often a changed world is saved.
     std::string world = "default";
     double saveInterval = 120;  // seconds; 0: only when stopping and when the operator asks
+    // Dedicated server (QS_METRICS_PORT, QS_METRICS_ADDRESS): where the metrics are served; port 0: nowhere.
+    std::uint16_t metricsPort = 0;
+    std::string metricsAddress = "127.0.0.1";
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
