@@ -87,6 +87,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
                      "Download the configuration once, print it as key = value lines and end (1 when the download fails)");
     cli.add_flag("--world-hash", options.worldHash,
                  "At exit print \"world hash HASH over N modified chunks\": one hash of every modified chunk's content, to compare processes");
+    cli.add_option("--world-hash-every", options.worldHashEvery,
+                   "While running, log \"World hash now HASH over N modified chunks\" every SECONDS when it changed")
+        ->check(CLI::Range(0.05, 3600.0));
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::unique_ptr<Runtime> runtime = fuzz::QuietRuntime("config");
+    // The settings of every document stored so far stay for the run (as they do over a player's
+    // lobby visits); millions of documents would fill the memory, so a fresh runtime now and then.
+    if (ConfigLoader::Data(*runtime).size() > 100000) runtime = fuzz::QuietRuntime("config");
     const std::size_t before = ConfigLoader::Data(*runtime).size();
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string why;

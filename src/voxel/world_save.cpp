@@ -112,7 +112,9 @@ bool WorldSave::Write(const SaveSnapshot& snapshot, std::string* error,
     if (sqlite3_open_v2(snapshot.path.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return Fail(d.db, error);
     sqlite3_busy_timeout(d.db, 2000);
-    if (!Exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+    // A small page cache: a large save spills its pages into the log as it goes instead of
+    // holding them all in memory until the commit.
+    if (!Exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-512;"
                     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                     "CREATE TABLE IF NOT EXISTS chunks(x INTEGER NOT NULL, y INTEGER NOT NULL, z INTEGER NOT NULL,"
                     " data BLOB NOT NULL, PRIMARY KEY(x, y, z)) WITHOUT ROWID;",

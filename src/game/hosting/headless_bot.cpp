@@ -58,7 +58,8 @@ NetworkPlayer* HeadlessBot::Player() const {
 
 // The script runs while the local player stands in a grown world, able to move.
 bool HeadlessBot::Ready(NetworkPlayer* p) const {
-    if (!p || !p->isAlive() || !p->VPPlayer || !p->env || !p->env->isInitialized()) return false;
+    const voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    if (!p || !p->isAlive() || !p->VPPlayer || !world || !world->isInitialized()) return false;
     return !p->thisCharacterController || p->thisCharacterController->isActiveAndEnabled();
 }
 

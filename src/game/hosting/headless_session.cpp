@@ -44,6 +44,7 @@ std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint1
 }
 
 HeadlessSession::~HeadlessSession() {
+    if (_hashHook) _runtime.RemoveHook(_hashHook);
     // The client outlives this session inside the runtime; leave no handler pointing here.
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     if (_subs.size() == 2) {
@@ -71,6 +72,8 @@ GameObject& HeadlessSession::MakeManagerObject() {
 }
 
 bool HeadlessSession::Start() {
+    if (_options.worldHashEvery > 0)
+        _hashHook = _runtime.AddHook(FrameStage::EndOfFrame, [this] { LogWorldHashIfChanged(); });
     if (_options.dedicated) return StartServing();
     // A host keeps its world like a server; what it hosts was set up before this session.
     if (_options.host && !WorldPersistence::PrepareToServe(_runtime)) {
@@ -182,6 +185,22 @@ void HeadlessSession::PrintWorldHash() const {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     _runtime.log().Info("{}", line);
+}
+
+// For whoever watches processes converge (a lossy network's test): a line each time the terrain
+// this process holds changed, timed by the log.
+void HeadlessSession::LogWorldHashIfChanged() {
+    const double now = _runtime.clock().realtimeSinceStartup();
+    if (now - _lastHashCheck < _options.worldHashEvery) return;
+    _lastHashCheck = now;
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    if (!world) return;
+    const voxel::WorldHash hash = voxel::ModifiedChunksHash(*world);
+    std::string line = hash.Line();
+    if (line == _lastHash) return;
+    _lastHash = line;
+    line[0] = 'W';
+    _runtime.log().Info("{} (now)", line);
 }
 
 int HeadlessSession::Finish() {

@@ -44,6 +44,8 @@ struct ProgramOptions {
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
+    // ... and while running, log it every this many seconds when it changed (0: only at exit).
+    double worldHashEvery = 0;
     std::string bot;  // action script a joining headless client runs on its player; empty: none
 
     // The window (quarrystead only).
