@@ -95,7 +95,8 @@ bool WindowWanted(const game::ProgramOptions& options, std::string& why) {
 // The program's runtime, with the world viewer's scene besides the game's.
 std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options) {
     auto runtime = game::MakeProgramRuntime(options, "game");
-    runtime->log().Info("Quarrystead {} starting, data in {}", QS_VERSION, runtime->options().dataDir);
+    runtime->log().Info("Quarrystead {} starting, data in {}, content from {}", QS_VERSION, runtime->options().dataDir,
+                        runtime->assetsDir());
     WorldViewerSettings viewer;
     viewer.viewDistance = options.viewDistance;
     RegisterWorldViewer(*runtime, viewer);

@@ -22,6 +22,10 @@
 #include "net/lan_address.h"
 #include "net/network_server.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace qs::game {
@@ -95,12 +99,36 @@ bool AsksForAMode(const ProgramOptions& options) {
 
 namespace {
 
+bool IsProgram(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string GameCommand() {
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        for (std::size_t start = 0; start <= dirs.size();) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            if (end > start && IsProgram(std::filesystem::path(dirs.substr(start, end - start)) / "quarrystead")) return "quarrystead";
+            start = end + 1;
+        }
+    }
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "quarrystead";
+    if (!ec && IsProgram(beside)) return beside.string();
+    return "quarrystead";
+}
+
+namespace {
+
 // The one line that tells a newcomer what this server is and how to reach it. The password is
 // never shown: whoever runs the server knows it.
 void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::string& why) {
     const std::string address = net::LanAddress() + ":" + std::to_string(net::NetworkServer::For(r).port());
     const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
-    const std::string line = what + " on " + address + "; join it with: quarrystead --connect " + address +
+    const std::string line = what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
                              (options.password.empty() ? "" : " --password PASSWORD");
     r.log().Info(line);
 }
@@ -124,7 +152,7 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     }
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
-    r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
+    r.log().Info("Quarrystead {} starting headless, data in {}, content from {}", QS_VERSION, r.options().dataDir, r.assetsDir());
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts
     WorldState::SetDedicatedServer(r, options.dedicated);
