@@ -39,6 +39,15 @@ def rss_kib(pid):
     return None
 
 
+def metric(port, name):
+    try:
+        text = urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=2).read().decode()
+        m = re.search(r"^quarrystead_" + name + r" (\S+)$", text, re.M)
+        return float(m.group(1)) if m else None
+    except Exception:
+        return None
+
+
 def wait_for(path, pattern, seconds):
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -109,9 +118,12 @@ def main():
 
     start = time.time()
     samples = []
+    table = []  # (seconds, RSS KiB, chunks loaded, chunks modified) every half minute
     early = {}
     while time.time() - start < seconds - a.bots * 0.7:
         samples.append((time.time() - start, rss_kib(server.pid)))
+        if not table or samples[-1][0] - table[-1][0] >= 30:
+            table.append((samples[-1][0], samples[-1][1], metric(metrics, "chunks_loaded"), metric(metrics, "chunks_modified")))
         for i, (p, _) in enumerate(bots):
             if i not in early and p.poll() is not None:
                 early[i] = p.returncode
@@ -167,6 +179,9 @@ def main():
     print(f"server memory {base / 1024:.1f} MiB after {min(120, seconds / 5):.0f} s -> {end / 1024:.1f} MiB at the end: "
           f"growth {growth:.1f} %")
     print(f"server metrics at the end: {refused}")
+    step = max(1, len(table) // 8)
+    print("server over the run (s, RSS MiB, chunks loaded, chunks modified): " +
+          "; ".join(f"{t:.0f} {r / 1024 if r else 0:.1f} {c or 0:.0f} {m or 0:.0f}" for t, r, c, m in table[::step]))
     print(f"connections the server saw go (bots leaving at the end included): {left_early}")
     if not a.keep and not crashes and not desyncs and not disconnects:
         subprocess.run(["rm", "-rf", run])
