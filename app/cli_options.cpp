@@ -1,6 +1,7 @@
 #include "app/cli_options.h"
 
 #include "game/hosting/headless_session.h"
+#include "game/objects/item_sweeper.h"
 
 #include <CLI/CLI.hpp>
 
@@ -54,6 +55,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_BIND")->check(CLI::ValidIPV4);
     cli.add_option("--threads", options.threads, "Chunk generation threads (0: every CPU this process may use but one)")
         ->envname("QS_THREADS")->check(CLI::Range(0, 256))->capture_default_str();
+    cli.add_option("--item-lying-time", options.itemLyingTime,
+                   "Seconds a dropped item or an arrow lies in the world before it goes (default " +
+                       std::to_string(static_cast<int>(game::ItemSweeperSettings{}.lyingTime)) + ")")
+        ->envname("QS_ITEM_LYING_TIME")->check(CLI::Range(1.0, 86400.0));
     cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
         ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
     cli.add_option("--world", options.world,
@@ -144,6 +149,15 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     }
     if (server) options.dedicated = true;
     if (!size.empty()) ParseSize(size, options.width, options.height);
+    // Without a window these would wait for frames that are never drawn.
+    const char* needsWindow = options.viewWorld ? "--view-world"
+                              : !options.screenshot.empty() ? "--screenshot"
+                              : options.benchFrames > 0    ? "--bench-frames"
+                                                           : nullptr;
+    if (options.headless && needsWindow) {
+        std::cerr << "--headless cannot be used with " << needsWindow << ", which needs a window\n";
+        return 2;
+    }
     return std::nullopt;
 }
 

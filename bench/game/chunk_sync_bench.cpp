@@ -1,8 +1,8 @@
 // Chunk synchronisation over ENet on loopback, a dedicated server and its clients in this one
 // process: (a) the bytes one edited chunk costs, for live changes and for a late join, over an
 // edit pattern of a few hundred chunks of the "Island" with a handful of blocks changed each and
-// some rebuilt heavily; (b) a late join with 1,000 edited chunks: the time from the client's
-// request to its last chunk applied, and the longest server frame meanwhile.
+// some rebuilt heavily; (b) a late join with 1,000 and with 10,000 edited chunks: the time from the
+// client's request to its last chunk applied, and the longest server frame meanwhile.
 //
 // Bytes are counted twice: as the replication layer hands them to the transport (messages with
 // their framing) and as ENet puts them on the wire (after its range coder, with its headers and
@@ -253,9 +253,9 @@ void BM_ChunkBytesPerEditedChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkBytesPerEditedChunk)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// (b) A late join with 1,000 edited chunks: request to last chunk applied, and the longest
-// server frame while the server answers, spread over frames or all in one.
-void BM_LateJoin1000Chunks(benchmark::State& state) {
+// (b) A late join with many edited chunks: request to last chunk applied, and the longest server
+// frame while the server answers, spread over frames or all in one.
+void BM_LateJoinEditedChunks(benchmark::State& state) {
     const int chunks = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Session s;
@@ -263,16 +263,26 @@ void BM_LateJoin1000Chunks(benchmark::State& state) {
             state.SkipWithError("the server did not start");
             return;
         }
-        game::WorldState::Instance(*s.server)->changedChunksPerFrame = static_cast<int>(state.range(1));
+        game::WorldState& world = *game::WorldState::Instance(*s.server);
+        world.changedChunksPerFrame = static_cast<int>(state.range(1));
+        if (state.range(1) > chunks) world.changedChunksBudget = 1e9;  // all at once, however long it takes
         voxel::VoxelWorld& w = Env(*s.server);
-        for (const ChunkEdit& edit : EditPattern(w, chunks, 11)) Apply(w, edit);
+        // Edits until that many chunks are modified (a mine below the lowest layer changes none).
+        std::set<std::tuple<int, int, int>> changed;
+        const auto sub = w.chunkChanged.Subscribe([&](voxel::Chunk& c) { changed.insert({c.coord().x, c.coord().y, c.coord().z}); });
+        for (const ChunkEdit& edit : EditPattern(w, 2 * chunks, 11)) {
+            if (static_cast<int>(changed.size()) >= chunks) break;
+            Apply(w, edit);
+        }
+        w.chunkChanged.Unsubscribe(sub);
         const std::size_t edited = ModifiedCount(*s.server);
         s.StepUntil([] { return false; }, 30);
 
         Runtime& late = s.Join();
         Clock::time_point asked{};
         bool subscribed = false;
-        // The request goes out when the client's world reports initialised.
+        // From the client's world reporting initialised; the request goes out then, or once the
+        // client's player exists too.
         s.StepUntil([&] {
             if (!subscribed)
                 if (auto* cw = voxel::VoxelWorld::Instance(late)) {
@@ -297,7 +307,14 @@ void BM_LateJoin1000Chunks(benchmark::State& state) {
         state.SetIterationTime(ms / 1000);
     }
 }
-// Second argument: answers per server frame (the default, and all of them in one frame).
-BENCHMARK(BM_LateJoin1000Chunks)->Args({1000, 128})->Args({1000, 100000})->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// First argument: edited chunks asked for; second: answers per server frame (the default, and all
+// of them in one frame).
+BENCHMARK(BM_LateJoinEditedChunks)
+    ->Args({1000, 128})
+    ->Args({1000, 100000})
+    ->Args({10000, 128})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,7 +87,7 @@ void ClientApp::FollowWorld() {
     // The world announces every change once (an edit, a chunk from the server); the terrain
     // decides which neighbours it re-meshes.
     _redrawSubscription = world->chunkRedrawRequested.Subscribe([this](const voxel::ChunkRedraw& r) {
-        if (_terrain) _terrain->MarkChanged(r.chunk.coord(), r.changedFaces);
+        if (_terrain) _terrain->MarkChanged(r.chunk.coord(), r.readers);
     });
     _soundSubscription = world->soundRequested.Subscribe([this, world](const voxel::SoundRequest& s) {
         if (_audio) _audio->PlayAt(s.clip, ScenePosition(*world, s.position), 1);

@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::size_t MAX_SHOWN_VALUE = 40;  // characters of a bad value quoted in the error line
 
-std::string Shown(const nlohmann::json& value) {
+}  // namespace
+
+std::string JsonShown(const nlohmann::json& value) {
     std::string text = value.dump();
     if (text.size() > MAX_SHOWN_VALUE) text = text.substr(0, MAX_SHOWN_VALUE) + "...";
     return text;
 }
-
-}  // namespace
 
 std::optional<std::int64_t> JsonWholeNumber(const nlohmann::json& value, std::int64_t min, std::int64_t max) {
     if (value.is_number_unsigned()) {
@@ -45,7 +45,7 @@ std::int64_t JsonInt(const nlohmann::json& object, std::string_view key, std::in
     if (it == object.end()) return fallback;
     if (auto v = JsonWholeNumber(*it, min, max)) return *v;
     log.Error("{}: \"{}\" must be a whole number from {} to {}, not {}; {} is used", fileName, key, min, max,
-              Shown(*it), fallback);
+              JsonShown(*it), fallback);
     return fallback;
 }
 

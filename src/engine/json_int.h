@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 namespace qs {
 
 class Log;
+
+// A bad value as an error line quotes it: its JSON text, cut short when long.
+std::string JsonShown(const nlohmann::json& value);
 
 // `value` as a whole number in [min, max]; nothing when it is not a number, not integral (2.5),
 // or out of range (18888888888888888234, 1e30). An integral float such as 24.0 is accepted.

@@ -49,6 +49,9 @@ public:
     void Poll(std::vector<TransportEvent>& events) override;
     void Flush() override;
     std::string Address(ConnectionId connection) const override;
+    std::string listenAddress() const override {
+        return _settings.bindAddress.empty() ? "every address" : _settings.bindAddress;
+    }
     EnetCounters counters() const;
 
 private:

@@ -35,6 +35,7 @@ public:
     void Poll(std::vector<TransportEvent>& events) override { Take(_link->toServer, events); }
     void Flush() override {}
     std::string Address(ConnectionId) const override { return "local"; }
+    std::string listenAddress() const override { return "this process only"; }
 
 private:
     std::shared_ptr<LocalLink> _link;

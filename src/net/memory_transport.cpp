@@ -1,5 +1,7 @@
 #include "net/memory_transport.h"
 
+#include "engine/runtime.h"
+
 #include <algorithm>
 
 namespace qs::net {
@@ -49,6 +51,7 @@ public:
     void Poll(std::vector<TransportEvent>& events) override { Drain(_net->mutex(), *_self, events); }
     void Flush() override {}
     std::string Address(ConnectionId connection) const override { return "memory:" + std::to_string(connection); }
+    std::string listenAddress() const override { return "the in-memory network"; }
 
 private:
     EndpointPtr Peer(ConnectionId id) {
@@ -171,12 +174,20 @@ ConnectionId MemoryNetwork::Join(std::uint16_t port, const EndpointPtr& client, 
     return id;
 }
 
+// Packets are sent in a runtime's frame, whose generator is the sender's own (and is not shared
+// between threads). A packet sent outside any frame, by a test's hand, is never lost.
+bool MemoryNetwork::Lost(const TransportEvent& event) const {
+    const double loss = _settings.unreliableLoss;
+    if (event.type != TransportEvent::Type::Data || event.channel != Channel::Unreliable || loss <= 0) return false;
+    Runtime* sender = Runtime::Current();
+    return sender && (sender->random().Value() < loss || loss >= 1);
+}
+
 void MemoryNetwork::Deliver(const EndpointPtr& to, TransportEvent event) {
+    const bool lost = Lost(event);
     std::lock_guard lock(_mutex);
     _bytes += event.data.size();
-    if (event.type == TransportEvent::Type::Data && event.channel == Channel::Unreliable && _settings.unreliableLoss > 0 &&
-        std::uniform_real_distribution<double>(0, 1)(_rng) < _settings.unreliableLoss)
-        return;
+    if (lost) return;
     to->inbox.push_back({std::move(event), to->polls + 1 + std::max(0, _settings.delayPolls)});
 }
 

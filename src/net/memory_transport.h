@@ -2,6 +2,8 @@
 // `MemoryNetwork`, clients connect to them, and packets travel through queues. Delay is counted
 // in the receiver's polls (one poll per frame), so it is exact under fixed-step tests; loss
 // applies to the unreliable channel only, as on a real network with a reliable protocol on top.
+// Loss is drawn from the sending runtime's own generator, so a session whose runtimes have fixed
+// seeds loses the same packets on every run.
 // A transport that is destroyed tells its peers at once, like a peer that closed cleanly.
 #pragma once
 
@@ -12,14 +14,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 
 namespace qs::net {
 
 struct MemoryNetworkSettings {
     int delayPolls = 0;         // polls of the receiver before a packet arrives
     double unreliableLoss = 0;  // share of unreliable packets dropped, 0..1
-    std::uint32_t seed = 1;     // of the loss draw
 };
 
 class MemoryNetwork final : public TransportProvider, public std::enable_shared_from_this<MemoryNetwork> {
@@ -57,12 +57,12 @@ public:
     Listener* FindListener(std::uint16_t port);
 
 private:
-    explicit MemoryNetwork(MemoryNetworkSettings settings) : _settings(settings), _rng(settings.seed) {}
+    explicit MemoryNetwork(MemoryNetworkSettings settings) : _settings(settings) {}
+    bool Lost(const TransportEvent& event) const;
     MemoryNetworkSettings _settings;
     mutable std::mutex _mutex;
     std::map<std::uint16_t, Listener> _listeners;
     std::uint16_t _nextEphemeral = 49152;
-    std::mt19937 _rng;
     std::uint64_t _bytes = 0;
 };
 

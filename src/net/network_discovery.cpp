@@ -157,7 +157,10 @@ bool NetworkDiscovery::StartDiscovery() {
 }
 
 void NetworkDiscovery::StopDiscovery() {
-    if (_clientSocket >= 0) ::close(_clientSocket);
+    if (_clientSocket >= 0) {
+        ::close(_clientSocket);
+        _answerLog.Close(runtime().log());
+    }
     _clientSocket = -1;
 }
 
@@ -223,6 +226,9 @@ void NetworkDiscovery::ServeRequests() {
 }
 
 void NetworkDiscovery::ReadAnswers() {
+    Log& log = runtime().log();
+    const double now = runtime().clock().realtimeSinceStartup();
+    _answerLog.Summarize(now, log);
     std::uint8_t buf[1024];
     for (int i = 0; i < 64; ++i) {
         sockaddr_in from{};
@@ -231,7 +237,8 @@ void NetworkDiscovery::ReadAnswers() {
         if (n < 0) return;
         auto answer = discovery_wire::DecodeAnswer({buf, static_cast<std::size_t>(n)}, IpOf(from), ntohs(from.sin_port));
         if (!answer) {
-            runtime().log().Warning("LAN discovery: malformed answer from {} dropped", IpOf(from));
+            LogSourceScope scope(log, _answerLog, now);
+            log.Warning("LAN discovery: malformed answer from {} dropped", IpOf(from));
             continue;
         }
         onServerFound(*answer);

@@ -7,6 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/log.h"
 
 #include <cstdint>
 #include <optional>
@@ -89,6 +90,9 @@ private:
     std::vector<std::uint8_t> _answer;
     std::unordered_map<std::uint32_t, AnswerBudget> _answerBudgets;  // by IPv4 source address
     double _nextRequest = 0;
+    // Malformed answers come from whoever sends to the search port: their lines are a peer's,
+    // a few a second and then a count.
+    LogSource _answerLog{"LAN discovery answers"};
 };
 
 }  // namespace qs::net

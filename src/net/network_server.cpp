@@ -38,7 +38,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
         [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
-    runtime.log().Info("Server listening on port {}", this->port());
+    runtime.log().Info("Server listening on port {} at {}", this->port(), _listeners.front().transport->listenAddress());
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
     virtual void Poll(std::vector<TransportEvent>& events) = 0;
     virtual void Flush() = 0;
     virtual std::string Address(ConnectionId connection) const = 0;
+    // Where it listens, as the operator's log names it: an address, or "every address".
+    virtual std::string listenAddress() const = 0;
 };
 
 class ClientTransport {

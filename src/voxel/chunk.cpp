@@ -132,7 +132,8 @@ bool Chunk::SameContent(const Chunk& other) const {
 }
 
 std::size_t Chunk::HeapBytes() const {
-    return (_cells ? sizeof(Cell) * CHUNK_VOLUME : 0) + _extras.capacity() * sizeof(VoxelExtra);
+    return (_cells ? sizeof(Cell) * CHUNK_VOLUME : 0) + _extras.capacity() * sizeof(VoxelExtra) +
+           _changesWritten.capacity();
 }
 
 }  // namespace qs::voxel

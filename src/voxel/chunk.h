@@ -106,9 +106,18 @@ public:
     bool navigable = false;       // it and its neighbours are generated
     bool aboveTerrain = false;    // generated above every column's surface
     bool pendingGeneration = false;
+    // The world's change count at this chunk's last change. Every change of a chunk's content
+    // goes through the world, which counts it (and so invalidates what was written for peers).
+    std::uint64_t changeSerial = 0;
     double keepUntil = 0;         // real seconds; asked for by the game, not unloaded before then
 
 private:
+    friend class VoxelWorld;
+    // The chunk's changes as last written for peers, and the change they were written at: a chunk
+    // sent live and then to every late joiner is written, and its terrain generated, once a change.
+    mutable std::vector<std::uint8_t> _changesWritten;
+    mutable std::uint64_t _changesWrittenAt = 0;
+
     VoxelExtra* FindExtra(int index);
     void DropDefaultExtra(int index);
 

@@ -1,5 +1,6 @@
 #include "voxel/content_catalogue.h"
 
+#include "engine/json_float.h"
 #include "engine/json_int.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace qs::voxel {
@@ -16,6 +18,8 @@ namespace qs::voxel {
 using nlohmann::json;
 
 namespace {
+
+constexpr const char* ITEMS_FILE = "items.json";
 
 std::string ReadFile(const std::string& path, Log& log) {
     std::ifstream in(path, std::ios::binary);
@@ -39,22 +43,26 @@ json ParseArray(const std::string& text, const char* what, Log& log) {
     return doc;
 }
 
-glm::vec4 ReadColor(const json& j, glm::vec4 fallback) {
-    if (!j.is_array() || j.size() < 3) return fallback;
+// A colour of three or four components; anything else is reported and gives the fallback whole.
+glm::vec4 ReadColor(const json& j, glm::vec4 fallback, const char* file, const std::string& owner, const char* key,
+                    Log& log) {
+    constexpr double LIMIT = std::numeric_limits<float>::max();
     glm::vec4 c = fallback;
-    for (std::size_t i = 0; i < 4 && i < j.size(); ++i)
-        if (j[i].is_number()) c[static_cast<int>(i)] = j[i].get<float>();
-    return c;
+    bool ok = j.is_array() && j.size() >= 3 && j.size() <= 4;
+    for (std::size_t i = 0; ok && i < j.size(); ++i) {
+        const auto v = JsonNumber(j[i], -LIMIT, LIMIT);
+        ok = v.has_value();
+        if (ok) c[static_cast<int>(i)] = static_cast<float>(*v);
+    }
+    if (ok) return c;
+    log.Error("{}: \"{}\" of {} must be three or four numbers from {} to {}, not {}; the default is used", file, key,
+              owner, -LIMIT, LIMIT, JsonShown(j));
+    return fallback;
 }
 
 std::string Str(const json& j, const char* key, const std::string& fallback = {}) {
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-template <std::floating_point T>
-T Num(const json& j, const char* key, T fallback) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<T>() : fallback;
 }
 bool Bool(const json& j, const char* key, bool fallback) {
     auto it = j.find(key);
@@ -115,21 +123,41 @@ const char* RenderTypeName(RenderType t) {
     return "?";
 }
 
+namespace {
+
+// A property as written: a JSON number was kept as its text, and a string as it is, so a number
+// written as a string ("20") still reads as a number.
+json PropertyValue(const std::string& text) {
+    json v = json::parse(text, nullptr, false);
+    return v.is_discarded() ? json(text) : v;
+}
+
+}  // namespace
+
+void ItemDefinition::ReportUnfit(std::string_view key, const std::string& text, const char* wanted,
+                                 const std::string& fallback) const {
+    if (!log || _reported.count(key)) return;
+    _reported.emplace(key);
+    log->Error("{}: \"{}\" of item {} must be {}, not {}; {} is used", ITEMS_FILE, key, name, wanted,
+               JsonShown(PropertyValue(text)), fallback);
+}
+
 float ItemDefinition::GetFloat(std::string_view key, float fallback) const {
     auto it = properties.find(key);
     if (it == properties.end()) return fallback;
-    char* end = nullptr;
-    float v = std::strtof(it->second.c_str(), &end);
-    return end && end != it->second.c_str() && *end == '\0' ? v : fallback;
+    constexpr double LIMIT = std::numeric_limits<float>::max();
+    if (auto v = JsonNumber(PropertyValue(it->second), -LIMIT, LIMIT)) return static_cast<float>(*v);
+    ReportUnfit(key, it->second, fmt::format("a number from {} to {}", -LIMIT, LIMIT).c_str(), fmt::format("{}", fallback));
+    return fallback;
 }
 
 int ItemDefinition::GetInt(std::string_view key, int fallback) const {
     auto it = properties.find(key);
     if (it == properties.end()) return fallback;
-    char* end = nullptr;
-    double v = std::strtod(it->second.c_str(), &end);
-    if (!end || end == it->second.c_str() || *end != '\0' || v > 2147483647.0 || v < -2147483648.0) return fallback;
-    return static_cast<int>(v);
+    constexpr int MIN = std::numeric_limits<int>::min(), MAX = std::numeric_limits<int>::max();
+    if (auto v = JsonWholeNumber(PropertyValue(it->second), MIN, MAX)) return static_cast<int>(*v);
+    ReportUnfit(key, it->second, fmt::format("a whole number from {} to {}", MIN, MAX).c_str(), std::to_string(fallback));
+    return fallback;
 }
 
 std::string ItemDefinition::GetString(std::string_view key, const std::string& fallback) const {
@@ -198,7 +226,7 @@ void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
         v.buildSound = Str(j, "buildSound");
         v.pickupSound = Str(j, "pickupSound");
         v.destructionSound = Str(j, "destructionSound");
-        if (auto it = j.find("tint"); it != j.end()) v.tint = ReadColor(*it, v.tint);
+        if (auto it = j.find("tint"); it != j.end()) v.tint = ReadColor(*it, v.tint, CONTENT_FILE, v.name, "tint", log);
         v.id = static_cast<VoxelTypeId>(_voxels.size() + 1);
         _voxels.push_back(std::move(v));
         _voxelByName[_voxels.back().name] = &_voxels.back();
@@ -217,8 +245,8 @@ void ContentCatalogue::ParseBiomes(const std::string& text, Log& log) {
         b.surfaceVoxel = Str(j, "surface", "Grass");
         b.subsurfaceVoxel = Str(j, "subsurface", "Dirt");
         b.subsurfaceDepth = std::clamp(JsonInt(j, "subsurfaceDepth", 3, CONTENT_FILE, log), 0, 64);
-        b.treeDensity = Num<float>(j, "treeDensity", 0);
-        b.plantDensity = Num<float>(j, "plantDensity", 0);
+        b.treeDensity = JsonFloat(j, "treeDensity", 0.0f, CONTENT_FILE, log);
+        b.plantDensity = JsonFloat(j, "plantDensity", 0.0f, CONTENT_FILE, log);
         b.treeTrunk = Str(j, "treeTrunk", "Wood");
         b.treeLeaves = Str(j, "treeLeaves", "Leaves");
         b.plant = Str(j, "plant");
@@ -231,6 +259,7 @@ void ContentCatalogue::ParseBiomes(const std::string& text, Log& log) {
 }
 
 void ContentCatalogue::ParseItems(const std::string& text, Log& log) {
+    constexpr const char* CONTENT_FILE = ITEMS_FILE;
     for (const json& j : ParseArray(text, "items", log)) {
         ItemDefinition it;
         it.name = Str(j, "name");
@@ -245,7 +274,7 @@ void ContentCatalogue::ParseItems(const std::string& text, Log& log) {
         }
         it.title = Str(j, "title", it.name);
         it.icon = Str(j, "icon");
-        if (auto c = j.find("color"); c != j.end()) it.color = ReadColor(*c, it.color);
+        if (auto c = j.find("color"); c != j.end()) it.color = ReadColor(*c, it.color, CONTENT_FILE, it.name, "color", log);
         it.worldTemplate = Str(j, "worldTemplate");
         it.handModelTemplate = Str(j, "handModelTemplate");
         it.useSound = Str(j, "useSound");
@@ -259,6 +288,7 @@ void ContentCatalogue::ParseItems(const std::string& text, Log& log) {
         }
         if (auto p = j.find("properties"); p != j.end() && p->is_object())
             for (auto& [k, v] : p->items()) it.properties[k] = v.is_string() ? v.get<std::string>() : v.dump();
+        it.log = &log;
         _items.push_back(std::move(it));
         _itemByName[_items.back().name] = &_items.back();
         if (_items.back().voxelType) _blockItems.emplace(_items.back().voxelType, &_items.back());
@@ -276,7 +306,7 @@ void ContentCatalogue::ParseWorlds(const std::string& text, Log& log) {
         }
         w.seed = JsonInt<std::int32_t>(j, "seed", 0, CONTENT_FILE, log);
         w.waterLevel = JsonInt(j, "waterLevel", 24, CONTENT_FILE, log);
-        w.moistureScale = std::max(1.0, Num<double>(j, "moistureScale", 96));
+        w.moistureScale = std::max(1.0, JsonFloat(j, "moistureScale", 96.0, CONTENT_FILE, log));
         w.waterVoxel = Str(j, "waterVoxel", "Water");
         w.deepVoxel = Str(j, "deepVoxel", "Stone");
         // The vertical range is walked per column every frame; a few dozen layers at most.
@@ -299,10 +329,10 @@ void ContentCatalogue::ParseWorlds(const std::string& text, Log& log) {
             for (auto& r : *b) {
                 BiomeRule rule;
                 rule.biome = Str(r, "biome");
-                rule.minHeight = Num<double>(r, "minHeight", rule.minHeight);
-                rule.maxHeight = Num<double>(r, "maxHeight", rule.maxHeight);
-                rule.minMoisture = Num<double>(r, "minMoisture", 0);
-                rule.maxMoisture = Num<double>(r, "maxMoisture", 1);
+                rule.minHeight = JsonFloat(r, "minHeight", rule.minHeight, CONTENT_FILE, log);
+                rule.maxHeight = JsonFloat(r, "maxHeight", rule.maxHeight, CONTENT_FILE, log);
+                rule.minMoisture = JsonFloat(r, "minMoisture", 0.0, CONTENT_FILE, log);
+                rule.maxMoisture = JsonFloat(r, "maxMoisture", 1.0, CONTENT_FILE, log);
                 w.biomes.push_back(rule);
             }
         if (auto d = j.find("details"); d != j.end() && d->is_array())
@@ -371,10 +401,6 @@ const VoxelDefinition* ContentCatalogue::Voxel(std::string_view name) const {
 }
 const VoxelDefinition* ContentCatalogue::Voxel(VoxelTypeId id) const {
     return id >= 1 && id <= _voxels.size() ? &_voxels[id - 1] : nullptr;
-}
-VoxelDefinition* ContentCatalogue::MutableVoxel(std::string_view name) {
-    auto it = _voxelByName.find(std::string(name));
-    return it == _voxelByName.end() ? nullptr : it->second;
 }
 const ItemDefinition* ContentCatalogue::Item(ItemCategory category, std::string_view name) const {
     if (category == ItemCategory::Voxel) {

@@ -1,7 +1,7 @@
 // The content every peer shares: voxel types, items, biomes and world definitions, loaded from
 // JSON under assets/voxel/. Answers items by (category, name) and by name, and the block item of
-// a voxel type. Each runtime loads its own copy, because the game switches a type's collectable
-// flag for the length of one call.
+// a voxel type. Each runtime loads its own copy; nothing changes it once loaded, so what an edit
+// does is said by the edit's own options, never by the shared definitions.
 #pragma once
 
 #include "voxel/biome_definition.h"
@@ -37,7 +37,6 @@ public:
 
     const VoxelDefinition* Voxel(std::string_view name) const;
     const VoxelDefinition* Voxel(VoxelTypeId id) const;
-    VoxelDefinition* MutableVoxel(std::string_view name);
     const std::deque<VoxelDefinition>& voxels() const { return _voxels; }  // index = id - 1
 
     const ItemDefinition* Item(ItemCategory category, std::string_view name) const;

@@ -28,7 +28,7 @@ struct IslandMap {
 
 struct IslandMapSettings {
     int size = 0;          // edge of the mapped square in voxels, rounded up to whole chunks; 0: the island's extent
-    int threads = 0;       // generation and scan threads (0: every usable core but one)
+    int threads = 0;       // threads that generate the chunks and draw the rows (0: every CPU this process may use but one)
     bool hash = false;     // compute IslandMap::hash (one more pass over every voxel)
     const std::vector<SavedChunk>* edits = nullptr;  // chunks drawn in place of the generated ones
 };

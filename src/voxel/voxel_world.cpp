@@ -7,6 +7,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/ui/rich_text.h"
+#include "voxel/chunk_difference.h"
 #include "voxel/chunk_streamer.h"
 #include "voxel/keyboard_mouse_input.h"
 #include "voxel/raw_chunk_codec.h"
@@ -373,17 +374,17 @@ void VoxelWorld::WaitForWorkers() {
 }
 
 void VoxelWorld::RedrawChunk(Chunk& chunk, bool refreshMesh) {
-    if (refreshMesh) RequestRedraw(chunk, NO_FACES);
+    if (refreshMesh) RequestRedraw(chunk, ONLY_ITSELF);
 }
 
 void VoxelWorld::RedrawChunkAndNeighbours(Chunk& chunk, bool refreshMesh) {
-    if (refreshMesh) RequestRedraw(chunk, ALL_FACES);
+    if (refreshMesh) RequestRedraw(chunk, ALL_NEIGHBOURS);
 }
 
-void VoxelWorld::RequestRedraw(Chunk& chunk, FaceMask changedFaces) {
-    // A server draws nothing; which neighbours need drawing again is the renderer's to decide.
+void VoxelWorld::RequestRedraw(Chunk& chunk, NeighbourMask readers) {
+    // A server draws nothing.
     if (settings.serverMode || !chunk.generated) return;
-    chunkRedrawRequested.Invoke(ChunkRedraw{chunk, changedFaces});
+    chunkRedrawRequested.Invoke(ChunkRedraw{chunk, readers | ONLY_ITSELF});
 }
 
 bool VoxelWorld::IsChunkRendered(const Chunk& chunk) const {
@@ -402,26 +403,83 @@ std::size_t VoxelWorld::GetChunkRawData(const Chunk& chunk, std::vector<std::uin
     return RawChunkCodec::Encode(chunk, *_content, buffer.data(), buffer.size());
 }
 
-bool VoxelWorld::SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size) {
-    // Raw data comes from the network and from files: it is always checked in full.
-    std::string error;
-    if (!RawChunkCodec::Decode(data, size, *_content, chunk, &error)) {
-        ChunkCoord c = chunk.coord();
-        runtime().log().Warning("Raw data for chunk ({}, {}, {}) rejected: {}", c.x, c.y, c.z, error);
-        return false;
+std::size_t VoxelWorld::GetChunkChanges(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const {
+    if (buffer.size() < RAW_CHUNK_MAX_SIZE) buffer.resize(RAW_CHUNK_MAX_SIZE);
+    std::vector<std::uint8_t>& kept = chunk._changesWritten;
+    if (chunk.modified && chunk._changesWrittenAt == chunk.changeSerial && !kept.empty()) {
+        std::copy(kept.begin(), kept.end(), buffer.begin());
+        return kept.size();
     }
-    chunk.generated = true;
-    chunk.modified = true;
-    chunk.aboveTerrain = false;
-    ChunkCoord c = chunk.coord();
-    RefreshNavigable(c);
-    for (ChunkCoord n : FaceNeighbours(c)) RefreshNavigable(n);
-    return true;
+    std::size_t length = GetChunkRawData(chunk, buffer);
+    if (_generator) {
+        // Generating the terrain again, once a change, costs less than keeping every edited
+        // chunk's terrain aside.
+        Chunk generated(chunk.coord());
+        _generator->Generate(generated);
+        const ChunkDifference difference = ChunkDifference::Between(generated, chunk);
+        if (length == 0 || RawChunkCodec::DifferenceSize(difference, *_content) < length) {
+            const std::size_t n = RawChunkCodec::EncodeDifference(difference, *_content, buffer.data(), buffer.size());
+            length = n != 0 ? n : GetChunkRawData(chunk, buffer);
+        }
+    }
+    kept.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    chunk._changesWrittenAt = chunk.changeSerial;
+    return length;
 }
 
-void VoxelWorld::MarkChanged(Chunk& chunk) {
+namespace {
+// The meshes that read a cell that differs between `before` and `after`.
+NeighbourMask ChangedReaders(const Chunk& before, const Chunk& after) {
+    NeighbourMask readers = ONLY_ITSELF;
+    if (before.IsUniform() && after.IsUniform() && before.Get(0) == after.Get(0)) return readers;
+    for (int i = 0; i < CHUNK_VOLUME && readers != ALL_NEIGHBOURS; ++i)
+        if (before.Get(i) != after.Get(i)) readers |= CellReaders(i);
+    return readers;
+}
+}  // namespace
+
+Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, std::size_t size) {
+    // Raw data comes from the network and from files: it is always checked in full, and built
+    // aside, before the chunk is touched.
+    std::string error;
+    Chunk decoded(coord);
+    bool ok = false;
+    if (!InVerticalRange(coord.y)) {
+        error = "outside the world's chunk layers";
+    } else if (RawChunkCodec::VersionOf(data, size) == RAW_DIFFERENCE_VERSION) {
+        ChunkDifference difference;
+        if (!_generator) error = "no terrain to apply a difference to";
+        else if (RawChunkCodec::DecodeDifference(data, size, *_content, difference, &error)) {
+            // Taken against the terrain as generated, whatever this copy holds now.
+            Chunk generated(coord);
+            _generator->Generate(generated);
+            ok = difference.ApplyTo(generated, *_content, decoded, &error);
+        }
+    } else {
+        ok = RawChunkCodec::Decode(data, size, *_content, decoded, &error);
+    }
+    if (!ok) {
+        runtime().log().Warning("Raw data for chunk ({}, {}, {}) rejected: {}", coord.x, coord.y, coord.z, error);
+        return nullptr;
+    }
+    Chunk& chunk = _store.GetOrCreate(coord);
+    const NeighbourMask readers = ChangedReaders(chunk, decoded);  // a chunk not grown yet is empty
+    // A chunk grown here only now is complete as it stands; a generation still queued for it
+    // finds it filled and is dropped.
+    chunk.TakeContentFrom(std::move(decoded));
+    chunk.generated = true;
+    chunk.aboveTerrain = false;
+    NoteChange(chunk, false);
+    RefreshNavigable(coord);
+    for (ChunkCoord n : FaceNeighbours(coord)) RefreshNavigable(n);
+    RequestRedraw(chunk, readers);
+    return &chunk;
+}
+
+void VoxelWorld::NoteChange(Chunk& chunk, bool raiseEvents) {
     chunk.modified = true;
-    if (captureEvents) chunkChanged.Invoke(chunk);
+    chunk.changeSerial = ++_changeCount;
+    if (raiseEvents) chunkChanged.Invoke(chunk);
 }
 
 void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
@@ -596,7 +654,7 @@ bool VoxelWorld::LoadGame(const std::string& requested) {
         target.TakeContentFrom(std::move(*d));
         target.generated = true;
         target.pendingGeneration = false;
-        target.modified = true;
+        NoteChange(target, false);
         RefreshNavigable(target.coord());
         RedrawChunkAndNeighbours(target);
     }

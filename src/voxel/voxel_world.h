@@ -57,20 +57,30 @@ struct VoxelWorldSettings {
     glm::vec4 consoleBackgroundColor{0, 0, 0, 0.6f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
 };
 
+// What an edit does besides changing cells. Each caller says what it wants of this one edit: a
+// server applying a hit leaves the item to its own networked drop and the chips to the clients.
+struct EditEffects {
+    bool dropItems = true;    // a broken collectable voxel raises collectableDropped
+    bool raiseEvents = true;  // voxelDamaged and chunkChanged, which chunk synchronisation hears
+    bool particles = true;
+    bool sound = true;
+};
+
 struct PlaceOptions {
     bool playSound = true;
     std::uint32_t tint = WHITE_TINT;  // 0xRRGGBBAA
     float amount = 1;                 // 0..1; water and partial blocks
     int textureRotation = 0;          // quarter turns about the vertical
     bool refresh = true;              // announce the change for a redraw
+    bool raiseEvents = true;          // chunkChanged
 };
 
-// One announcement per change of a chunk's cells. `changedFaces` are the faces of the chunk the
-// changed cells lie on: a reader of neighbouring cells (the terrain mesher) redraws the chunks
-// across them, and no others.
+// One announcement per change of a chunk's cells. `readers` are the chunks whose meshes read the
+// changed cells (the chunk itself, and the neighbours across the faces, edges and corners those
+// cells lie on): a reader of neighbouring cells (the terrain mesher) redraws them, and no others.
 struct ChunkRedraw {
     Chunk& chunk;
-    FaceMask changedFaces = NO_FACES;
+    NeighbourMask readers = ONLY_ITSELF;
 };
 
 struct ParticleBurst {
@@ -141,11 +151,20 @@ public:
 
     // --- raw chunk data (chunk synchronisation)
     std::vector<std::uint8_t>& rawBuffer() { return _rawBuffer; }
-    // Bytes written into `buffer` (grown to the format's maximum size when smaller).
+    // The whole chunk (version 1, as saves keep it). Bytes written into `buffer` (grown to the
+    // format's maximum size when smaller).
     std::size_t GetChunkRawData(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const;
-    // Validates fully, then overwrites the chunk; false with a warning line when the data is
-    // rejected. The chunk counts as modified afterwards.
-    bool SetChunkRawData(Chunk& chunk, const std::uint8_t* data, std::size_t size);
+    // For a peer that grows the same terrain: the chunk's difference from its generated cells
+    // (version 2), or the whole chunk when that is smaller. Bytes written, as above.
+    std::size_t GetChunkChanges(const Chunk& chunk, std::vector<std::uint8_t>& buffer) const;
+    // Either version, for the chunk at `coord`, which is grown first when this copy has not grown
+    // it (a difference needs the generated cells). Everything is checked before the chunk is
+    // touched, or even made: null, with a warning line, when the data is refused. The chunk
+    // counts as modified afterwards and the meshes that read a changed cell are redrawn.
+    Chunk* SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, std::size_t size);
+    // Every change of a chunk's cells counts one up; a chunk keeps the count of its last change,
+    // so a peer can be told only what changed since it last heard.
+    std::uint64_t changeCount() const { return _changeCount; }
 
     // --- voxels
     Cell GetVoxel(const glm::dvec3& pos, Chunk** chunk = nullptr, int* index = nullptr) const;
@@ -156,12 +175,18 @@ public:
     // world's vertical range.
     bool PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, const PlaceOptions& options = {});
     // Uses up resistance points; true when the voxel broke (exactly when the damage reaches what
-    // is left). A broken collectable voxel raises collectableDropped.
-    bool DamageVoxel(const VoxelHitInfo& hit, int damage, bool addParticles = true, bool playSound = true);
+    // is left). `effects` say whether a broken collectable voxel raises collectableDropped, and
+    // whether the hit raises events, bursts into chips and sounds.
+    bool DamageVoxel(const VoxelHitInfo& hit, int damage, const EditEffects& effects = {});
+    // What a copy that does not apply a hit itself shows of it: the chips, or the debris and the
+    // destruction sound when the damage breaks the voxel as this copy holds it. Nothing changes;
+    // true when it would break.
+    bool ShowVoxelDamage(const VoxelHitInfo& hit, int damage);
     int GetResistancePointsLeft(const Chunk& chunk, int index) const;
     // Damages every voxel within `radius` of `center`, fully at the centre and less toward the
-    // edge; answers the number broken.
-    int DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius);
+    // edge; answers the number broken. A blast drops nothing, bursts and sounds nothing of its own
+    // (the bomb does); of `effects` only raiseEvents counts.
+    int DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius, const EditEffects& effects = {});
     // Voxel DDA, passing voxels below the minimum opacity and water, combined with colliders.
     bool RayCast(const glm::dvec3& origin, const glm::vec3& direction, double maxDistance, VoxelHitInfo& hit,
                  const RayCastOptions& options = {}) const;
@@ -201,7 +226,6 @@ public:
     qs::Event<const VoxelDefinition&, const glm::dvec3&> collectableDropped;
     qs::Event<const ParticleBurst&> particleBurstRequested;
     qs::Event<const SoundRequest&> soundRequested;
-    bool captureEvents = true;  // off: edits raise no chunk-changed or voxel-damaged events
     void AddParticleBurst(const ParticleBurst& burst) { particleBurstRequested.Invoke(burst); }
     void PlayDestructionSound(const std::string& clip, const glm::dvec3& pos);
 
@@ -260,8 +284,10 @@ private:
     friend class ChunkStreamer;
     void CommitGenerated(Chunk& target, Chunk&& generated);
     void RefreshNavigable(ChunkCoord c);
-    void MarkChanged(Chunk& chunk);
-    void RequestRedraw(Chunk& chunk, FaceMask changedFaces);
+    void NoteChange(Chunk& chunk, bool raiseEvents);
+    void RequestRedraw(Chunk& chunk, NeighbourMask readers);
+    void ShowHit(const VoxelDefinition& type, const VoxelHitInfo& hit, const glm::dvec3& centre, bool broken,
+                 const EditEffects& effects);
     void RequestAround(const glm::dvec3& pos, int radius);
     void UnloadFar();
     void CheckInitialized();
@@ -292,6 +318,7 @@ private:
     bool _started = false;
     bool _initialized = false;
     std::uint64_t _rng = 0x9E3779B97F4A7C15ull;
+    std::uint64_t _changeCount = 0;
 };
 
 }  // namespace qs::voxel

@@ -57,11 +57,10 @@ bool VoxelWorld::PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, 
                               type ? options.amount : 1.0f));
     chunk.SetDamage(index, 0);
     chunk.SetTint(index, type ? options.tint : WHITE_TINT);
-    chunk.modified = true;
-    if (options.refresh) RequestRedraw(chunk, FacesOfCell(index));
+    if (options.refresh) RequestRedraw(chunk, CellReaders(index));
     if (options.playSound && type && !type->buildSound.empty())
         soundRequested.Invoke(SoundRequest{type->buildSound, SnapToCell(pos)});
-    MarkChanged(chunk);
+    NoteChange(chunk, options.raiseEvents);
     return true;
 }
 
@@ -72,7 +71,26 @@ int VoxelWorld::GetResistancePointsLeft(const Chunk& chunk, int index) const {
     return std::max(0, def->resistancePoints - static_cast<int>(chunk.DamageAt(index)));
 }
 
-bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, bool addParticles, bool playSound) {
+void VoxelWorld::ShowHit(const VoxelDefinition& type, const VoxelHitInfo& hit, const glm::dvec3& centre, bool broken,
+                         const EditEffects& effects) {
+    if (broken && effects.sound) PlayDestructionSound(type.destructionSound, centre);
+    if (effects.particles) {
+        glm::vec3 tint(type.tint);
+        AddParticleBurst({hit.point, broken ? 1 : 2, broken ? 20 : 5, broken ? 3.0f : 1.0f, tint, tint * 0.6f});
+    }
+}
+
+bool VoxelWorld::ShowVoxelDamage(const VoxelHitInfo& hit, int damage) {
+    const Chunk* chunk = _store.Find(hit.chunkCoord);
+    if (!chunk || !chunk->generated || hit.voxelIndex < 0 || hit.voxelIndex >= CHUNK_VOLUME || damage <= 0) return false;
+    const VoxelDefinition* def = _content->Voxel(chunk->TypeAt(hit.voxelIndex));
+    if (!def) return false;
+    const bool broken = damage >= GetResistancePointsLeft(*chunk, hit.voxelIndex);
+    ShowHit(*def, hit, VoxelCenter(*chunk, hit.voxelIndex), broken, {});
+    return broken;
+}
+
+bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, const EditEffects& effects) {
     Chunk* chunk = _store.Find(hit.chunkCoord);
     if (!chunk || !chunk->generated || hit.voxelIndex < 0 || hit.voxelIndex >= CHUNK_VOLUME || damage <= 0) return false;
     const int index = hit.voxelIndex;
@@ -88,30 +106,25 @@ bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, bool addPartic
         chunk->Set(index, MakeCell(EMPTY_VOXEL));
         chunk->SetDamage(index, 0);
         chunk->SetTint(index, WHITE_TINT);
-        if (def->collectable) collectableDropped.Invoke(*def, centre);
-        if (playSound) PlayDestructionSound(def->destructionSound, centre);
+        if (def->collectable && effects.dropItems) collectableDropped.Invoke(*def, centre);
     } else {
         chunk->SetDamage(index, static_cast<std::uint16_t>(def->resistancePoints - (left - damage)));
     }
-    if (addParticles) {
-        glm::vec3 tint(def->tint);
-        AddParticleBurst({hit.point, broken ? 1 : 2, broken ? 20 : 5, broken ? 3.0f : 1.0f, tint, tint * 0.6f});
-    }
-    chunk->modified = true;
-    RequestRedraw(*chunk, FacesOfCell(index));
-    if (captureEvents) voxelDamaged.Invoke(*chunk, index);
-    MarkChanged(*chunk);
+    ShowHit(*def, hit, centre, broken, effects);
+    RequestRedraw(*chunk, CellReaders(index));
+    if (effects.raiseEvents) voxelDamaged.Invoke(*chunk, index);
+    NoteChange(*chunk, effects.raiseEvents);
     return broken;
 }
 
-int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius) {
+int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float radius, const EditEffects& effects) {
     if (damage <= 0 || !(radius > 0) || !(std::fabs(center.x) < CELL_LIMIT / 2) || !(std::fabs(center.y) < CELL_LIMIT / 2) ||
         !(std::fabs(center.z) < CELL_LIMIT / 2))
         return 0;
     radius = std::min(radius, 16.0f);  // keeps one explosion to a few thousand cells
     int broken = 0;
     std::vector<Chunk*> changed;
-    std::vector<FaceMask> changedFaces;  // per changed chunk: one redraw for the whole blast
+    std::vector<NeighbourMask> readers;  // per changed chunk: one redraw for the whole blast
     std::vector<std::pair<Chunk*, int>> damaged;
     int r = static_cast<int>(std::ceil(radius));
     int cx = FloorToInt(center.x), cy = FloorToInt(center.y), cz = FloorToInt(center.z);
@@ -136,20 +149,19 @@ int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float
                 } else {
                     chunk->SetDamage(index, static_cast<std::uint16_t>(def->resistancePoints - (left - amount)));
                 }
-                chunk->modified = true;
                 damaged.push_back({chunk, index});
                 const auto at = std::find(changed.begin(), changed.end(), chunk);
                 if (at == changed.end()) {
                     changed.push_back(chunk);
-                    changedFaces.push_back(FacesOfCell(index));
+                    readers.push_back(CellReaders(index));
                 } else {
-                    changedFaces[static_cast<std::size_t>(at - changed.begin())] |= FacesOfCell(index);
+                    readers[static_cast<std::size_t>(at - changed.begin())] |= CellReaders(index);
                 }
             }
-    for (std::size_t i = 0; i < changed.size(); ++i) RequestRedraw(*changed[i], changedFaces[i]);
-    if (captureEvents)
+    for (std::size_t i = 0; i < changed.size(); ++i) RequestRedraw(*changed[i], readers[i]);
+    if (effects.raiseEvents)
         for (auto& [chunk, index] : damaged) voxelDamaged.Invoke(*chunk, index);
-    for (Chunk* chunk : changed) MarkChanged(*chunk);
+    for (Chunk* chunk : changed) NoteChange(*chunk, effects.raiseEvents);
     return broken;
 }
 

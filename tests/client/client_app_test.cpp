@@ -92,18 +92,18 @@ TEST_F(ClientAppTest, AHitBlockShowsCracksAndChipsAndABrokenOneFliesApart) {
     ASSERT_EQ(hit.voxel, stone);
     const Image whole = app->Capture();
 
-    ASSERT_FALSE(world->DamageVoxel(hit, stone->resistancePoints / 2, false, false));
+    ASSERT_FALSE(world->DamageVoxel(hit, stone->resistancePoints / 2, voxel::EditEffects{.particles = false, .sound = false}));
     ASSERT_TRUE(app->Frame(1.0 / 60));
     EXPECT_GT(CompareImages(whole, app->Capture(), 24).fractionOver, 0.02) << "no cracks on the damaged block";
     EXPECT_EQ(app->particleCount(), 0u);
 
     ASSERT_TRUE(world->RayCast(glm::dvec3(eyeAt), forward, 4, hit));
-    ASSERT_FALSE(world->DamageVoxel(hit, 1, true, false));
+    ASSERT_FALSE(world->DamageVoxel(hit, 1, voxel::EditEffects{.sound = false}));
     ASSERT_TRUE(app->Frame(1.0 / 60));
     const std::size_t chips = app->particleCount();
     EXPECT_GT(chips, 0u) << "a hit throws chips";
     ASSERT_TRUE(world->RayCast(glm::dvec3(eyeAt), forward, 4, hit));
-    ASSERT_TRUE(world->DamageVoxel(hit, stone->resistancePoints, true, false));
+    ASSERT_TRUE(world->DamageVoxel(hit, stone->resistancePoints, voxel::EditEffects{.sound = false}));
     ASSERT_TRUE(app->Frame(1.0 / 60));
     EXPECT_GT(app->particleCount(), chips) << "a break throws more";
     for (int i = 0; i < 120; ++i) ASSERT_TRUE(app->Frame(1.0 / 60));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace qs::client {
 namespace {
@@ -128,6 +129,27 @@ TEST_F(TerrainRenderTest, AnEditShowsInTheNextFrame) {
     renderer->MarkChanged(voxel::ChunkCoord::OfCell(-8, 5, 0));
     renderer->Update(camera.position);
     EXPECT_LT(CompareImages(before, Draw(), 48).fractionOver, 0.001);
+}
+
+TEST_F(TerrainRenderTest, AnEditReMeshesExactlyTheChunksWhoseMeshesReadTheCell) {
+    Settle();
+    auto versions = [&] {
+        std::map<std::pair<int, int>, std::uint32_t> v;
+        for (int x = -1; x <= 1; ++x)
+            for (int z = -1; z <= 1; ++z) v[{x, z}] = renderer->meshVersion({x, 0, z}).value_or(0);
+        return v;
+    };
+    const auto before = versions();
+    // A block in the corner where four chunks meet: the one across the diagonal shades its corner
+    // from it too.
+    terrain->Set(15, 5, 15, "Stone");
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(15, 5, 15)));
+    renderer->Update(camera.position);
+    const auto after = versions();
+    for (const auto& [c, version] : after) {
+        const bool reads = c.first >= 0 && c.second >= 0;
+        EXPECT_EQ(version != before.at(c), reads) << c.first << "," << c.second;
+    }
 }
 
 TEST_F(TerrainRenderTest, NightIsDarkerThanDayAndTheSkyFollows) {

@@ -4,6 +4,7 @@
 // --world-hash lines agree), and every copy saw the shot player's health fall.
 #include "support/free_port.h"
 #include "support/process.h"
+#include "support/program_output.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,7 @@ namespace qs {
 namespace {
 
 using namespace std::chrono_literals;
-
-// "world hash 0123456789abcdef over 12 modified chunks" as the program printed it, or empty.
-std::string WorldHashLine(const std::string& output) {
-    std::smatch m;
-    if (!std::regex_search(output, m, std::regex("\nworld hash ([0-9a-f]{16}) over (\\d+) modified chunks"))) return {};
-    return m[1].str() + " " + m[2].str();
-}
+using test::WorldHashLine;
 
 // The fighter: shoots the first player three times with the pistol from the start spots, then digs
 // into the ground under its feet (three blows break even stone) and builds around it. The island

@@ -36,6 +36,24 @@ TEST(Programs, ABadOptionIsRefusedWithAReason) {
     EXPECT_NE(code, 0);
 }
 
+TEST(Programs, HeadlessRefusesWhatNeedsAWindow) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--view-world"}, "--view-world"},
+        {{"--screenshot", "shot.png"}, "--screenshot"},
+        {{"--bench-frames", "10"}, "--bench-frames"},
+    };
+    for (const auto& [options, named] : cases) {
+        test::TempDir data;
+        std::vector<std::string> args{"--headless", "--data-dir", data.str()};
+        args.insert(args.end(), options.begin(), options.end());
+        test::ChildProcess game("quarrystead", args);
+        EXPECT_EQ(game.Wait(10s), 2) << named << ": " << game.Output();
+        EXPECT_NE(game.Output().find(std::string("--headless cannot be used with ") + named + ", which needs a window"),
+                  std::string::npos)
+            << game.Output();
+    }
+}
+
 TEST(Programs, DedicatedServerStopsCleanlyOnSigtermAndSigint) {
     for (int sig : {SIGTERM, SIGINT}) {
         test::TempDir data;

@@ -46,8 +46,13 @@ TEST(ServerBind, ABoundServerIsJoinableAtItsAddressOnly) {
     const std::string discoveryPort = RandomPort();
     ChildProcess server("quarrystead-server",
                         ServerArgs(dir, {"--bind", "127.0.0.1", "--discovery-port", discoveryPort}));
-    const std::string port = WaitForValue(server, "Server listening on port ", "port (\\d+)");
+    const std::string port = WaitForValue(server, "Server listening on port ", "port (\\d+) at 127\\.0\\.0\\.1$");
     ASSERT_FALSE(port.empty()) << server.Output();
+    // The join line names the bound address, the one a client can reach.
+    EXPECT_TRUE(server.WaitForOutput("Dedicated server on 127.0.0.1:" + port +
+                                         "; join it with: quarrystead --connect 127.0.0.1:" + port + "\n",
+                                     20s))
+        << server.Output();
 
     ChildProcess joined("quarrystead", {"--headless", "--data-dir", (dir.path() / "a").string(), "--connect",
                                         "127.0.0.1:" + port, "--exit-after", "2"});

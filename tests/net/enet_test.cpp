@@ -145,6 +145,19 @@ TEST(Enet, AServerThatCannotListenSaysSoAndStaysOffline) {
     EXPECT_EQ(second.mode(), net::NetworkManagerMode::Offline);
 }
 
+TEST(Enet, AServerSaysWhereItListens) {
+    for (const auto& [bind, named] : {std::pair{"127.0.0.1", "127.0.0.1"}, std::pair{"", "every address"}}) {
+        net::EnetSettings settings;
+        settings.bindAddress = bind;
+        RuntimeGroup group;
+        ASSERT_TRUE(AddNetPeer(group, "server", std::make_shared<net::EnetTransportProvider>(settings), HeroOptions())
+                        .StartServer());
+        const std::string line =
+            "Server listening on port " + std::to_string(ServerOf(group[0]).port()) + " at " + named;
+        EXPECT_EQ(group[0].log.Count(line), 1) << line;
+    }
+}
+
 std::uint16_t RandomDiscoveryPort() { return FreeUdpPort(); }
 
 TEST(Discovery, FindsEveryServerOnTheLoopbackBroadcastAddress) {

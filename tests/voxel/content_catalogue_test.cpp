@@ -121,5 +121,67 @@ TEST(ContentCatalogue, AnUnusableNumberIsLoggedAndTheRestOfTheEntryLoads) {
     EXPECT_EQ(c->Voxel("Rock")->resistancePoints, 10);
 }
 
+
+TEST(ContentCatalogue, FloatsOutOfRangeAreLoggedAndTheirDefaultsUsed) {
+    Log log("content", false);
+    LogCapture cap;
+    cap.AttachTo(log);
+    auto c = ContentCatalogue::FromJson(R"([{"name": "Rock", "tint": [1, 1e300, 1]}])", "[]",
+                                        R"([{"name": "Dunes", "treeDensity": 1e300, "plantDensity": 0.25}])",
+                                        R"([{"name": "W", "moistureScale": "wet"}])", log);
+    const std::string range = "from -3.4028234663852886e+38 to 3.4028234663852886e+38";
+    EXPECT_EQ(cap.Count(LogLevel::Error, "biomes.json: \"treeDensity\" must be a number " + range + ", not 1e+300; 0 is used"), 1);
+    EXPECT_EQ(cap.Count(LogLevel::Error, "voxels.json: \"tint\" of Rock must be three or four numbers " + range +
+                                             ", not [1,1e+300,1]; the default is used"),
+              1);
+    EXPECT_EQ(cap.Count(LogLevel::Error, "worlds.json: \"moistureScale\" must be a number from -1.7976931348623157e+308 "
+                                         "to 1.7976931348623157e+308, not \"wet\"; 96 is used"),
+              1);
+    EXPECT_EQ(c->Biome("Dunes")->treeDensity, 0.0f);
+    EXPECT_EQ(c->Biome("Dunes")->plantDensity, 0.25f);
+    EXPECT_EQ(c->Voxel("Rock")->tint, glm::vec4(1, 1, 1, 1));
+    EXPECT_EQ(c->World("W")->moistureScale, 96);
+}
+
+TEST(ContentCatalogue, ItemPropertiesUnfitForTheirReaderAreLoggedOnceAndGiveTheDefault) {
+    Log log("content", false);
+    LogCapture cap;
+    cap.AttachTo(log);
+    auto c = ContentCatalogue::FromJson(
+        "[]",
+        R"([{"name": "Gun", "category": "Model",
+             "properties": {"half": 2.5, "whole": 7, "written": "20", "huge": 1e300, "word": "Pistol", "big": 3000000000}}])",
+        "[]", "[]", log);
+    const ItemDefinition& gun = *c->Item("Gun");
+    const std::string whole = "must be a whole number from -2147483648 to 2147483647, not ";
+    const std::string number = "must be a number from -3.4028234663852886e+38 to 3.4028234663852886e+38, not ";
+    struct Case {
+        const char* key;
+        bool asInt;
+        float expected;         // with a default of -1
+        const char* errorTail;  // null: read without a line
+    };
+    const Case cases[] = {
+        {"whole", true, 7, nullptr},        {"written", true, 20, nullptr},
+        {"half", false, 2.5f, nullptr},     {"whole", false, 7, nullptr},
+        {"big", false, 3e9f, nullptr},      {"half", true, -1, "2.5; -1 is used"},
+        {"big", true, -1, "3000000000; -1 is used"},
+        {"huge", false, -1, "1e+300; -1 is used"}, {"word", false, -1, "\"Pistol\"; -1 is used"},
+    };
+    for (const Case& k : cases) {
+        for (int twice = 0; twice < 2; ++twice) {
+            const float got = k.asInt ? static_cast<float>(gun.GetInt(k.key, -1)) : gun.GetFloat(k.key, -1);
+            EXPECT_EQ(got, k.expected) << k.key;
+        }
+        if (k.errorTail) {
+            EXPECT_EQ(cap.Count(LogLevel::Error, std::string("items.json: \"") + k.key + "\" of item Gun " +
+                                                     (k.asInt ? whole : number) + k.errorTail),
+                      1)
+                << k.key << ": once however often it is read";
+        }
+    }
+    EXPECT_EQ(cap.Lines().size(), 4u);
+}
+
 }  // namespace
 }  // namespace qs::voxel

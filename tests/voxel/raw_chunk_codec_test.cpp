@@ -1,6 +1,7 @@
-// The raw chunk codec: a golden byte fixture (QS_PRINT_GOLDEN=1 prints the bytes again),
-// generated terrain and the worst case within the maximum size, and every truncation and
-// inconsistency rejected with the chunk left untouched.
+// The raw chunk codec, whole chunks and differences: golden byte fixtures (QS_PRINT_GOLDEN=1
+// prints the bytes again), generated terrain and the worst case within the maximum size, edited
+// terrain carried by its difference, and every truncation and inconsistency rejected with the
+// target left untouched.
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/raw_chunk_codec.h"
@@ -35,14 +36,37 @@ struct Codec : ::testing::Test {
         std::size_t n = RawChunkCodec::Encode(c, *content, buf.data(), buf.size());
         return {buf.begin(), buf.begin() + static_cast<long>(n)};
     }
-};
-
-TEST_F(Codec, GoldenBytes) {
-    std::vector<std::uint8_t> bytes = Encode(Fixture());
-    if (std::getenv("QS_PRINT_GOLDEN")) {
+    // The difference of the golden fixture: each kind of cell and extra the format carries.
+    ChunkDifference DifferenceFixture() {
+        ChunkDifference d;
+        d.cells = {{0, MakeCell(Id("Sand"), 1)}, {1, MakeCell(EMPTY_VOXEL)}, {300, MakeCell(Id("Water"), 0, 0.5f)},
+                   {4095, MakeCell(Id("Stone"))}};
+        d.extras = {{0, 3, WHITE_TINT}, {4095, 0, 0x112233FFu}};
+        return d;
+    }
+    std::vector<std::uint8_t> EncodeDifference(const ChunkDifference& d) {
+        std::size_t n = RawChunkCodec::EncodeDifference(d, *content, buf.data(), buf.size());
+        return {buf.begin(), buf.begin() + static_cast<long>(n)};
+    }
+    static void PrintGolden(const std::vector<std::uint8_t>& bytes) {
+        if (!std::getenv("QS_PRINT_GOLDEN")) return;
         for (auto b : bytes) std::printf("0x%02X, ", b);
         std::printf("\n");
     }
+};
+
+bool SameDifference(const ChunkDifference& a, const ChunkDifference& b) {
+    if (a.cells != b.cells || a.extras.size() != b.extras.size()) return false;
+    for (std::size_t i = 0; i < a.extras.size(); ++i)
+        if (a.extras[i].index != b.extras[i].index || a.extras[i].damage != b.extras[i].damage ||
+            a.extras[i].tint != b.extras[i].tint)
+            return false;
+    return true;
+}
+
+TEST_F(Codec, GoldenBytes) {
+    std::vector<std::uint8_t> bytes = Encode(Fixture());
+    PrintGolden(bytes);
     const std::vector<std::uint8_t> golden = {
 #include "raw_chunk_golden.inc"
     };
@@ -108,7 +132,8 @@ TEST_F(Codec, RejectsInconsistentData) {
     };
     const Case cases[] = {
         {"bad magic", [](auto& b) { b[0] = 'X'; }, "not raw chunk data"},
-        {"future version", [](auto& b) { b[4] = 2; }, "unknown version"},
+        {"future version", [](auto& b) { b[4] = 3; }, "unknown version"},
+        {"a difference", [](auto& b) { b[4] = 2; }, "a chunk difference, not a whole chunk"},
         {"no palette", [](auto& b) { b[5] = 0; }, "bad palette size"},
         {"unknown type name", [](auto& b) { b[7] = 'Z'; }, "unknown voxel type in palette"},
         {"repeated palette entry", [](auto& b) { b[13] = 'S', b[14] = 't', b[15] = 'o', b[16] = 'n'; b.insert(b.begin() + 17, 'e'); b[12] = 5; },
@@ -126,6 +151,113 @@ TEST_F(Codec, RejectsInconsistentData) {
         Chunk target;
         std::string error;
         EXPECT_FALSE(RawChunkCodec::Decode(b.data(), b.size(), *content, target, &error)) << k.what;
+        EXPECT_EQ(error, k.error) << k.what;
+        EXPECT_TRUE(target.IsEmpty()) << k.what;
+    }
+}
+
+TEST_F(Codec, GoldenDifferenceBytes) {
+    std::vector<std::uint8_t> bytes = EncodeDifference(DifferenceFixture());
+    PrintGolden(bytes);
+    const std::vector<std::uint8_t> golden = {
+#include "raw_difference_golden.inc"
+    };
+    EXPECT_EQ(bytes, golden);
+    ChunkDifference back;
+    ASSERT_TRUE(RawChunkCodec::DecodeDifference(golden.data(), golden.size(), *content, back));
+    EXPECT_TRUE(SameDifference(back, DifferenceFixture()));
+    EXPECT_EQ(RawChunkCodec::VersionOf(golden.data(), golden.size()), RAW_DIFFERENCE_VERSION);
+    EXPECT_EQ(golden.size(), RawChunkCodec::DifferenceSize(DifferenceFixture(), *content));
+}
+
+TEST_F(Codec, EditedTerrainTravelsAsItsDifferenceAndComesBackWhole) {
+    TerrainGenerator gen(*content->World("Island"), *content);
+    for (int y = 0; y < 4; ++y) {
+        Chunk generated({2, y, -1});
+        gen.Generate(generated);
+        Chunk edited(generated.coord());
+        edited.CopyContentFrom(generated);
+        EXPECT_TRUE(ChunkDifference::Between(generated, edited).cells.empty()) << "untouched terrain differs in nothing";
+        // A block placed, one broken, one turned, a damaged voxel and a tinted one.
+        edited.Set(VoxelIndex(3, 9, 4), MakeCell(Id("Brick")));
+        edited.Set(VoxelIndex(0, 0, 0), MakeCell(EMPTY_VOXEL));
+        edited.Set(VoxelIndex(15, 15, 15), MakeCell(Id("Planks"), 2));
+        edited.Set(VoxelIndex(8, 8, 8), MakeCell(Id("Stone")));
+        edited.SetDamage(VoxelIndex(8, 8, 8), 5);
+        edited.SetTint(VoxelIndex(3, 9, 4), 0x445566FFu);
+        const ChunkDifference d = ChunkDifference::Between(generated, edited);
+        EXPECT_LE(d.cells.size(), 4u);
+        const std::vector<std::uint8_t> bytes = EncodeDifference(d);
+        EXPECT_LT(bytes.size(), 60u);
+        ChunkDifference back;
+        std::string error;
+        ASSERT_TRUE(RawChunkCodec::DecodeDifference(bytes.data(), bytes.size(), *content, back, &error)) << error;
+        Chunk received(generated.coord());
+        ASSERT_TRUE(back.ApplyTo(generated, *content, received, &error)) << error;
+        EXPECT_TRUE(received.SameContent(edited)) << "layer " << y;
+    }
+}
+
+TEST_F(Codec, RejectsEveryTruncatedDifferenceAndLeavesTheTargetUntouched) {
+    const std::vector<std::uint8_t> bytes = EncodeDifference(DifferenceFixture());
+    ChunkDifference target;
+    target.cells = {{7, MakeCell(Id("Dirt"))}};
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ASSERT_FALSE(RawChunkCodec::DecodeDifference(bytes.data(), n, *content, target)) << "length " << n;
+        ASSERT_EQ(target.cells, (std::vector<CellChange>{{7, MakeCell(Id("Dirt"))}}));
+    }
+}
+
+TEST_F(Codec, RejectsInconsistentDifferences) {
+    const std::vector<std::uint8_t> good = EncodeDifference(DifferenceFixture());
+    // Offsets into the fixture: magic 0-3, version 4, palette count 5, then "Sand" (6: len, 7-10),
+    // "" (11), "Water" (12: len, 13-17), "Stone" (18: len, 19-23), cell count 24-25, four cells of
+    // three bytes from 26, extra count 38-39, two extras of eight bytes from 40.
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"bad magic", [](auto& b) { b[1] = 'X'; }, "not raw chunk data"},
+        {"a whole chunk", [](auto& b) { b[4] = 1; }, "a whole chunk, not a chunk difference"},
+        {"future version", [](auto& b) { b[4] = 9; }, "unknown version"},
+        {"palette too large", [](auto& b) { b[5] = 65; }, "bad palette size"},
+        {"unknown type name", [](auto& b) { b[7] = 'Z'; }, "unknown voxel type in palette"},
+        {"more cells than a chunk has", [](auto& b) { b[24] = 0x01, b[25] = 0x10; }, "bad cell count"},
+        {"cells out of order", [](auto& b) { b[29] = 0; }, "cells out of order"},
+        {"palette index out of range", [](auto& b) { b[28] = 0x09; }, "bad cell value"},
+        {"empty voxel turned", [](auto& b) { b[31] |= 0x04; }, "empty voxel with rotation or amount"},
+        {"extras out of order", [](auto& b) { b[48] = 0, b[49] = 0; }, "extras out of order"},
+        {"extra without content", [](auto& b) { b[42] = 0; }, "extra without content"},
+        {"trailing bytes", [](auto& b) { b.push_back(0); }, "trailing bytes"},
+        {"oversized", [](auto& b) { b.resize(RAW_CHUNK_MAX_SIZE + 1); }, "larger than the format allows"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::uint8_t> b = good;
+        k.spoil(b);
+        ChunkDifference target;
+        std::string error;
+        EXPECT_FALSE(RawChunkCodec::DecodeDifference(b.data(), b.size(), *content, target, &error)) << k.what;
+        EXPECT_EQ(error, k.error) << k.what;
+        EXPECT_TRUE(target.cells.empty() && target.extras.empty()) << k.what;
+    }
+
+    // What only the generated cells can tell is refused when the difference is applied.
+    Chunk generated({0, 0, 0});
+    generated.Fill(MakeCell(Id("Sand")));
+    struct Applied {
+        const char* what;
+        VoxelExtra extra;
+        const char* error;
+    };
+    for (const Applied& k : {Applied{"damage on a cell left empty", {1, 3, WHITE_TINT}, "extra on an empty voxel"},
+                             Applied{"damage beyond resistance", {2, 10, WHITE_TINT}, "damage beyond resistance"}}) {
+        ChunkDifference d = DifferenceFixture();
+        d.extras.insert(d.extras.begin() + 1, k.extra);
+        Chunk target({0, 0, 0});
+        std::string error;
+        EXPECT_FALSE(d.ApplyTo(generated, *content, target, &error)) << k.what;
         EXPECT_EQ(error, k.error) << k.what;
         EXPECT_TRUE(target.IsEmpty()) << k.what;
     }

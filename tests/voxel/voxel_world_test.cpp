@@ -6,8 +6,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "voxel/keyboard_mouse_input.h"
+#include "voxel/raw_chunk_codec.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world_object.h"
+#include "voxel/world_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +167,7 @@ TEST(VoxelWorld, DamageBreaksAVoxelExactlyWhenItsResistanceIsUsedUp) {
     rig.world->chunkChanged.Subscribe([&](Chunk&) { ++changedEvents; });
     rig.world->collectableDropped.Subscribe([&](const VoxelDefinition& d, const glm::dvec3& at) {
         EXPECT_EQ(d.name, "Stone");
-        EXPECT_EQ(at, glm::dvec3(2.5, 21.5, 2.5));
+        EXPECT_EQ(at, glm::dvec3(2.5 + drops, 21.5, 2.5));
         ++drops;
     });
     VoxelHitInfo hit;
@@ -189,16 +191,54 @@ TEST(VoxelWorld, DamageBreaksAVoxelExactlyWhenItsResistanceIsUsedUp) {
     EXPECT_FALSE(rig.world->DamageVoxel(hit, 50)) << "an empty voxel takes no damage";
     EXPECT_EQ(rig.world->lastHit.voxel->name, "Stone");
 
-    // With event capture off and the type not collectable, a break is silent.
-    rig.Place(3.5, 21.5, 2.5, "Stone");
+    // An edit that asks for none of it drops, announces, bursts and sounds nothing, and the next
+    // edit, asking for nothing special, has it all again.
+    int bursts = 0, sounds = 0;
+    rig.world->particleBurstRequested.Subscribe([&](const ParticleBurst&) { ++bursts; });
+    rig.world->soundRequested.Subscribe([&](const SoundRequest&) { ++sounds; });
+    rig.Place(3.5, 21.5, 2.5, "Stone", PlaceOptions{.playSound = false});
+    changedEvents = 0;
     ASSERT_TRUE(rig.world->RayCast({3.5, 25.5, 2.5}, {0, -1, 0}, 10, hit));
-    rig.world->captureEvents = false;
-    rig.world->content().MutableVoxel("Stone")->collectable = false;
-    EXPECT_TRUE(rig.world->DamageVoxel(hit, 60, false, false));
-    rig.world->content().MutableVoxel("Stone")->collectable = true;
-    rig.world->captureEvents = true;
-    EXPECT_EQ(damagedEvents, 4);
-    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(rig.world->DamageVoxel(hit, 60, EditEffects{.dropItems = false, .raiseEvents = false, .particles = false, .sound = false}));
+    EXPECT_EQ(rig.world->GetVoxelDefinition({3.5, 21.5, 2.5}), nullptr);
+    EXPECT_EQ(damagedEvents + changedEvents + drops + bursts + sounds, 4 + 0 + 1 + 0 + 0);
+    rig.Place(3.5, 21.5, 2.5, "Stone", PlaceOptions{.playSound = false});
+    EXPECT_TRUE(rig.world->DamageVoxel(hit, 60));
+    EXPECT_EQ(drops, 2);
+    EXPECT_EQ(bursts, 1);
+    EXPECT_EQ(sounds, 1);
+}
+
+TEST(VoxelWorld, ShowingAHitChangesNothingAndShowsWhatTheDamageWouldDo) {
+    FlatRig rig;
+    rig.Place(2.5, 21.5, 2.5, "Stone", PlaceOptions{.playSound = false});  // 60 resistance points
+    std::vector<int> burstStyles;
+    std::vector<std::string> sounds;
+    int events = 0;
+    rig.world->particleBurstRequested.Subscribe([&](const ParticleBurst& b) { burstStyles.push_back(b.style); });
+    rig.world->soundRequested.Subscribe([&](const SoundRequest& s) { sounds.push_back(s.clip); });
+    rig.world->chunkChanged.Subscribe([&](Chunk&) { ++events; });
+    rig.world->voxelDamaged.Subscribe([&](Chunk&, int) { ++events; });
+    rig.world->collectableDropped.Subscribe([&](const VoxelDefinition&, const glm::dvec3&) { ++events; });
+    VoxelHitInfo hit;
+    ASSERT_TRUE(rig.world->RayCast({2.5, 25.5, 2.5}, {0, -1, 0}, 10, hit));
+    struct Case {
+        int damage;
+        bool breaks;
+        int style;  // chips 2, debris 1
+        std::size_t sounds;
+    };
+    for (const Case& c : {Case{20, false, 2, 0}, Case{60, true, 1, 1}}) {
+        burstStyles.clear();
+        sounds.clear();
+        EXPECT_EQ(rig.world->ShowVoxelDamage(hit, c.damage), c.breaks) << c.damage;
+        EXPECT_EQ(burstStyles, std::vector<int>{c.style}) << c.damage;
+        EXPECT_EQ(sounds.size(), c.sounds) << c.damage;
+        EXPECT_EQ(rig.world->GetResistancePointsLeft(*hit.chunk, hit.voxelIndex), 60) << "nothing changed";
+    }
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(rig.world->ShowVoxelDamage(VoxelHitInfo::OnVoxel(*hit.chunk, VoxelIndex(2, 12, 2), {}, {}, {}), 20))
+        << "an empty cell shows nothing";
 }
 
 TEST(VoxelWorld, ModifiedOnlyFilterListsExactlyTheEditedChunks) {
@@ -246,8 +286,8 @@ TEST(VoxelWorld, RawDataCarriesAChunkToAnotherWorldAndBadDataChangesNothing) {
     Chunk* source = server.world->GetChunkAt({1.5, 20.5, 1.5});
     std::size_t n = server.world->GetChunkRawData(*source, server.world->rawBuffer());
     ASSERT_GT(n, 0u);
-    Chunk* copy = client.world->GetChunkAt(source->position(), true);
-    ASSERT_TRUE(client.world->SetChunkRawData(*copy, server.world->rawBuffer().data(), n));
+    Chunk* copy = client.world->SetChunkRawData(source->coord(), server.world->rawBuffer().data(), n);
+    ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->SameContent(*source));
     EXPECT_TRUE(copy->modified);
 
@@ -255,20 +295,77 @@ TEST(VoxelWorld, RawDataCarriesAChunkToAnotherWorldAndBadDataChangesNothing) {
     server.Place(300.5, 20.5, 0.5, "Brick");
     Chunk* farSource = server.world->GetChunkAt({300.5, 20.5, 0.5});
     n = server.world->GetChunkRawData(*farSource, server.world->rawBuffer());
-    Chunk* farCopy = client.world->GetChunkAt(farSource->position(), true);
-    ASSERT_TRUE(client.world->SetChunkRawData(*farCopy, server.world->rawBuffer().data(), n));
+    client.world->GetChunkAt(farSource->position(), true);  // its generation queued first
+    Chunk* farCopy = client.world->SetChunkRawData(farSource->coord(), server.world->rawBuffer().data(), n);
+    ASSERT_NE(farCopy, nullptr);
     client.world->WaitForWorkers();
     client.rt.Step(3);  // the queued generation has finished and must not overwrite the applied data
     EXPECT_TRUE(farCopy->SameContent(*farSource));
 
     std::vector<std::uint8_t> spoiled(server.world->rawBuffer().begin(), server.world->rawBuffer().begin() + static_cast<long>(n));
     spoiled.resize(n - 3);
-    Chunk* other = client.world->GetChunkAt({-8.5, 20.5, -8.5});
-    ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(client.world->SetChunkRawData(*other, spoiled.data(), spoiled.size()));
-    EXPECT_FALSE(other->modified);
+    EXPECT_EQ(client.world->SetChunkRawData({-1, 1, -1}, spoiled.data(), spoiled.size()), nullptr);
+    EXPECT_FALSE(client.world->GetChunk({-1, 1, -1})->modified);
     EXPECT_EQ(client.world->GetVoxelDefinition({-8.5, 19.5, -8.5})->name, "Grass");
     EXPECT_TRUE(client.rt.log.Contains("Raw data for chunk (-1, 1, -1) rejected: truncated"));
+    EXPECT_EQ(client.world->SetChunkRawData({40, 1, 40}, spoiled.data(), spoiled.size()), nullptr);
+    EXPECT_EQ(client.world->GetChunk({40, 1, 40}), nullptr) << "refused data makes no chunk";
+}
+
+// An edited chunk travels as its difference from the generated terrain; a receiver holds the
+// same chunk whether it had grown it, had never grown it, or held an older edit of it.
+TEST(VoxelWorld, ADifferenceGivesTheSameChunkWhateverTheReceiverHeld) {
+    FlatRig server, grown, never;
+    std::vector<std::uint8_t> buffer;
+    const glm::dvec3 far(300.5, 20.5, 0.5);  // beyond where the receivers grow their world
+    auto send = [&](FlatRig& to) {
+        const Chunk& source = *server.world->GetChunkAt(far);
+        const std::size_t n = server.world->GetChunkChanges(source, buffer);
+        Chunk* copy = to.world->SetChunkRawData(source.coord(), buffer.data(), n);
+        return copy && copy->SameContent(source) && copy->modified;
+    };
+    Chunk* generated = grown.world->GetChunkAt(far, true);
+    ASSERT_TRUE(grown.StepUntil([&] { return generated->generated; }));
+    ASSERT_EQ(never.world->GetChunkAt(far), nullptr);
+
+    server.Place(far.x, far.y, far.z, "Brick", PlaceOptions{.tint = 0x112233FFu});
+    server.Place(far.x + 1, far.y - 1, far.z, nullptr);  // a hole in the grass
+    VoxelHitInfo hit;
+    ASSERT_TRUE(server.world->RayCast(far + glm::dvec3(2, 5, 0), {0, -1, 0}, 10, hit));
+    server.world->DamageVoxel(hit, 3);
+    const std::size_t n = server.world->GetChunkChanges(*server.world->GetChunkAt(far), buffer);
+    EXPECT_EQ(RawChunkCodec::VersionOf(buffer.data(), n), RAW_DIFFERENCE_VERSION);
+    EXPECT_LT(n, 50u) << "two cells and two extras";
+    for (FlatRig* to : {&grown, &never}) ASSERT_TRUE(send(*to));
+    EXPECT_EQ(ModifiedChunksHash(*grown.world).Line(), ModifiedChunksHash(*server.world).Line());
+    EXPECT_EQ(ModifiedChunksHash(*never.world).Line(), ModifiedChunksHash(*server.world).Line());
+
+    // The next difference is taken against the terrain, not against the edit held before: the
+    // brick gone and the grass back, the receivers have them back too.
+    server.Place(far.x, far.y, far.z, nullptr);
+    server.Place(far.x + 1, far.y - 1, far.z, "Grass");
+    server.Place(far.x, far.y, far.z + 3, "Sand");
+    for (FlatRig* to : {&grown, &never}) ASSERT_TRUE(send(*to));
+    EXPECT_EQ(never.world->GetVoxelDefinition(far), nullptr);
+    EXPECT_EQ(never.world->GetVoxelDefinition(far + glm::dvec3(1, -1, 0))->name, "Grass");
+
+    // A floor laid over the whole chunk travels whole, that form being smaller.
+    for (int x = 0; x < 16; ++x)
+        for (int z = 0; z < 16; ++z) server.Place(288.5 + x, 25.5, z + 0.5, "Planks");
+    const std::size_t heavy = server.world->GetChunkChanges(*server.world->GetChunkAt(far), buffer);
+    EXPECT_EQ(RawChunkCodec::VersionOf(buffer.data(), heavy), RAW_CHUNK_VERSION);
+    EXPECT_EQ(heavy, server.world->GetChunkRawData(*server.world->GetChunkAt(far), buffer));
+    for (FlatRig* to : {&grown, &never}) ASSERT_TRUE(send(*to));
+
+    // A difference whose extra lies on an empty cell of the result is refused; the chunk stays.
+    ChunkDifference bad;
+    bad.extras.push_back({static_cast<std::uint16_t>(VoxelIndex(3, 12, 3)), 5, WHITE_TINT});
+    const std::size_t badSize = RawChunkCodec::EncodeDifference(bad, server.world->content(), buffer.data(), buffer.size());
+    Chunk before;
+    before.CopyContentFrom(*never.world->GetChunkAt(far));
+    EXPECT_EQ(never.world->SetChunkRawData(never.world->GetChunkAt(far)->coord(), buffer.data(), badSize), nullptr);
+    EXPECT_TRUE(never.world->GetChunkAt(far)->SameContent(before));
+    EXPECT_TRUE(never.rt.log.Contains("Raw data for chunk (18, 1, 0) rejected: extra on an empty voxel"));
 }
 
 TEST(VoxelWorld, TerrainHeightWaterAndDepth) {
@@ -313,64 +410,66 @@ TEST(VoxelWorld, AreaDamageBreaksNearVoxelsAndSparesFarOnes) {
 // What the world announces: every redraw request and every chunk-changed event, in order.
 struct Announcements {
     explicit Announcements(VoxelWorld& w) {
-        w.chunkRedrawRequested.Subscribe([this](const ChunkRedraw& r) { redraws.push_back({r.chunk.coord(), r.changedFaces}); });
+        w.chunkRedrawRequested.Subscribe([this](const ChunkRedraw& r) { redraws.push_back({r.chunk.coord(), r.readers}); });
         w.chunkChanged.Subscribe([this](Chunk& c) { changed.push_back(c.coord()); });
     }
     void Clear() {
         redraws.clear();
         changed.clear();
     }
-    std::vector<std::pair<ChunkCoord, FaceMask>> redraws;
+    std::vector<std::pair<ChunkCoord, NeighbourMask>> redraws;
     std::vector<ChunkCoord> changed;
 };
 
-constexpr FaceMask Faces(std::initializer_list<int> faces) {
-    FaceMask m = NO_FACES;
-    for (int f : faces) m |= static_cast<FaceMask>(1u << f);
+// The chunk itself and the neighbours at these offsets.
+NeighbourMask Readers(std::initializer_list<ChunkCoord> offsets) {
+    NeighbourMask m = ONLY_ITSELF;
+    for (ChunkCoord d : offsets) m |= 1u << NeighbourBit(d.x, d.y, d.z);
     return m;
 }
-constexpr int PX = 0, NX = 1, PY = 2, NY = 3, PZ = 4, NZ = 5;
 
-TEST(VoxelWorld, EachEditIsAnnouncedOnceWithTheChunkFacesItsCellLiesOn) {
+TEST(VoxelWorld, EachEditIsAnnouncedOnceWithTheChunksWhoseMeshesReadItsCell) {
     FlatRig rig;
     Announcements seen(*rig.world);
     struct Case {
         glm::dvec3 at;
         ChunkCoord chunk;
-        FaceMask faces;
+        NeighbourMask readers;
     };
     const Case cases[] = {
-        {{5.5, 21.5, 5.5}, {0, 1, 0}, NO_FACES},
-        {{15.5, 21.5, 5.5}, {0, 1, 0}, Faces({PX})},
-        {{0.5, 21.5, 5.5}, {0, 1, 0}, Faces({NX})},
-        {{-0.5, 21.5, 5.5}, {-1, 1, 0}, Faces({PX})},
-        {{5.5, 31.5, 5.5}, {0, 1, 0}, Faces({PY})},
-        {{5.5, 21.5, -0.5}, {0, 1, -1}, Faces({PZ})},
-        {{15.5, 16.5, 0.5}, {0, 1, 0}, Faces({PX, NY, NZ})},
+        {{5.5, 21.5, 5.5}, {0, 1, 0}, ONLY_ITSELF},
+        {{15.5, 21.5, 5.5}, {0, 1, 0}, Readers({{1, 0, 0}})},
+        {{0.5, 21.5, 5.5}, {0, 1, 0}, Readers({{-1, 0, 0}})},
+        {{-0.5, 21.5, 5.5}, {-1, 1, 0}, Readers({{1, 0, 0}})},
+        {{5.5, 31.5, 5.5}, {0, 1, 0}, Readers({{0, 1, 0}})},
+        {{5.5, 21.5, -0.5}, {0, 1, -1}, Readers({{0, 0, 1}})},
+        // On an edge the chunk across it shades its corner from the cell too.
+        {{15.5, 21.5, 15.5}, {0, 1, 0}, Readers({{1, 0, 0}, {0, 0, 1}, {1, 0, 1}})},
+        // In a corner all eight chunks that meet there read it.
+        {{15.5, 16.5, 0.5}, {0, 1, 0},
+         Readers({{1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, -1, 0}, {1, 0, -1}, {0, -1, -1}, {1, -1, -1}})},
     };
     for (const Case& c : cases) {
         seen.Clear();
         rig.Place(c.at.x, c.at.y, c.at.z, "Stone");
         ASSERT_EQ(seen.redraws.size(), 1u) << c.at.x << "," << c.at.y << "," << c.at.z;
         EXPECT_EQ(seen.redraws[0].first, c.chunk);
-        EXPECT_EQ(seen.redraws[0].second, c.faces) << c.at.x << "," << c.at.y << "," << c.at.z;
+        EXPECT_EQ(seen.redraws[0].second, c.readers) << c.at.x << "," << c.at.y << "," << c.at.z;
         EXPECT_EQ(seen.changed, std::vector<ChunkCoord>{c.chunk});
     }
 
-    // Damage reports the damaged cell's faces the same way.
+    // Damage reports the damaged cell's readers the same way.
     seen.Clear();
     VoxelHitInfo hit;
     ASSERT_TRUE(rig.world->RayCast({5.5, 25.5, 15.5}, {0, -1, 0}, 10, hit));
-    rig.world->DamageVoxel(hit, 5, false, false);
+    rig.world->DamageVoxel(hit, 5, EditEffects{.particles = false, .sound = false});
     ASSERT_EQ(seen.redraws.size(), 1u);
-    EXPECT_EQ(seen.redraws[0], std::make_pair(ChunkCoord{0, 1, 0}, Faces({PZ})));
+    EXPECT_EQ(seen.redraws[0], std::make_pair(ChunkCoord{0, 1, 0}, Readers({{0, 0, 1}})));
     EXPECT_EQ(seen.changed.size(), 1u);
 
-    // Without event capture the renderer still hears of the edit; without refresh only the game.
+    // An edit that raises no events still reaches the renderer; without refresh only the game.
     seen.Clear();
-    rig.world->captureEvents = false;
-    rig.Place(6.5, 21.5, 6.5, "Stone");
-    rig.world->captureEvents = true;
+    rig.Place(6.5, 21.5, 6.5, "Stone", PlaceOptions{.raiseEvents = false});
     EXPECT_EQ(seen.redraws.size(), 1u);
     EXPECT_TRUE(seen.changed.empty());
     seen.Clear();
@@ -381,15 +480,22 @@ TEST(VoxelWorld, EachEditIsAnnouncedOnceWithTheChunkFacesItsCellLiesOn) {
     EXPECT_EQ(seen.changed.size(), 1u);
 }
 
-TEST(VoxelWorld, ABlastIsAnnouncedOncePerChunkWithTheFacesItReached) {
+TEST(VoxelWorld, ABlastIsAnnouncedOncePerChunkWithTheChunksItsCellsAreReadBy) {
     FlatRig rig;
     Announcements seen(*rig.world);
     ASSERT_GT(rig.world->DamageBlocksInRadius({0, 20, 0}, 100, 3), 10);
-    // Four chunks meet at the origin; the blast reaches each one's two faces toward it.
+    // Four chunks meet at the origin; the blast reaches each one's two faces toward it and the
+    // edge between them, so the chunk across that edge reads it too.
     ASSERT_EQ(seen.redraws.size(), 4u);
-    for (const auto& [coord, faces] : seen.redraws)
-        EXPECT_EQ(faces, Faces({coord.x == 0 ? NX : PX, coord.z == 0 ? NZ : PZ})) << coord.x << "," << coord.z;
+    for (const auto& [coord, readers] : seen.redraws) {
+        const int dx = coord.x == 0 ? -1 : 1, dz = coord.z == 0 ? -1 : 1;
+        EXPECT_EQ(readers, Readers({{dx, 0, 0}, {0, 0, dz}, {dx, 0, dz}})) << coord.x << "," << coord.z;
+    }
     EXPECT_EQ(seen.changed.size(), 4u);
+    seen.Clear();
+    EXPECT_GT(rig.world->DamageBlocksInRadius({24, 20, 8}, 100, 3, EditEffects{.raiseEvents = false}), 10);
+    EXPECT_EQ(seen.redraws.size(), 1u);
+    EXPECT_TRUE(seen.changed.empty()) << "a blast that raises no events";
 }
 
 TEST(VoxelWorld, RenderedMeansMeshedOnlyWhileSomethingDraws) {

@@ -80,15 +80,15 @@ TEST(WorldHash, EqualContentHashesAlikeWhateverTheOrderAndOneCellChangesIt) {
 
 TEST(WorldHash, TheRawDataPaletteOrderDoesNotCount) {
     VoxelWorldRig a, b;
-    const glm::dvec3 at(8, 40, 8);
-    ASSERT_TRUE(a.world->SetChunkRawData(*a.world->GetChunkAt(at, true), HalfAndHalf({"Stone", "Sand"}, "Stone", "Sand").data(),
-                                         HalfAndHalf({"Stone", "Sand"}, "Stone", "Sand").size()));
+    const voxel::ChunkCoord at{0, 2, 0};
+    const auto ordered = HalfAndHalf({"Stone", "Sand"}, "Stone", "Sand");
+    ASSERT_TRUE(a.world->SetChunkRawData(at, ordered.data(), ordered.size()));
     const auto reordered = HalfAndHalf({"Sand", "Stone"}, "Stone", "Sand");
-    ASSERT_TRUE(b.world->SetChunkRawData(*b.world->GetChunkAt(at, true), reordered.data(), reordered.size()));
+    ASSERT_TRUE(b.world->SetChunkRawData(at, reordered.data(), reordered.size()));
     EXPECT_EQ(ModifiedChunksHash(*a.world).hash, ModifiedChunksHash(*b.world).hash);
 
     const auto swapped = HalfAndHalf({"Sand", "Stone"}, "Sand", "Stone");
-    ASSERT_TRUE(b.world->SetChunkRawData(*b.world->GetChunkAt(at, true), swapped.data(), swapped.size()));
+    ASSERT_TRUE(b.world->SetChunkRawData(at, swapped.data(), swapped.size()));
     EXPECT_NE(ModifiedChunksHash(*a.world).hash, ModifiedChunksHash(*b.world).hash);
 }
 

@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
     app.add_option("--out", out, "PNG file to write");
     app.add_option("--size", size, "edge of the mapped square, in voxels, centred on the island (default: the island's extent)")
         ->check(CLI::Range(16, MAX_MAP_SIZE));
-    app.add_option("--threads", threads, "generation threads (0: every usable core but one)")->check(CLI::Range(0, 256));
+    app.add_option("--threads", threads,
+                   "threads that generate the chunks and draw the picture (0: every CPU this process may use, "
+                   "under its taskset or container mask, but one); the picture and --hash are the same for any number")
+        ->check(CLI::Range(0, 256));
     app.add_flag("--hash", hash, "print one hash over every voxel of the mapped region");
     app.add_flag("--list-worlds", list, "print the world definitions and exit");
     app.add_option("--assets", assets, "folder of the voxel content JSON");

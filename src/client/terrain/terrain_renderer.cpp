@@ -176,10 +176,10 @@ bool TerrainRenderer::Init() {
     return true;
 }
 
-void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, voxel::FaceMask changedFaces) {
+void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, voxel::NeighbourMask readers) {
     _changed.insert(c);
-    for (int f = 0; f < voxel::CHUNK_FACES; ++f)
-        if (changedFaces & (1u << f)) _changed.insert(voxel::FaceNeighbour(c, f));
+    for (int bit = 0; bit < voxel::NEIGHBOUR_BITS; ++bit)
+        if (readers & (1u << bit)) _changed.insert(voxel::NeighbourAt(c, bit));
 }
 
 std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord c) const {

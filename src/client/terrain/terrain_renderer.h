@@ -49,9 +49,10 @@ public:
 
     // GL objects, shaders and textures; needs the window's context. False when a shader fails.
     bool Init();
-    // The chunk's voxels changed: it, and the neighbours across `changedFaces` (the faces its
-    // changed cells lie on; their meshes read those cells), are meshed again at the next Update.
-    void MarkChanged(voxel::ChunkCoord coord, voxel::FaceMask changedFaces = voxel::ALL_FACES);
+    // The chunk's voxels changed: it and the `readers` among its neighbours (those whose meshes
+    // read the changed cells, for their faces and for the shading of their corners) are meshed
+    // again at the next Update.
+    void MarkChanged(voxel::ChunkCoord coord, voxel::NeighbourMask readers = voxel::ALL_NEIGHBOURS);
     // Main thread, once per frame before Draw: takes finished meshes, re-meshes changed chunks,
     // queues new ones nearest first, and lets go of chunks that left the view.
     void Update(const glm::vec3& eye);

@@ -1,12 +1,14 @@
 #include "engine/animation/animator_controller.h"
 
 #include "engine/animation/animator.h"
+#include "engine/json_float.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 namespace qs {
@@ -34,9 +36,10 @@ ConditionMode ParseMode(const std::string& m) {
 
 float Finite(const nlohmann::json& j, const char* key, float fallback) {
     if (!j.contains(key)) return fallback;
-    float v = j.at(key).get<float>();
-    if (!std::isfinite(v)) Fail(std::string("\"") + key + "\" is not a finite number");
-    return v;
+    constexpr double LIMIT = std::numeric_limits<float>::max();
+    const auto v = JsonNumber(j.at(key), -LIMIT, LIMIT);
+    if (!v) Fail(std::string("\"") + key + "\" is not a finite number of float range");
+    return static_cast<float>(*v);
 }
 
 }  // namespace

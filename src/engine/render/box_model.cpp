@@ -1,32 +1,34 @@
 #include "engine/render/box_model.h"
 
+#include "engine/json_float.h"
 #include "engine/json_int.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
 namespace qs {
 namespace {
 
-glm::vec3 Vec3(const nlohmann::json& j, const char* key, glm::vec3 fallback) {
+// N numbers of float range at `key`; a model is all or nothing, so anything else fails it.
+template <int N>
+glm::vec<N, float> Floats(const nlohmann::json& j, const char* key, glm::vec<N, float> fallback) {
     if (!j.contains(key)) return fallback;
     const auto& a = j.at(key);
-    if (!a.is_array() || a.size() != 3) throw std::runtime_error(std::string("\"") + key + "\" needs three numbers");
-    glm::vec3 v(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-        throw std::runtime_error(std::string("\"") + key + "\" is not finite");
+    const std::string what = std::string("\"") + key + "\" needs " + (N == 3 ? "three" : "four") + " numbers";
+    if (!a.is_array() || a.size() != N) throw std::runtime_error(what);
+    constexpr double LIMIT = std::numeric_limits<float>::max();
+    glm::vec<N, float> v;
+    for (int i = 0; i < N; ++i) {
+        const auto n = JsonNumber(a[i], -LIMIT, LIMIT);
+        if (!n) throw std::runtime_error(what + " of float range");
+        v[i] = static_cast<float>(*n);
+    }
     return v;
 }
-
-glm::vec4 Vec4(const nlohmann::json& j, const char* key, glm::vec4 fallback) {
-    if (!j.contains(key)) return fallback;
-    const auto& a = j.at(key);
-    if (!a.is_array() || a.size() != 4) throw std::runtime_error(std::string("\"") + key + "\" needs four numbers");
-    return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
-}
+glm::vec3 Vec3(const nlohmann::json& j, const char* key, glm::vec3 fallback) { return Floats<3>(j, key, fallback); }
+glm::vec4 Vec4(const nlohmann::json& j, const char* key, glm::vec4 fallback) { return Floats<4>(j, key, fallback); }
 
 }  // namespace
 

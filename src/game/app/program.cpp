@@ -85,6 +85,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
+    if (options.itemLyingTime > 0) content.items.lyingTime = static_cast<float>(options.itemLyingTime);
     RegisterGameContent(*runtime, content);
     ApplyAdsOptions(*runtime, options);
     // A dedicated server has no player to show an ad to.
@@ -123,10 +124,13 @@ std::string GameCommand() {
 
 namespace {
 
-// The one line that tells a newcomer what this server is and how to reach it. The password is
-// never shown: whoever runs the server knows it.
+// The one line that tells a newcomer what this server is and how to reach it: at the address it
+// is bound to, else at this machine's LAN address. The password is never shown: whoever runs the
+// server knows it.
 void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::string& why) {
-    const std::string address = net::LanAddress() + ":" + std::to_string(net::NetworkServer::For(r).port());
+    const bool bound = !options.bindAddress.empty() && options.bindAddress != "0.0.0.0";
+    const std::string host = bound ? options.bindAddress : net::LanAddress();
+    const std::string address = host + ":" + std::to_string(net::NetworkServer::For(r).port());
     const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
     const std::string line = what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
                              (options.password.empty() ? "" : " --password PASSWORD");

@@ -77,9 +77,21 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         if (!Seconds(w[2], out.seconds)) return "walk's SECONDS lie from 0 to 3600, not '" + w[2] + "'";
         return {};
     }
-    case BotActionKind::Wait:
-        if (args != 1 || !Seconds(w[1], out.seconds)) return "wait takes SECONDS from 0 to 3600";
+    case BotActionKind::Wait: {
+        if (args == 0 || w[1] != "until") {
+            if (args != 1 || !Seconds(w[1], out.seconds)) return "wait takes SECONDS from 0 to 3600";
+            return {};
+        }
+        // wait until NAME within|beyond METRES; the name may hold spaces.
+        const std::size_t n = w.size();
+        if (n < 5 || (w[n - 2] != "within" && w[n - 2] != "beyond"))
+            return "wait until takes a PLAYER, within or beyond, and METRES";
+        if (!Number(w[n - 1], out.metres) || out.metres < 0 || out.metres > BotScript::MAX_METRES)
+            return "wait until's METRES lie from 0 to 100000, not '" + w[n - 1] + "'";
+        out.until = w[n - 2] == "within" ? BotWaitUntil::Within : BotWaitUntil::Beyond;
+        for (std::size_t i = 2; i < n - 2; ++i) out.item += (i > 2 ? " " : "") + w[i];
         return {};
+    }
     case BotActionKind::Random: {
         if (args != 2) return "random takes a SEED and SECONDS";
         const char* end = w[1].data() + w[1].size();
@@ -148,7 +160,10 @@ std::string BotAction::Text() const {
     switch (kind) {
     case BotActionKind::Look: s += fmt::format(" {} {}", yaw, pitch); break;
     case BotActionKind::Walk: s += fmt::format(" {} {}", DIRECTIONS[static_cast<int>(direction)], seconds); break;
-    case BotActionKind::Wait: s += fmt::format(" {}", seconds); break;
+    case BotActionKind::Wait:
+        if (until == BotWaitUntil::Time) s += fmt::format(" {}", seconds);
+        else s += fmt::format(" until {}{}{}", item, until == BotWaitUntil::Within ? " within " : " beyond ", metres);
+        break;
     case BotActionKind::Random: s += fmt::format(" {} {}", seed, seconds); break;
     case BotActionKind::Aim: s += " " + item; break;
     case BotActionKind::Select: s += slot > 0 ? " " + std::to_string(slot) : " " + item; break;

@@ -7,6 +7,8 @@
 //   jump | attack | destroy | place | throw   one press of that button (place: a block in hand)
 //   select SLOT|ITEM       quick slot 1..9, or the inventory item of that name
 //   wait SECONDS
+//   wait until PLAYER within|beyond METRES   until that player is that near (or that far; a
+//                          player not in the game is beyond every distance)
 //   random SEED SECONDS    seeded random actions for SECONDS
 //
 // Seconds run from 0 to 3600. '#' starts a comment; blank lines are skipped.
@@ -22,14 +24,17 @@ namespace qs::game {
 
 enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random };
 enum class BotWalkDirection { Forward, Back, Left, Right };
+enum class BotWaitUntil { Time, Within, Beyond };  // what a wait waits for
 
 struct BotAction {
     BotActionKind kind = BotActionKind::Wait;
     float yaw = 0, pitch = 0;  // degrees (look)
     BotWalkDirection direction = BotWalkDirection::Forward;
     double seconds = 0;   // walk, wait, random
+    BotWaitUntil until = BotWaitUntil::Time;  // wait
+    double metres = 0;    // wait until a player is within or beyond
     int slot = 0;         // select: quick slot 1..9, or 0 when `item` names the item
-    std::string item;     // select: the item; aim: the player
+    std::string item;     // select: the item; aim, wait until: the player
     std::uint64_t seed = 0;  // random
     int line = 0;         // where it came from; 0 for actions a random line made
     std::string Text() const;  // the action as a script line
@@ -40,6 +45,7 @@ struct BotScript {
     static constexpr double MAX_SECONDS = 3600;
     static constexpr int MAX_SLOT = 9;
     static constexpr std::size_t MAX_LINES = 100000;
+    static constexpr double MAX_METRES = 100000;
 
     std::vector<BotAction> actions;
 

@@ -134,7 +134,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         _current.reset();
         return true;
     case BotActionKind::Wait:
-        if (elapsed < a.seconds) return false;
+        if (a.until == BotWaitUntil::Time ? elapsed < a.seconds : !PlayerIsAt(p, a)) return false;
         _current.reset();
         return true;
     case BotActionKind::Select:
@@ -182,6 +182,16 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
     }
     _current.reset();
     return true;
+}
+
+bool HeadlessBot::PlayerIsAt(NetworkPlayer& p, const BotAction& a) const {
+    for (NetworkPlayer* other : runtime().scenes().FindObjectsOfType<NetworkPlayer>())
+        if (other != &p && other->GetScreenName() == a.item) {
+            const float d = glm::length(other->transform().position() - p.transform().position());
+            return a.until == BotWaitUntil::Within ? d <= a.metres : d > a.metres;
+        }
+    // Not in the game: nowhere near.
+    return a.until == BotWaitUntil::Beyond;
 }
 
 void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, float now) {

@@ -45,6 +45,8 @@ private:
     void Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch);
     void Aim(voxel::InputController& input, NetworkPlayer& p, const std::string& name);
     void Select(NetworkPlayer& p, const BotAction& a);
+    // A wait until's condition: the named player within (or beyond) its distance of `p`.
+    bool PlayerIsAt(NetworkPlayer& p, const BotAction& a) const;
     const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
     void ReportOutcomes(NetworkPlayer& p);
 

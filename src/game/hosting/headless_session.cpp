@@ -39,7 +39,8 @@ std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint1
         if (ec != std::errc() || end != last || port == 0 || port > 65535) return std::nullopt;
         out.port = static_cast<std::uint16_t>(port);
     }
-    if (out.host.empty() || out.host.find_first_of(" \t/") != std::string::npos) return std::nullopt;
+    // One colon at most: "a:b:7777" is no host and port (and IPv6 is not served).
+    if (out.host.empty() || out.host.find_first_of(" \t/:") != std::string::npos) return std::nullopt;
     return out;
 }
 

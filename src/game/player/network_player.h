@@ -177,6 +177,7 @@ public:
 
     // --- building and voxel damage (network_player_building.cpp)
     virtual void Build();
+    // isClient: show the hit on this copy (chips, sound); otherwise apply it, as the server does.
     void DamageVoxel(const glm::vec3& chunkPosition, int voxelIndex, const glm::vec3& voxelCenter,
                      const glm::vec3& normal, const glm::vec3& point, int damage, bool isClient);
 

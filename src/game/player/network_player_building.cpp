@@ -1,5 +1,6 @@
-// Building: the owner works out where a block goes and asks the server to place it; voxel damage
-// is applied by every copy of the world so cracks and breaks are seen everywhere.
+// Building: the owner works out where a block goes and asks the server to place it. Voxel damage
+// is the server's edit, which reaches every client as the changed chunk; each client shows the
+// chips and the sound of the hit on its own copy.
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/player/network_player.h"
@@ -90,14 +91,19 @@ void NetworkPlayer::DamageVoxel(const glm::vec3& chunkPosition, int voxelIndex, 
     const voxel::VoxelTypeId typeId = chunk->TypeAt(voxelIndex);
     const voxel::VoxelDefinition* type = typeId == voxel::EMPTY_VOXEL ? nullptr : world->content().Voxel(typeId);
     if (!type) return;
-    // The server's networked drop is the only item a broken voxel leaves.
-    voxel::VoxelDefinition* shared = world->content().MutableVoxel(type->name);
-    const bool collectable = shared && shared->collectable;
-    if (shared) shared->collectable = false;
     const voxel::VoxelHitInfo hit =
         voxel::VoxelHitInfo::OnVoxel(*chunk, voxelIndex, glm::dvec3(voxelCenter) - pivot, glm::dvec3(point) - pivot, normal);
-    world->DamageVoxel(hit, damage, isClient, isClient);
-    if (shared) shared->collectable = collectable;
+    if (isClient) {
+        world->ShowVoxelDamage(hit, damage);
+        return;
+    }
+    // The server's edit, on a host and on a dedicated server alike: its networked drop is the only
+    // item a broken voxel leaves, the clients show the chips, and the changed chunk reaches them.
+    voxel::EditEffects effects;
+    effects.dropItems = false;
+    effects.particles = false;
+    effects.sound = false;
+    world->DamageVoxel(hit, damage, effects);
 }
 
 }  // namespace qs::game

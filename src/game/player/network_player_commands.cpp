@@ -255,15 +255,12 @@ void NetworkPlayer::CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, floa
         if (GameObject* drop = state->DropVoxel(type, center)) net::NetworkServer::For(r).Spawn(*drop);
     const glm::vec3 chunkPosition = ToScene(*world, chunk->position());
     const glm::vec3 point = ToScene(*world, hit.point);
-    SendRpc(&NetworkPlayer::RpcDamageVoxel, chunkPosition, static_cast<std::int32_t>(hit.voxelIndex), center, hit.normal,
-            point, weaponDamage);
-    if (!HasOwnClient(r)) {
-        // No client of its own applies the call here; the edit is this server's, not news to send.
-        const bool capture = world->captureEvents;
-        world->captureEvents = false;
-        DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, false);
-        world->captureEvents = capture;
-    }
+    // The clients only show the hit; the terrain reaches them by chunk synchronisation. A host's
+    // own client shares this world, so it is shown the hit here, before the edit lands.
+    SendRpcToOthers(nullptr, &NetworkPlayer::RpcDamageVoxel, chunkPosition, static_cast<std::int32_t>(hit.voxelIndex), center,
+                    hit.normal, point, weaponDamage);
+    if (HasOwnClient(r)) DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, true);
+    DamageVoxel(chunkPosition, hit.voxelIndex, center, hit.normal, point, weaponDamage, false);
 }
 
 void NetworkPlayer::CmdSpawnArrow(glm::vec3 position, glm::quat rotation, std::string itemName) {

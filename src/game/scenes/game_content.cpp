@@ -4,6 +4,7 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
+#include "engine/json_float.h"
 #include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_controller.h"
@@ -37,6 +38,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 namespace qs::game {
@@ -97,39 +99,62 @@ std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
     return slot;
 }
 
-// A value of the right type, else the fallback (content is outside input).
+// A content document with the file it came from, so that a number unfit for its field is reported
+// with the file and the key. It reads as its document wherever plain JSON is asked for.
+struct ContentDoc {
+    const json& doc;
+    const char* file;
+    Log& log;
+    operator const json&() const { return doc; }
+};
+
+// A value of the right type, else the fallback (content is outside input). Numbers need the
+// document's file, for the error line a value out of range gives.
 template <class T>
 T Get(const json& j, const char* key, T fallback) {
+    static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool>, "numbers are read from a ContentDoc");
     auto it = j.find(key);
     if (it == j.end()) return fallback;
     if constexpr (std::is_same_v<T, bool>) {
         return it->is_boolean() ? it->get<bool>() : fallback;
-    } else if constexpr (std::is_arithmetic_v<T>) {
-        if (!it->is_number()) return fallback;
-        const double v = it->get<double>();
-        return std::isfinite(v) ? static_cast<T>(v) : fallback;
     } else {
         return it->is_string() ? it->get<std::string>() : fallback;
     }
 }
-
-glm::vec3 GetVec3(const json& j, const char* key, glm::vec3 fallback) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
-    for (const auto& e : *it)
-        if (!e.is_number()) return fallback;
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+template <class T>
+T Get(const ContentDoc& d, const char* key, T fallback) {
+    if constexpr (std::is_floating_point_v<T>)
+        return JsonFloat<T>(d.doc, key, fallback, d.file, d.log);
+    else
+        return Get<T>(d.doc, key, fallback);
 }
 
-std::vector<InventoryItemSetting> GetItems(const json& j, const char* key) {
+glm::vec3 GetVec3(const ContentDoc& d, const char* key, glm::vec3 fallback) {
+    auto it = d.doc.find(key);
+    if (it == d.doc.end()) return fallback;
+    constexpr double LIMIT = std::numeric_limits<float>::max();
+    glm::vec3 v = fallback;
+    bool ok = it->is_array() && it->size() == 3;
+    for (int i = 0; ok && i < 3; ++i) {
+        const auto n = JsonNumber((*it)[i], -LIMIT, LIMIT);
+        ok = n.has_value();
+        if (ok) v[i] = static_cast<float>(*n);
+    }
+    if (ok) return v;
+    d.log.Error("{}: \"{}\" must be three numbers from {} to {}, not {}; the built-in value is used", d.file, key,
+                -LIMIT, LIMIT, JsonShown(*it));
+    return fallback;
+}
+
+std::vector<InventoryItemSetting> GetItems(const ContentDoc& d, const char* key) {
     std::vector<InventoryItemSetting> out;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array()) return out;
+    auto it = d.doc.find(key);
+    if (it == d.doc.end() || !it->is_array()) return out;
     for (const auto& e : *it) {
         if (!e.is_object()) continue;
         InventoryItemSetting s;
         s.item = Get<std::string>(e, "item", "");
-        s.quantity = Get(e, "quantity", s.quantity);
+        s.quantity = Get(ContentDoc{e, d.file, d.log}, "quantity", s.quantity);
         if (!s.item.empty()) out.push_back(s);
     }
     return out;
@@ -153,7 +178,7 @@ NetworkDamageTaker& AddHitBox(GameObject& parent, const char* name, glm::vec3 at
 void BuildPlayer(GameObject& o) {
     Runtime& r = o.runtime();
     GameTunables& t = Tunables(r);
-    const json& p = t.player;
+    const ContentDoc p{t.player, "player.json", r.log()};
     o.transform().SetPosition(GetVec3(p, "startPosition", {12, 90, 12}));
     o.AddComponent<net::ReplicatedObject>();
 
@@ -267,7 +292,7 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
     GameObject& o = scene.CreateObject("AmbientSoundMixer");
     o.BeginBuild();
     auto& mixer = o.AddComponent<AmbientSoundMixer>();
-    mixer.transitionSpeed = Get(a, "transitionSpeed", mixer.transitionSpeed);
+    mixer.transitionSpeed = JsonFloat(a, "transitionSpeed", mixer.transitionSpeed, "ambience.json", r.log());
     mixer.env = &world;
     auto track = [&](const char* key, Handle<AudioSource>& source, const voxel::BiomeDefinition*& biome) {
         const json entry = a.contains(key) && a[key].is_object() ? a[key] : json::object();
@@ -275,7 +300,7 @@ void BuildAmbience(Scene& scene, Runtime& r, voxel::VoxelWorld& world) {
         auto& s = child.AddComponent<AudioSource>();
         s.clip = MakeClip(Get<std::string>(entry, "clip", std::string("ambience_") + key));
         s.loop = true;
-        s.volume = Get<float>(entry, "volume", 0);
+        s.volume = JsonFloat(entry, "volume", 0.0f, "ambience.json", r.log());
         source = &s;
         const std::string biomeName = Get<std::string>(entry, "biome", "");
         biome = world.content().Biome(biomeName);
@@ -308,6 +333,7 @@ void BuildGameScene(Scene& scene) {
             : JsonInt(w, "visibleChunkDistance", world.settings.visibleChunkDistance, "world.json", r.log());
     if (overrides.initialChunkDistance >= 0) world.settings.initialChunkDistance = overrides.initialChunkDistance;
     if (overrides.workerThreads > 0) world.settings.workerThreads = overrides.workerThreads;
+    o.AddComponent<ItemSweeper>().settings = overrides.items;
     auto& choice = o.AddComponent<RandomWorld>();
     choice.worldEnvironment = &world;
     choice.seedRandomMin = JsonInt<std::int32_t>(w, "seedRandomMin", 1, "world.json", r.log());

@@ -4,6 +4,7 @@
 // the content folder (assets/game/).
 #pragma once
 
+#include "game/objects/item_sweeper.h"
 #include "game/objects/network_item.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ struct GameContentSettings {
     int visibleChunkDistance = -1;  // chunks; -1: the content's value
     int initialChunkDistance = -1;  // chunks ready before the world counts as initialised; -1: default
     std::int32_t seed = 0;          // the seed a new game's island grows from; 0: drawn at random
+    ItemSweeperSettings items;      // how long dropped items and arrows lie, and which merge
 };
 
 // Scenes and templates; safe to call again (later registrations replace earlier ones).

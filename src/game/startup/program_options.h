@@ -41,6 +41,8 @@ struct ProgramOptions {
     // Dedicated server (QS_METRICS_PORT, QS_METRICS_ADDRESS): where the metrics are served; port 0: nowhere.
     std::uint16_t metricsPort = 0;
     std::string metricsAddress = "127.0.0.1";
+    // Serving (QS_ITEM_LYING_TIME): seconds a dropped item or an arrow lies before it goes; 0: the game's default.
+    double itemLyingTime = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;

@@ -13,7 +13,6 @@
 #include "net/network_server.h"
 #include "net/server_guard.h"
 #include "voxel/raw_chunk_codec.h"
-#include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
 
@@ -83,10 +82,6 @@ void WorldState::Awake() {
 }
 
 void WorldState::OnDestroy() {
-    if (_subscribedInitialized)
-        if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime()))
-            env->initialized.Unsubscribe(_initializedSub);
-    _subscribedInitialized = false;
     if (_subscribedChunkChanged)
         if (voxel::VoxelWorld* env = voxel::VoxelWorld::Instance(runtime())) env->chunkChanged.Unsubscribe(_chunkChangedSub);
     _subscribedChunkChanged = false;
@@ -261,17 +256,8 @@ void WorldState::OnStopServer() {
 }
 
 void WorldState::OnStartClient() {
-    voxel::VoxelWorld* env = Env();
+    // The late-join request waits for the grown world and the local player (world_state_chunks.cpp).
     SetIslandSize();
-    if (!env || _subscribedInitialized) return;
-    _subscribedInitialized = true;
-    _initializedSub = env->initialized.Subscribe([this] {
-        if (isServer()) return;
-        voxel::VoxelPlayer* player = voxel::VoxelPlayer::Current(runtime());
-        net::ReplicatedObject* requester =
-            player ? player->gameObject().GetComponentInParent<net::ReplicatedObject>() : nullptr;
-        SendCommand(&WorldState::CmdRequestChangedChunks, requester);
-    });
 }
 
 // --- island

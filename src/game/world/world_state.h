@@ -102,12 +102,17 @@ public:
     // Board (server).
     void RebuildTopPlayers();
 
-    // Chunk synchronisation (world_state_chunks.cpp). Live: every chunk of the server changed in
-    // a frame goes to all clients after that frame. Late join: the modified chunks go to the client that asks, in list order,
-    // at most `changedChunksPerFrame` a frame so that one join never stalls the server.
+    // Chunk synchronisation (world_state_chunks.cpp), the one way terrain reaches clients: every
+    // edit is the server's, and each chunk travels as its difference from the generated terrain
+    // (FORMAT.md). Live: every chunk of the server changed in a frame goes to all clients after
+    // that frame. Late join: a client asks once it has grown its world and has its player; the
+    // modified chunks go to it column by column, at most `changedChunksPerFrame` (and
+    // `changedChunksBudget`) a frame so that one join never stalls the server. Asked again, the
+    // server sends what changed since it last answered that client.
     void OnChunkChangedMethod(voxel::Chunk& chunk);
     std::vector<voxel::Chunk*> changedChunks;  // scratch list of the modified chunks
     int changedChunksPerFrame = 128;           // late-join answers sent per server frame
+    double changedChunksBudget = 0.002;        // seconds of a server frame spent writing them
     void Update() override;
     void LateUpdate() override;
 
@@ -130,22 +135,26 @@ private:
     void AnnounceKill(ILivingEntity* victim, ILivingEntity* attacker);
     void PruneRegistries();
     voxel::VoxelWorld* Env();
-    std::uint64_t _initializedSub = 0;
-    bool _subscribedInitialized = false;
 
     // Chunk synchronisation.
     struct ChunkAnswer {
         std::uint32_t connection;             // the requester's connection id
-        std::vector<voxel::ChunkCoord> left;  // still to send, in list order
+        std::vector<voxel::ChunkCoord> left;  // still to send, in order
         std::size_t next = 0;
+    };
+    struct Answered {
+        std::uint32_t connection;
+        std::uint64_t upTo;  // the world's change count when it was last answered
     };
     bool SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* target);
     void ContinueChunkAnswers();
+    void RequestChangedChunksWhenReady();
     void ApplyChunk(const char* call, glm::vec3 chunkPosition, const std::vector<std::uint8_t>& block, std::int32_t length);
     std::vector<ChunkAnswer> _chunkAnswers;
     std::vector<voxel::ChunkCoord> _pendingChunks;  // changed this frame, in order of change
     std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> _pendingChunkSet;
-    std::vector<std::uint32_t> _answeredConnections;  // one late-join answer per connection
+    std::vector<Answered> _answeredConnections;
+    bool _askedForChangedChunks = false;  // client: its late-join request is out
     std::uint64_t _chunkChangedSub = 0;
     bool _subscribedChunkChanged = false;
 };

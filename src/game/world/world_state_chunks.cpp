@@ -1,14 +1,18 @@
 // Chunk synchronisation of the world state: the server sends every chunk it changes to all
-// clients, and the modified chunks to a client that has just grown its own terrain. A chunk
-// travels as its position, the raw chunk data and that data's length (FORMAT.md beside this file).
+// clients, and the modified chunks to a client that has grown its own terrain and asks. A chunk
+// travels as its position, its raw data (its difference from the generated terrain, or the whole
+// chunk when that is smaller) and that data's length (FORMAT.md beside this file).
 #include "engine/runtime.h"
 #include "game/world/world_state.h"
+#include "net/network_client.h"
 #include "net/network_connection.h"
 #include "net/network_server.h"
 #include "net/server_guard.h"
 #include "voxel/voxel_world.h"
 
 #include <algorithm>
+#include <chrono>
+#include <tuple>
 
 namespace qs::game {
 namespace {
@@ -24,7 +28,7 @@ glm::vec3 WirePosition(const voxel::Chunk& chunk, const voxel::VoxelWorld& env) 
 bool WorldState::SendChunk(const voxel::Chunk& chunk, net::NetworkConnection* target) {
     voxel::VoxelWorld* env = Env();
     if (!env || !chunkData) return false;
-    const std::size_t length = env->GetChunkRawData(chunk, *chunkData);
+    const std::size_t length = env->GetChunkChanges(chunk, *chunkData);
     if (length == 0) {
         const voxel::ChunkCoord c = chunk.coord();
         runtime().log().Error("Chunk ({}, {}, {}) could not be written as raw data; it is not sent", c.x, c.y, c.z);
@@ -64,51 +68,84 @@ void WorldState::CmdRequestChangedChunks(const net::CallContext& context, net::R
         return;
     }
     // The answer can be large: it goes to the one who asked, never to a connection named by
-    // another client, and once per connection.
+    // another client.
     if (requester->connectionToClient() != &context.from) {
         log.Warning("CmdRequestChangedChunks from connection {} dropped: the requester belongs to connection {}",
                     context.from.id(), requester->connectionToClient()->id());
         return;
     }
     const std::uint32_t id = context.from.id();
-    if (std::find(_answeredConnections.begin(), _answeredConnections.end(), id) != _answeredConnections.end()) {
-        log.Warning("CmdRequestChangedChunks from connection {} dropped: its changed chunks were sent already", id);
+    if (std::any_of(_chunkAnswers.begin(), _chunkAnswers.end(), [&](const ChunkAnswer& a) { return a.connection == id; })) {
+        log.Warning("CmdRequestChangedChunks from connection {} dropped: its changed chunks are still being sent", id);
         return;
     }
-    _answeredConnections.push_back(id);
     voxel::VoxelWorld* env = Env();
     if (!env) return;
+    // Asked again, a client is sent only what changed since its last answer; everything after
+    // that answer has reached it live.
+    auto it = std::find_if(_answeredConnections.begin(), _answeredConnections.end(),
+                           [&](const Answered& a) { return a.connection == id; });
+    const bool again = it != _answeredConnections.end();
+    if (!again) it = _answeredConnections.insert(_answeredConnections.end(), Answered{id, 0});
+    const std::uint64_t since = it->upTo;
+    it->upTo = env->changeCount();
     env->GetChunks(voxel::ChunkFilter::Modified, changedChunks);
-    if (changedChunks.empty()) return;
     ChunkAnswer answer{id, {}, 0};
-    answer.left.reserve(changedChunks.size());
-    for (const voxel::Chunk* chunk : changedChunks) answer.left.push_back(chunk->coord());
-    log.Info("Sending {} changed chunks to connection {}", answer.left.size(), id);
+    for (const voxel::Chunk* chunk : changedChunks)
+        if (chunk->changeSerial > since) answer.left.push_back(chunk->coord());
+    if (answer.left.empty()) return;
+    // Column by column: a receiver grows the chunks it has not grown, and the chunks of one column
+    // share most of that work.
+    std::stable_sort(answer.left.begin(), answer.left.end(), [](const voxel::ChunkCoord& a, const voxel::ChunkCoord& b) {
+        return std::tie(a.x, a.z, a.y) < std::tie(b.x, b.z, b.y);
+    });
+    if (again) log.Info("Sending {} chunks changed since its last request to connection {}", answer.left.size(), id);
+    else log.Info("Sending {} changed chunks to connection {}", answer.left.size(), id);
     _chunkAnswers.push_back(std::move(answer));
     ContinueChunkAnswers();
 }
 
 void WorldState::Update() {
     if (!_chunkAnswers.empty()) ContinueChunkAnswers();
+    if (!_askedForChangedChunks) RequestChangedChunksWhenReady();
+}
+
+void WorldState::RequestChangedChunksWhenReady() {
+    // A host's own client shares the server's world: there is nothing to ask for.
+    if (!isClient() || isServer()) return;
+    voxel::VoxelWorld* env = Env();
+    // The voxel world may be grown before the player exists; the server answers only the
+    // connection's own player, so both must be there.
+    net::ReplicatedObject* requester = net::NetworkClient::For(runtime()).localPlayer();
+    if (!env || !env->isInitialized() || !requester) return;
+    _askedForChangedChunks = true;
+    SendCommand(&WorldState::CmdRequestChangedChunks, requester);
 }
 
 void WorldState::ContinueChunkAnswers() {
+    using Clock = std::chrono::steady_clock;
     voxel::VoxelWorld* env = Env();
     net::NetworkServer& server = net::NetworkServer::For(runtime());
-    int budget = std::max(1, changedChunksPerFrame);
+    const int most = std::max(1, changedChunksPerFrame);
+    int sent = 0;
+    const auto start = Clock::now();
+    // At least one chunk a frame, however slow the frame, so every answer ends.
+    auto mayGoOn = [&] {
+        return sent == 0 ||
+               (sent < most && std::chrono::duration<double>(Clock::now() - start).count() < changedChunksBudget);
+    };
     for (ChunkAnswer& answer : _chunkAnswers) {
         net::NetworkConnection* to = server.active() ? server.FindConnection(answer.connection) : nullptr;
         if (!to || !env) {
             answer.next = answer.left.size();  // the client left: nobody to answer
             continue;
         }
-        for (; answer.next < answer.left.size() && budget > 0; ++answer.next) {
+        for (; answer.next < answer.left.size() && mayGoOn(); ++answer.next)
             // Written when sent, so a chunk changed since the request goes with its latest content.
             if (const voxel::Chunk* chunk = env->GetChunk(answer.left[answer.next]); chunk && chunk->modified) {
                 SendChunk(*chunk, to);
-                --budget;
+                ++sent;
             }
-        }
     }
     std::erase_if(_chunkAnswers, [](const ChunkAnswer& a) { return a.next >= a.left.size(); });
 }
@@ -139,11 +176,9 @@ void WorldState::ApplyChunk(const char* call, glm::vec3 chunkPosition, const std
         log.Warning("{} dropped: chunk ({}, {}, {}) lies outside the world's height", call, c.x, c.y, c.z);
         return;
     }
-    voxel::Chunk* chunk = env->GetChunkAt(at, true);
-    if (!chunk) return;
-    // The voxel world checks the data in full and leaves the chunk as it was when it is refused.
-    if (!env->SetChunkRawData(*chunk, block.data(), static_cast<std::size_t>(length))) return;
-    env->RedrawChunkAndNeighbours(*chunk, true);
+    // The voxel world checks the data in full, grows the chunk when it has not, and leaves it as
+    // it was when the data is refused; it redraws what the change reaches.
+    env->SetChunkRawData(c, block.data(), static_cast<std::size_t>(length));
 }
 
 }  // namespace qs::game

@@ -144,6 +144,7 @@ TEST(AnimatorControllerTest, MalformedContentIsRejectedWithAReason) {
          "unknown parameter type \"colour\""},
         {R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A"}]}]})",
          "transition \"A\" -> \"A\" has neither conditions nor an exit time"},
+        {R"({"layers": [{"states": [{"name": "A", "speed": 1e300}]}]})", "\"speed\" is not a finite number of float range"},
     };
     for (const Case& c : cases) {
         std::string error;

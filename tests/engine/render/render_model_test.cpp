@@ -76,6 +76,8 @@ TEST(RenderModelTest, ModelBonesBecomeChildObjectsThatThingsAttachTo) {
         {R"({"bones": [{"name": "A"}, {"name": "A"}]})", "bone \"A\" is declared twice"},
         {R"({"boxes": [{"bone": "Z"}]})", "box on unknown bone \"Z\""},
         {R"({"boxes": [{"size": [1, 2]}]})", "\"size\" needs three numbers"},
+        {R"({"boxes": [{"center": [0, 1e300, 0]}]})", "\"center\" needs three numbers of float range"},
+        {R"({"boxes": [{"color": [1, 1, "red", 1]}]})", "\"color\" needs four numbers of float range"},
         {R"({"boxes": [{"material": 1e30}]})", "\"material\" must be a whole number from 0 to 2147483647"},
         {R"({"boxes": [{"material": 1.5}]})", "\"material\" must be a whole number from 0 to 2147483647"},
         {R"({"boxes": [{"material": -1}]})", "\"material\" must be a whole number from 0 to 2147483647"},

@@ -56,6 +56,13 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
         a.item = name;
         return a;
     };
+    auto until = [](const char* name, game::BotWaitUntil u, double metres) {
+        BotAction a = Make(BotActionKind::Wait);
+        a.item = name;
+        a.until = u;
+        a.metres = metres;
+        return a;
+    };
     const Case cases[] = {
         {"look 90 -10", look(90, -10)},
         {"aim Player2", aim("Player2")},
@@ -74,6 +81,8 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
         {"select Health  Potion", select(0, "Health Potion")},
         {"wait 1.5", timed(BotActionKind::Wait, 1.5)},
         {"wait 3600", timed(BotActionKind::Wait, 3600)},
+        {"wait until Player2 within 20", until("Player2", game::BotWaitUntil::Within, 20)},
+        {"wait until Big  Bob beyond 100.5", until("Big Bob", game::BotWaitUntil::Beyond, 100.5)},
         {"random 42 10", timed(BotActionKind::Random, 10, 42)},
     };
     for (const Case& c : cases) {
@@ -104,6 +113,9 @@ TEST(BotScript, ABadLineIsRefusedNamingTheFileAndLine) {
         {"walk forward 1e9", "bot.txt:1: walk's SECONDS lie from 0 to 3600, not '1e9'"},
         {"wait", "bot.txt:1: wait takes SECONDS from 0 to 3600"},
         {"wait 1 2", "bot.txt:1: wait takes SECONDS from 0 to 3600"},
+        {"wait until Player2 near 5", "bot.txt:1: wait until takes a PLAYER, within or beyond, and METRES"},
+        {"wait until within 5", "bot.txt:1: wait until takes a PLAYER, within or beyond, and METRES"},
+        {"wait until Player2 within -1", "bot.txt:1: wait until's METRES lie from 0 to 100000, not '-1'"},
         {"jump high", "bot.txt:1: jump takes nothing after it"},
         {"attack\nattack now", "bot.txt:2: attack takes nothing after it"},
         {"select", "bot.txt:1: select takes a quick SLOT (1 to 9) or an ITEM name"},

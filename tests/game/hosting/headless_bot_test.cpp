@@ -1,6 +1,6 @@
 // A bot and the player watch in a real session over the in-memory network: the script turns and
 // walks the local player through the world's input state (the server's copy follows), selects a
-// quick slot, and ends; a late joiner's watch names the players already there and reports a
+// quick slot, and ends; a wait until holds it for another player; a late joiner's watch names the players already there and reports a
 // health change.
 #include "game/hosting/headless_bot.h"
 #include "game/hosting/player_watch.h"
@@ -75,6 +75,26 @@ TEST(HeadlessBot, AimFacesTheNamedPlayerAndAnUnknownNameIsSaid) {
     flat.y = 0;
     ASSERT_GT(glm::length(flat), 0.5f) << "the players stand apart";
     EXPECT_GT(glm::dot(glm::normalize(flat), me->transform().forward()), 0.99f) << "faces the other player";
+}
+
+TEST(HeadlessBot, AWaitUntilHoldsTheScriptUntilThePlayerIsNearOrGone) {
+    SpineSession s;
+    s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+    std::string error;
+    auto script = game::BotScript::Parse("wait until Player3 within 5\nwait until Player3 beyond 1000\n", "until.bot", error);
+    ASSERT_TRUE(script) << error;
+    auto& bot = ManagerObject(c1).AddComponent<game::HeadlessBot>();
+    bot.SetScript(*script);
+    // The players start side by side: the first wait is over at once, the second holds.
+    ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot: wait until Player3 beyond 1000 (line 2)"); }, 1200));
+    s.group.Step(60);
+    EXPECT_FALSE(bot.finished());
+    // Gone from the game is beyond every distance.
+    SpineSession::Manager(c2).StopClient();
+    EXPECT_TRUE(s.group.StepUntil([&] { return bot.finished(); }, 120));
 }
 
 TEST(PlayerWatch, ALateJoinerNamesThePlayersAlreadyThereAndReportsHealth) {

@@ -32,7 +32,8 @@ TEST(HostAndPort, RefusedForms) {
     for (const char* text : {"", ":7777", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:77x",
                              "quarrystead://", "quarrystead://:7777", "quarrystead://127.0.0.1:7777/",
                              "http://127.0.0.1:7777", "quarrystead:/127.0.0.1:7777", "two words:7777",
-                             "quarrystead://quarrystead://127.0.0.1:7777"})
+                             "quarrystead://quarrystead://127.0.0.1:7777", "a:b:7777", "quarrystead://a:b:7777",
+                             "[::1]:7777", "::1"})
         EXPECT_FALSE(ParseHostAndPort(text, 7777)) << '"' << text << '"';
 }
 

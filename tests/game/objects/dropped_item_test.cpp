@@ -94,7 +94,9 @@ TEST_F(DroppedItems, TheFirstOfTwoTouchersWinsAndTheDeadStillReceive) {
     ASSERT_TRUE(picker == &remote || picker == &Local(*host));
     picker->health = 0;  // the living check is made at the touch only
     s.group.Step(2);
-    if (item) EXPECT_EQ(item->currentNetworkPlayer, picker) << "the other toucher does not take it over";
+    if (item) {
+        EXPECT_EQ(item->currentNetworkPlayer, picker) << "the other toucher does not take it over";
+    }
     ASSERT_TRUE(s.group.StepUntil([&] {
         return Quantity(*host, "Bow") + Quantity(*peers[1], "Bow") > hostBefore + remoteBefore;
     }, 240));

@@ -11,10 +11,12 @@
 #include "game/objects/network_effect.h"
 #include "game/objects/network_item.h"
 #include "support/attack_session.h"
+#include "voxel/world_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace qs::test {
 namespace {
@@ -175,7 +177,7 @@ TEST_F(Attacks, ABreakingHitDropsOneNetworkedItemAndAPlantNone) {
             int index = 0;
             a.ServerWorld().GetVoxel(block, &chunk, &index);
             a.ServerWorld().DamageVoxel(voxel::VoxelHitInfo::OnVoxel(*chunk, index, block, block, {0, 0, -1}), c.damageBefore,
-                                        false, false);
+                                        voxel::EditEffects{.particles = false, .sound = false});
             ASSERT_EQ(a.ServerWorld().GetResistancePointsLeft(*chunk, index), 20);
         }
         const int before = CountOn<game::NetworkItem>(host());
@@ -299,9 +301,11 @@ TEST_F(Attacks, VoxelDamageReachesEveryClientWithoutLeavingItemsOfItsOwn) {
     a.PlaceHostInTheSky();
     const glm::dvec3 block = glm::dvec3(a.Eye()) + glm::dvec3(0, 0, 2);
     int localDrops = 0;
+    std::map<TestRuntime*, int> shown;  // bursts of chips or debris each copy showed
     for (TestRuntime* t : {a.host, a.peers[0], a.peers[1]}) {
         a.World(*t).GetChunkAt(block, true);
         a.World(*t).collectableDropped.Subscribe([&](const voxel::VoxelDefinition&, const glm::dvec3&) { ++localDrops; });
+        a.World(*t).particleBurstRequested.Subscribe([&shown, t](const voxel::ParticleBurst&) { ++shown[t]; });
     }
     for (TestRuntime* t : {a.peers[0], a.peers[1]})
         ASSERT_TRUE(a.s.group.StepUntil([&] { return a.World(*t).GetChunkAt(block) && a.World(*t).GetChunkAt(block)->generated; },
@@ -316,14 +320,17 @@ TEST_F(Attacks, VoxelDamageReachesEveryClientWithoutLeavingItemsOfItsOwn) {
         a.World(*t).GetVoxel(block, &chunk, &index);
         ASSERT_NE(chunk, nullptr);
         EXPECT_EQ(a.World(*t).GetResistancePointsLeft(*chunk, index), 60 - 35) << t->runtime->name();
+        EXPECT_EQ(shown[t], 1) << t->runtime->name() << " shows the hit once";
     }
     a.s.group.Step(60);
     a.Host().ExecutePrimaryAttack();
     a.s.group.Step(4);
-    for (TestRuntime* t : {a.host, a.peers[0], a.peers[1]})
+    for (TestRuntime* t : {a.host, a.peers[0], a.peers[1]}) {
         EXPECT_EQ(AttackSession::CellType(*t, block), nullptr) << "broken everywhere";
-    EXPECT_EQ(localDrops, 0) << "collection is off while the damage is applied";
-    EXPECT_TRUE(a.Voxel("Stone")->collectable) << "and back on afterwards";
+        EXPECT_EQ(shown[t], 2) << t->runtime->name();
+        EXPECT_EQ(voxel::ModifiedChunksHash(a.World(*t)).hash, voxel::ModifiedChunksHash(a.ServerWorld()).hash);
+    }
+    EXPECT_EQ(localDrops, 0) << "the server's networked drop is the only item";
 }
 
 TEST_F(Attacks, TheTargetsLifeBarShowsHeadshotsFollowsOtherHitsAndBlinksForTheDead) {
@@ -450,7 +457,7 @@ TEST_F(Attacks, TheServerRefusesWhatTheClientMayNotAsk) {
     EXPECT_EQ(crab.health, 90);
 }
 
-TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageToItsOwnWorldWithoutCapture) {
+TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageItselfAndItsClientsHoldIt) {
     SpineSession s;
     TestRuntime& server = s.Dedicated();
     TestRuntime& c1 = s.Join("c1");
@@ -472,8 +479,13 @@ TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageToItsOwnWorldWithoutC
     world.GetVoxel(block, &chunk, &index);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(world.GetResistancePointsLeft(*chunk, index), 60 - 20);
-    EXPECT_EQ(damagedEvents, 0) << "event capture is off during the server's own damage";
-    EXPECT_TRUE(world.captureEvents);
+    EXPECT_EQ(damagedEvents, 1) << "the server's own edit is heard, as every edit is";
+    voxel::VoxelWorld& onClient = *voxel::VoxelWorld::Instance(*c1);
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::ModifiedChunksHash(onClient).Line() == voxel::ModifiedChunksHash(world).Line(); }, 30));
+    voxel::Chunk* held = nullptr;
+    onClient.GetVoxel(block, &held, &index);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(onClient.GetResistancePointsLeft(*held, index), 60 - 20) << "the client holds the crack";
 }
 
 }  // namespace
