@@ -95,6 +95,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
     cli.add_option("--world-hash-every", options.worldHashEvery,
                    "While running, log \"World hash now HASH over N modified chunks\" every SECONDS when it changed")
         ->check(CLI::Range(0.05, 3600.0));
+    cli.add_option("--chunk-hashes", options.chunkHashes,
+                   "At exit write FILE: one line \"X Y Z MODIFIED HASH\" per chunk this process holds, to compare processes chunk by chunk");
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Soak: a dedicated server and N headless bots in random mode for T minutes, all on loopback.
 
-At the end every bot's --world-hash line is compared with the server's, and one report says how
-it went: crashes, disconnects, desyncs (bots whose terrain differs from the server's), the
-server's frame time median and 99th percentile over the whole run, its memory growth, and what
-its metrics say it refused. Run through scripts/soak.sh, which builds the programs first.
+At the end every bot's terrain is compared with the server's, chunk by chunk wherever both hold
+the chunk (--chunk-hashes; a client holds the chunks it has grown, with every edit of them), and
+its --world-hash line with the server's; one report says how it went: crashes, disconnects,
+desyncs (bots holding a chunk whose content differs from the server's), the server's frame time
+median and 99th percentile over the whole run, its memory growth beside the chunks it holds, and
+what its metrics say it refused. Run through scripts/soak.sh, which builds the programs first.
 
     scripts/soak.sh [--bots 32] [--minutes 30] [--bin build/release/app]
 """
@@ -59,6 +61,14 @@ def wait_for(path, pattern, seconds):
     return None
 
 
+def chunk_hashes(path):
+    try:
+        with open(path) as f:
+            return {tuple(line.split()[:3]): line.split()[4] for line in f if len(line.split()) == 5}
+    except OSError:
+        return None
+
+
 def world_hash(path):
     with open(path, errors="replace") as f:
         m = re.search(r"^world hash ([0-9a-f]{16}) over (\d+) modified chunks", f.read(), re.M)
@@ -83,7 +93,7 @@ def main():
     server_log = os.path.join(run, "server.out")
     server = subprocess.Popen(
         [os.path.join(a.bin, "quarrystead-server"), "--data-dir", os.path.join(run, "server"), "--port", str(game_port),
-         "--seed", str(a.seed), "--world-hash", "--max-players", str(a.bots + 8), "--threads", "2",
+         "--seed", str(a.seed), "--world-hash", "--chunk-hashes", os.path.join(run, "server.chunks"), "--max-players", str(a.bots + 8), "--threads", "2",
          "--discovery-port", str(discovery), "--discovery-address", "127.255.255.255", "--metrics-port", str(metrics),
          "--save-interval", "60", "--exit-after", str(seconds + 600)],
         stdin=subprocess.DEVNULL, stdout=open(server_log, "w"), stderr=subprocess.STDOUT)
@@ -111,6 +121,7 @@ def main():
         log = os.path.join(run, f"bot{i}.out")
         p = subprocess.Popen(
             [os.path.join(a.bin, "quarrystead"), "--headless", "--connect", address, "--bot", script, "--world-hash",
+             "--chunk-hashes", os.path.join(run, f"bot{i}.chunks"),
              "--threads", "1", "--data-dir", os.path.join(run, f"bot{i}"), "--exit-after", str(seconds + 300)],
             stdin=subprocess.DEVNULL, stdout=open(log, "w"), stderr=subprocess.STDOUT)
         bots.append((p, log))
@@ -156,7 +167,20 @@ def main():
     crashes = [i for i, c in enumerate(codes) if c < 0 or c > 2] + (["server"] if server_code != 0 else [])
     disconnects = sorted(early)
     expected = world_hash(server_log)
-    desyncs = [i for i, (_, log) in enumerate(bots) if world_hash(log) != expected]
+    same_hash = sum(1 for _, log in bots if world_hash(log) == expected)
+    server_chunks = chunk_hashes(os.path.join(run, "server.chunks")) or {}
+    desyncs, differing, compared = [], 0, 0
+    for i in range(len(bots)):
+        mine = chunk_hashes(os.path.join(run, f"bot{i}.chunks"))
+        if mine is None:
+            desyncs.append(i)
+            continue
+        both = [c for c in mine if c in server_chunks]
+        compared += len(both)
+        bad = [c for c in both if mine[c] != server_chunks[c]]
+        differing += len(bad)
+        if bad:
+            desyncs.append(i)
     with open(server_log, errors="replace") as f:
         out = f.read()
     frames = re.search(r"Frame time over (\d+) frames: median ([\d.]+) ms, p99 ([\d.]+) ms, longest ([\d.]+) ms", out)
@@ -171,8 +195,10 @@ def main():
     print(f"bots {a.bots}, minutes {a.minutes:g}, server exit {server_code}")
     print(f"crashes {len(crashes)} {crashes if crashes else ''}".rstrip())
     print(f"disconnects {len(disconnects)} {disconnects if disconnects else ''}".rstrip())
-    print(f"desyncs {len(desyncs)} {desyncs if desyncs else ''}".rstrip())
-    print(f"world hash {expected[0] if expected else '?'} over {expected[1] if expected else '?'} modified chunks")
+    print(f"desyncs {len(desyncs)} {desyncs if desyncs else ''}".rstrip() +
+          f" ({differing} of {compared} chunks held by a bot and the server differ)")
+    print(f"world hash {expected[0] if expected else '?'} over {expected[1] if expected else '?'} modified chunks; "
+          f"{same_hash} of {len(bots)} bots print the same line (a bot holds the edits of the chunks it has grown)")
     if frames:
         print(f"server frames {frames.group(1)}: median {frames.group(2)} ms, p99 {frames.group(3)} ms, "
               f"longest {frames.group(4)} ms")

@@ -34,6 +34,7 @@ struct RecordingProvider final : net::TransportProvider {
         void Poll(std::vector<net::TransportEvent>& events) override { t->Poll(events); }
         void Flush() override { t->Flush(); }
         std::string Address(net::ConnectionId c) const override { return t->Address(c); }
+        std::string listenAddress() const override { return t->listenAddress(); }
         std::unique_ptr<net::ServerTransport> t;
         std::vector<std::vector<std::uint8_t>>& log;
     };

@@ -79,7 +79,7 @@ TEST(KeptWorld, ARestartedServerOrHostContinuesTheIslandWithEveryEdit) {
             bot.Signal(SIGTERM);
             ASSERT_EQ(bot.Wait(30s), 0) << bot.Output();
             ASSERT_EQ(served.Stop(), 0) << served.Output();
-            first = WorldHashIn(served.Output());
+            first = WorldHashLine(served.Output());
             ASSERT_FALSE(first.empty()) << served.Output();
             ASSERT_NE(first.substr(17), "0") << "the bot changed nothing";
             EXPECT_TRUE(served.process().WaitForOutput("World saved as 'default'", 1s)) << served.Output();
@@ -92,8 +92,8 @@ TEST(KeptWorld, ARestartedServerOrHostContinuesTheIslandWithEveryEdit) {
                                           dir.str() + "/late", "--exit-after", "6"});
         ASSERT_EQ(late.Wait(60s), 0) << late.Output();
         ASSERT_EQ(again.Stop(), 0) << again.Output();
-        EXPECT_EQ(WorldHashIn(again.Output()), first) << again.Output();
-        EXPECT_EQ(WorldHashIn(late.Output()), first) << late.Output();
+        EXPECT_EQ(WorldHashLine(again.Output()), first) << again.Output();
+        EXPECT_EQ(WorldHashLine(late.Output()), first) << late.Output();
     }
 }
 

@@ -70,19 +70,22 @@ TEST(LateJoinKill, AClientKilledPartWayThroughItsLateJoinLeavesTheServerWholeFor
     ASSERT_GT(caught, 0) << "no victim was caught in the middle of its late join";
     std::printf("the victim died holding %d of %d edited chunks\n", caught, CHUNKS);
 
-    // The next client joins at once, while the server still sends to the dead one.
-    ChildProcess next("quarrystead", {"--headless", "--connect", served.address(), "--world-hash", "--threads", "1",
-                                      "--data-dir", dir.str() + "/next", "--exit-after", "20"});
-    ASSERT_EQ(next.Wait(90s), 0) << next.Output();
+    // The next client joins at once, while the server still sends to the dead one, and grows
+    // every edited chunk it is sent.
+    ChildProcess next("quarrystead", {"--headless", "--connect", served.address(), "--world-hash", "--world-hash-every",
+                                      "0.5", "--threads", "1", "--data-dir", dir.str() + "/next", "--exit-after", "150"});
+    EXPECT_TRUE(next.WaitForOutput("over 2500 modified chunks (now)", 120s)) << next.Output();
+    next.Signal(SIGTERM);
+    ASSERT_EQ(next.Wait(60s), 0) << next.Output();
     // The vanished peers are noticed once ENet gives up on them; the next one left by itself.
     for (int i = 0; i < 800 && Count(served.Output(), "Client disconnected: connection") < victims + 1; ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(Count(served.Output(), "Client disconnected: connection"), victims + 1) << served.Output();
     ASSERT_EQ(served.Stop(), 0) << served.Output();
-    const std::string hash = WorldHashIn(served.Output());
+    const std::string hash = WorldHashLine(served.Output());
     ASSERT_FALSE(hash.empty()) << served.Output();
     EXPECT_EQ(hash.substr(17), std::to_string(CHUNKS));
-    EXPECT_EQ(WorldHashIn(next.Output()), hash) << next.Output();
+    EXPECT_EQ(WorldHashLine(next.Output()), hash) << next.Output();
     EXPECT_EQ(served.Output().find("[error]"), std::string::npos) << served.Output();
 }
 

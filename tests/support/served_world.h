@@ -1,9 +1,10 @@
 // A server program (the dedicated server, or the game hosting) run by an end-to-end test on
-// loopback, with what such tests ask of it: the address it listens on, the world hash it prints
-// when it ends, and a clean stop.
+// loopback, with what such tests ask of it: the address it listens on, its output (the world
+// hash it prints when it ends: WorldHashLine), and a clean stop.
 #pragma once
 
 #include "support/process.h"
+#include "support/program_output.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace qs::test {
-
-// "0123456789abcdef 12": the hash and chunk count of a --world-hash line, or empty.
-inline std::string WorldHashIn(const std::string& output) {
-    std::smatch m;
-    if (!std::regex_search(output, m, std::regex("(^|\n)world hash ([0-9a-f]{16}) over (\\d+) modified chunks"))) return {};
-    return m[2].str() + " " + m[3].str();
-}
 
 class ServedWorld {
 public:

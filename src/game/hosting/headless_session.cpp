@@ -204,9 +204,30 @@ void HeadlessSession::LogWorldHashIfChanged() {
     _runtime.log().Info("{} (now)", line);
 }
 
+void HeadlessSession::WriteChunkHashes() const {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    std::FILE* out = std::fopen(_options.chunkHashes.c_str(), "w");
+    if (!out) {
+        _runtime.log().Error("Chunk hashes not written: cannot open {}", _options.chunkHashes);
+        return;
+    }
+    std::size_t n = 0;
+    if (world)
+        world->chunks().ForEach([&](voxel::Chunk& c) {
+            if (!c.generated) return;
+            const voxel::ChunkCoord at = c.coord();
+            std::fprintf(out, "%d %d %d %d %016llx\n", at.x, at.y, at.z, c.modified ? 1 : 0,
+                         static_cast<unsigned long long>(voxel::ChunkContentHash(c, world->content())));
+            ++n;
+        });
+    std::fclose(out);
+    _runtime.log().Info("Hashes of {} chunks written to {}", n, _options.chunkHashes);
+}
+
 int HeadlessSession::Finish() {
     // Before leaving, while the world is still the session's.
     if (_options.worldHash) PrintWorldHash();
+    if (!_options.chunkHashes.empty()) WriteChunkHashes();
     // Leaving before the join finished: say why now, or the log ends with "Client stopped" only.
     if (_mode == Mode::Join && !_failed && !_refused && !_clientEnded) {
         if (!_connected) _runtime.log().Warning("Could not connect to server {}: still no answer when leaving", _target);

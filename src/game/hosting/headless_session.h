@@ -53,6 +53,7 @@ private:
     bool StartDiscovering();
     void PrintWorldHash() const;
     void LogWorldHashIfChanged();
+    void WriteChunkHashes() const;
 
     Runtime& _runtime;
     ProgramOptions _options;

@@ -48,6 +48,9 @@ struct ProgramOptions {
     bool worldHash = false;
     // ... and while running, log it every this many seconds when it changed (0: only at exit).
     double worldHashEvery = 0;
+    // At exit, write one line per chunk this process holds (position, modified or not, content hash):
+    // two processes' files say chunk by chunk where they hold the same terrain. Empty: none.
+    std::string chunkHashes;
     std::string bot;  // action script a joining headless client runs on its player; empty: none
 
     // The window (quarrystead only).
