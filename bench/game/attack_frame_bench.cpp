@@ -1,9 +1,10 @@
 // Server frame cost of a dedicated server while 32 connected players fight and build over the
 // in-memory network (one runtime per client): a third shoot pistols at the player beside them,
-// a third shoot arrows, a third place blocks and break them again with the destroy button, each
-// player as often as its cooldown allows, through the commands and checks a real client meets. Only the
-// server's frame is timed; the counters give its median and 99th percentile and how many
-// commands the server refused (none is expected: every command is one a fair client sends).
+// a third shoot arrows, a third place planks on a ring of stone beside them and break them again
+// with the destroy button, each player as often as its cooldown allows, through the commands and
+// checks a real client meets. Only the server's frame is timed; the counters give its median and
+// 99th percentile and how many commands the server refused (none is expected: every command is
+// one a fair client sends).
 #include "bench_peers.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -48,24 +51,35 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
     auto stepAll = [&] { game.StepClients(); };
     std::vector<game::NetworkPlayer*>& own = game.own;
     const voxel::ContentCatalogue& content = voxel::VoxelWorld::Instance(*server)->content();
-    const char* hands[] = {"Pistol", "Arrow", "Stone"};
+    const char* hands[] = {"Pistol", "Arrow", "Planks"};
     for (std::size_t i = 0; i < own.size(); ++i)
         if (own[i]) {
-            if (own[i]->VPFPP) own[i]->VPFPP->SetEnabled(false);  // the bench places the bodies
+            if (own[i]->body().firstPerson()) own[i]->body().firstPerson()->SetEnabled(false);  // the bench places the bodies
             own[i]->SetHandItem(content.Item(hands[i % 3]));
         }
-    auto place = [&](long frame) {
+    // `onServer`: the server's copies go there too (the first time: a start far below).
+    auto place = [&](long frame, bool onServer = false) {
         for (std::size_t i = 0; i < own.size(); ++i) {
             if (!own[i]) continue;
             const double a = static_cast<double>(frame) * 0.01 + static_cast<double>(i) * 0.196;
-            own[i]->transform().SetPosition({12 + 6 * std::cos(a), 95, 12 + 6 * std::sin(a)});
+            const glm::vec3 at(12 + 6 * std::cos(a), 95, 12 + 6 * std::sin(a));
+            own[i]->transform().SetPosition(at);
+            if (!onServer) continue;
+            if (net::ReplicatedObject* copy = net::NetworkServer::For(*server).FindObject(own[i]->netId()))
+                copy->transform().SetPosition(at);
         }
     };
-    for (int frame = 0; frame < 60; ++frame) {  // hands and poses reach the server
-        place(0);
+    voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*server);
+    for (int frame = 0; frame < 60 || (world.pendingGenerations() > 0 && frame < 3000); ++frame) {
+        place(0, frame == 0);  // hands and poses reach the server, the chunks up there grow
         stepAll();
         server->Step(FRAME);
     }
+    // Stone two to four metres out from the circle, a storey below the eyes: what the blocks are built on.
+    for (int x = -10; x <= 10; ++x)
+        for (int z = -10; z <= 10; ++z)
+            if (const double r = std::hypot(x + 0.5, z + 0.5); r >= 7 && r <= 10)
+                world.PlaceVoxel({12 + x + 0.5, 95.5, 12 + z + 0.5}, content.Voxel("Stone"));
     LogCapture refusals;  // every refusal of a command is a "Command ... dropped: ..." line
     refusals.AttachTo(server->log());
 
@@ -74,6 +88,11 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
     int commands = 0;
     for (auto _ : state) {
         place(frame);
+        // Nobody stays dead: a dead player's commands are refused, and a fair client sends none.
+        for (game::NetworkPlayer* p : own)
+            if (net::ReplicatedObject* copy = p ? net::NetworkServer::For(*server).FindObject(p->netId()) : nullptr)
+                if (auto* onServer = copy->GetComponent<game::NetworkPlayer>(); onServer && onServer->health.get() < 100)
+                    onServer->health = 200;
         for (std::size_t i = 0; i < own.size(); ++i) {
             game::NetworkPlayer* p = own[i];
             const int period = i % 3 == 1 ? BOW_FRAMES : ACTION_FRAMES;
@@ -90,10 +109,11 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
                                    glm::quatLookAt(-toNext, glm::vec3(0, 1, 0)), std::string("Arrow"));
                     break;
                 default: {
-                    // Out from the circle, two units away: placed one round, broken the next.
+                    // Out from the circle, two units away: placed where the cell is free, else broken.
                     const glm::vec3 out = glm::normalize(glm::vec3(eye.x - 12, 0, eye.z - 12));
-                    if ((frame / ACTION_FRAMES) % 2 == 0)
-                        p->SendCommand(&game::NetworkPlayer::CmdPlaceVoxel, eye + 2.0f * out, std::string("Stone"), 1.0f, 0);
+                    const glm::vec3 cell = eye + 2.0f * out;
+                    if (!world.GetVoxelDefinition(glm::dvec3(cell)))
+                        p->SendCommand(&game::NetworkPlayer::CmdPlaceVoxel, cell, std::string("Planks"), 1.0f, 0);
                     else
                         p->SendCommand(&game::NetworkPlayer::CmdRaycastWeapon, eye, out, 3.0f, 20, true);
                     break;
@@ -108,7 +128,14 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
         ++frame;
     }
     int refused = 0;
-    for (const LogLine& line : refusals.Lines()) refused += line.text.rfind("Command ", 0) == 0 && line.text.find(" dropped: ") != std::string::npos;
+    std::map<std::string, int> reasons;
+    for (const LogLine& line : refusals.Lines())
+        if (line.text.rfind("Command ", 0) == 0 && line.text.find(" dropped: ") != std::string::npos) {
+            ++refused;
+            ++reasons[line.text];
+        }
+    // A refusal is a fault of the bench or of the server: say which.
+    for (const auto& [text, count] : reasons) std::fprintf(stderr, "%d x %s\n", count, text.c_str());
     state.counters["frame_median_ms"] = Percentile(frameMs, 0.5);
     state.counters["frame_p99_ms"] = Percentile(frameMs, 0.99);
     state.counters["commands"] = commands;

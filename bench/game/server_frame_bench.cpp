@@ -61,7 +61,7 @@ void BM_ServerFrame32Players(benchmark::State& state) {
         game::NetworkPlayer* attacker = onServer[static_cast<std::size_t>(frame) % onServer.size()];
         game::NetworkPlayer* victim = onServer[static_cast<std::size_t>(frame + 1) % onServer.size()];
         if (hits) {
-            if (victim->health.get() < 50) victim->health = victim->maxHealth;
+            if (victim->health.get() < 50) victim->ResetHealth();
             auto* zone = victim->gameObject().GetComponentInChildren<game::NetworkDamageTaker>(true);
             world->CharacterGetDamage(zone, attacker, 5);
         }

@@ -123,17 +123,28 @@ bool NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformU
         return false;
     }
     Apply(m);
-    if (m.flags & TransformUpdateMessage::HAS_POSITION) _acceptedAt = now;
+    if (m.flags & TransformUpdateMessage::HAS_POSITION) {
+        _acceptedAt = now;
+        _accepted.push_back({now, synced().localPosition()});
+    }
     _relayPending = true;
     return true;
 }
 
-bool NetworkTransform::WithinReach(const glm::vec3& position, double now) const {
-    const glm::vec3 from = const_cast<NetworkTransform*>(this)->synced().localPosition();
-    const float gap = static_cast<float>(std::clamp(now - _acceptedAt, 0.0, static_cast<double>(maxCheckedGap)));
-    const glm::vec3 d = position - from;
-    if (maxHorizontalSpeed > 0 && std::hypot(d.x, d.z) > maxHorizontalSpeed * gap + moveAllowance) return false;
-    if (maxVerticalSpeed > 0 && std::abs(d.y) > maxVerticalSpeed * gap + moveAllowance) return false;
+bool NetworkTransform::WithinReach(const glm::vec3& position, double now) {
+    const glm::vec3 here = synced().localPosition();
+    // Placed by the server itself (a start, a respawn): measured from there, afresh.
+    if (_accepted.empty() || _accepted.back().position != here) {
+        _accepted.clear();
+        _accepted.push_back({_acceptedAt, here});
+    }
+    while (_accepted.size() > 1 && now - _accepted.front().time > maxCheckedGap) _accepted.pop_front();
+    for (const AcceptedPose& p : _accepted) {
+        const float gap = static_cast<float>(std::clamp(now - p.time, 0.0, static_cast<double>(maxCheckedGap)));
+        const glm::vec3 d = position - p.position;
+        if (maxHorizontalSpeed > 0 && std::hypot(d.x, d.z) > maxHorizontalSpeed * gap + moveAllowance) return false;
+        if (maxVerticalSpeed > 0 && std::abs(d.y) > maxVerticalSpeed * gap + moveAllowance) return false;
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <deque>
+
 namespace qs::net {
 
 struct TransformUpdateMessage;
@@ -28,7 +30,10 @@ public:
                                        // lost last update cannot leave a copy behind for good
     bool interpolate = true;           // client copies glide to each update over one send interval
     // Owner authority, checked by the server: how fast the owner may move the transform. A pose
-    // further from the last accepted one than these allow is refused and the owner is put back.
+    // is measured against every pose accepted over the last maxCheckedGap seconds, so the slack
+    // is shared by a run of updates: over any stretch of time the owner moves no further than
+    // the speed allows plus moveAllowance. A pose that goes further is refused and the owner is
+    // put back.
     float maxHorizontalSpeed = 0;  // metres per second; 0: not checked
     float maxVerticalSpeed = 0;    // metres per second, up or down (falls included); 0: not checked
     float moveAllowance = 2;       // metres of slack for jitter and updates that arrive bunched
@@ -52,7 +57,7 @@ private:
     TransformUpdateMessage MakeUpdate(std::uint8_t flags);
     void Remember();
     void Apply(const TransformUpdateMessage& m);
-    bool WithinReach(const glm::vec3& position, double now) const;
+    bool WithinReach(const glm::vec3& position, double now);
 
     glm::vec3 _sentPosition{0};
     glm::quat _sentRotation{1, 0, 0, 0};
@@ -63,6 +68,12 @@ private:
     float _glide = 1;  // share of the glide done; 1: at rest
     bool _relayPending = false;  // server: an owner's update waits to go to the others
     double _acceptedAt = 0;      // server: real time of the last accepted owner pose (or of the start)
+    struct AcceptedPose {
+        double time;  // real time it was accepted
+        glm::vec3 position;
+    };
+    // Server: the owner's poses accepted within maxCheckedGap, oldest first, the newest always.
+    std::deque<AcceptedPose> _accepted;
 };
 
 }  // namespace qs::net

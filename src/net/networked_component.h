@@ -64,6 +64,11 @@ public:
 
     // Commands and calls. Tables are per class; see remote_call_table.h.
     virtual const RemoteCallTable* RemoteCalls() const { return nullptr; }
+    // Server: a command of this component's table failed its row's checks (`refusal` is what
+    // the drop line names), after the line was logged. A class whose clients act ahead of the
+    // server's answer tells its owner here, so the owner's view does not drift.
+    virtual void OnCommandRefused(const CallContext& /*context*/, const std::string& /*command*/,
+                                  const std::string& /*refusal*/) {}
     // Client: asks the server to run `fn` on its copy of this object.
     template <class C, class... P, class... A>
     void SendCommand(void (C::*fn)(P...), A&&... args) {

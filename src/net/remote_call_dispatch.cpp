@@ -62,6 +62,8 @@ bool DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* o, Networ
     }
     if (!outcome.ran && !outcome.refusal.empty()) {
         log.Warning("{} {} dropped: {}", KindWord(call->kind), call->name, outcome.refusal);
+        if (call->kind == CallKind::Command)
+            runtime.Guard(*c, call->name.c_str(), [&] { c->OnCommandRefused(context, call->name, outcome.refusal); });
         return false;
     }
     return true;

@@ -193,7 +193,9 @@ public:
     void SetColliderRayCaster(ColliderRayCaster caster) { _colliderCaster = std::move(caster); }
     // Would a voxel of `type` at the cell of `pos`, turned by 90 * rotation degrees, overlap a
     // collider on the physics voxel layer or the bounds of a world object on the voxel layer?
-    bool VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation) const;
+    // `ignore`: an object (and what is below it) that does not count, such as the builder.
+    bool VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation,
+                              const qs::Transform* ignore = nullptr) const;
     // The crosshair: what the ray from the camera hits (kept until the next update).
     void UpdateCrosshair(const glm::dvec3& origin, const glm::vec3& forward, double range);
     VoxelHitInfo crosshairHit;

@@ -243,7 +243,8 @@ bool VoxelWorld::RayCast(const glm::dvec3& origin, const glm::vec3& direction, d
     return hit.hit;
 }
 
-bool VoxelWorld::VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation) const {
+bool VoxelWorld::VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefinition* type, int rotation,
+                                      const qs::Transform* ignore) const {
     if (!type || !type->IsSolid()) return false;
     glm::dvec3 lo(FloorToInt(pos.x), FloorToInt(pos.y), FloorToInt(pos.z));
     // Colliders on the physics voxel layer (bodies of players and creatures).
@@ -252,6 +253,7 @@ bool VoxelWorld::VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefiniti
         qs::QueryOptions q;
         q.layerMask = qs::LayerBit(physics.settings.voxelLayer);
         q.hitVoxels = false;
+        q.ignoreRoot = ignore;
         qs::Collider* found[1];
         const glm::vec3 centre = glm::vec3(lo + glm::dvec3(0.5) + glm::dvec3(pivotOffset.x, 0, pivotOffset.z));
         const glm::quat turn = glm::angleAxis(glm::radians(90.0f * static_cast<float>(rotation & 3)), glm::vec3(0, 1, 0));
@@ -263,6 +265,7 @@ bool VoxelWorld::VoxelOverlapsObjects(const glm::dvec3& pos, const VoxelDefiniti
     for (const auto& h : _tracked) {
         const VoxelWorldObject* o = h.Get();
         if (!o || !o->onVoxelLayer || !o->isActiveAndEnabled()) continue;
+        if (ignore && (&o->transform() == ignore || o->transform().IsChildOf(*ignore))) continue;
         glm::dvec3 c = glm::dvec3(o->transform().position()) - glm::dvec3(pivotOffset.x, 0, pivotOffset.z) + glm::dvec3(o->boundsCenter);
         glm::dvec3 e(o->boundsHalfSize);
         if (c.x + e.x > lo.x + EPS && c.x - e.x < hi.x - EPS && c.y + e.y > lo.y + EPS && c.y - e.y < hi.y - EPS &&

@@ -1,5 +1,5 @@
 // A client killed with SIGKILL part way through its late join, over ENet on loopback: the server
-// serves a world of 2500 edited chunks, a client starts receiving them and dies with part of
+// serves a world of 288 edited chunks, a client starts receiving them and dies with part of
 // them applied, and the server notices the vanished peer, goes on, and gives the next client the
 // whole world (its world hash equals the server's).
 #include "engine/log.h"
@@ -20,8 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int SIDE = 50;
-constexpr int CHUNKS = SIDE * SIDE;
+// Six by six columns with every layer edited: a late joiner grows each column it is sent.
+constexpr int SIDE = 6;
+constexpr int LAYERS = 8;
+constexpr int CHUNKS = SIDE * SIDE * LAYERS;
 
 // The modified chunks the client last said it held, or -1.
 int HeldChunks(const std::string& output) {
@@ -42,10 +44,11 @@ TEST(LateJoinKill, AClientKilledPartWayThroughItsLateJoinLeavesTheServerWholeFor
     TempDir dir;
     Log log("content", false);
     const auto content = voxel::ContentCatalogue::LoadFolder(std::string(QS_SOURCE_DIR) + "/assets/voxel", log);
-    WriteBigSave(dir.str() + "/served/saves/default.qsworld", SIDE, 99, *content);
+    WriteBigSave(dir.str() + "/served/saves/default.qsworld", SIDE, 99, *content, LAYERS);
     ServedWorld served("quarrystead-server", {"--data-dir", dir.str() + "/served", "--port", "0", "--world-hash",
                                               "--discovery-port", FreeUdpPortText(), "--discovery-address", "127.255.255.255"});
-    ASSERT_TRUE(served.process().WaitForOutput("Save 'default' loaded: 2500 modified chunks", 60s)) << served.Output();
+    ASSERT_TRUE(served.process().WaitForOutput("Save 'default' loaded: " + std::to_string(CHUNKS) + " modified chunks", 60s))
+        << served.Output();
 
     // A victim that dies with part of the world: caught while the chunks come in (a machine fast
     // enough to take all of them between two looks gets another victim).
@@ -74,7 +77,7 @@ TEST(LateJoinKill, AClientKilledPartWayThroughItsLateJoinLeavesTheServerWholeFor
     // every edited chunk it is sent.
     ChildProcess next("quarrystead", {"--headless", "--connect", served.address(), "--world-hash", "--world-hash-every",
                                       "0.5", "--threads", "1", "--data-dir", dir.str() + "/next", "--exit-after", "150"});
-    EXPECT_TRUE(next.WaitForOutput("over 2500 modified chunks (now)", 120s)) << next.Output();
+    EXPECT_TRUE(next.WaitForOutput("over " + std::to_string(CHUNKS) + " modified chunks (now)", 120s)) << next.Output();
     next.Signal(SIGTERM);
     ASSERT_EQ(next.Wait(60s), 0) << next.Output();
     // The vanished peers are noticed once ENet gives up on them; the next one left by itself.

@@ -7,8 +7,8 @@
 #   frontend  what is seen and heard around play: the ambience, the dedicated server's notice
 #   world     the world state, its damage routing and island, and the contracts of what lives
 #             in it (ILivingEntity, ICreature, IPlayer)
-#   objects   what lies and flies in the world: dropped items, arrows, bombs, and the world
-#             state's factories of dropped items
+#   objects   what lies and flies in the world: dropped items, arrows, bombs, and the service
+#             that makes dropped items
 #   player    the networked player, which meets the world only through those contracts
 #   hosting   the network manager, authentication, LAN discovery, headless sessions
 #   operations  what an operator runs a dedicated server with: its console, metrics and the

@@ -76,7 +76,7 @@ public:
             return true;
         }, ATTACK_WORLD_FRAMES));
         for (TestRuntime* t : all)
-            if (auto* body = SpineSession::LocalPlayer(*t)->VPFPP) body->SetEnabled(false);
+            if (auto* body = SpineSession::LocalPlayer(*t)->body().firstPerson()) body->SetEnabled(false);
         s.group.Step(60);  // past the first cooldown, which counts from the start of the game
     }
 
@@ -92,7 +92,7 @@ public:
         game::NetworkPlayer& p = Host();
         p.transform().SetPosition(feet);
         p.transform().SetRotation({1, 0, 0, 0});
-        if (p.cameraRotationAnchor) p.cameraRotationAnchor->SetLocalRotation({1, 0, 0, 0});
+        if (p.config().body.cameraRotationAnchor) p.config().body.cameraRotationAnchor->SetLocalRotation({1, 0, 0, 0});
         const glm::ivec3 at = glm::floor(feet);
         for (int y = at.y; y <= at.y + 3; ++y)
             for (int z = at.z - 1; z <= at.z + 8; ++z)
@@ -129,13 +129,17 @@ public:
         return creature;
     }
 
-    // Puts `item` (with `quantity` more of it) in the host's hand through its inventory.
+    // Puts `item` (with `quantity` more of it, in the host's own inventory and in what its server
+    // copy carries) in the host's hand through its inventory.
     void HostHolds(const char* item, float quantity = 0) {
-        voxel::PlayerInventory& inventory = *Host().VPPlayer;
+        voxel::PlayerInventory& inventory = *Host().inventory();
         const voxel::ItemDefinition* def = Item(item);
-        if (quantity > 0) inventory.AddInventoryItem(def, quantity);
+        if (quantity > 0) {
+            inventory.AddInventoryItem(def, quantity);
+            Host().serverInventory().Add(def, quantity);
+        }
         inventory.SetSelectedItemIndex(inventory.IndexOf(def));
-        ASSERT_EQ(Host().currentItem, def) << item;
+        ASSERT_EQ(Host().currentItem(), def) << item;
     }
 
     SpineSession s;

@@ -1,6 +1,7 @@
-// A save of many modified chunks for the programs' fault tests: a square of chunks in the
-// island's top layer, each a seeded jumble of a few blocks, so that saving, loading and sending
-// it take a while and do not compress away. Header-only; the test links the voxel layer.
+// A save of many modified chunks for the programs' fault tests: a square of columns over the
+// island's centre, their top `layers` chunks each a seeded jumble of a few blocks, so that saving,
+// loading and sending it take a while and do not compress away. Header-only; the test links the
+// voxel layer.
 #pragma once
 
 #include "voxel/content_catalogue.h"
@@ -14,9 +15,10 @@
 
 namespace qs::test {
 
-// Writes `side` x `side` chunks of world "Island" with `seed` to `path`; answers the world hash
-// of what it wrote.
-inline std::uint64_t WriteBigSave(const std::string& path, int side, std::int32_t seed, const voxel::ContentCatalogue& content) {
+// Writes `side` x `side` x `layers` chunks of world "Island" with `seed` to `path`; answers the
+// world hash of what it wrote.
+inline std::uint64_t WriteBigSave(const std::string& path, int side, std::int32_t seed, const voxel::ContentCatalogue& content,
+                                  int layers = 1) {
     const char* names[] = {"Stone", "Dirt", "Sand", "Glass", "Brick", "Planks"};
     std::vector<voxel::VoxelTypeId> types;
     for (const char* n : names)
@@ -27,18 +29,19 @@ inline std::uint64_t WriteBigSave(const std::string& path, int side, std::int32_
     std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
     std::uint64_t hash = 0;
     for (int x = 0; x < side; ++x)
-        for (int z = 0; z < side; ++z) {
-            voxel::Chunk c({x - side / 2, 7, z - side / 2});
-            for (int i = 0; i < voxel::CHUNK_VOLUME; ++i) {
-                state = state * 1664525u + 1013904223u;
-                // Runs of one to four cells, so the data is neither flat nor all single cells.
-                if ((state >> 30) == 0 || i == 0) c.Set(i, voxel::MakeCell(types[(state >> 8) % types.size()]));
-                else c.Set(i, c.Get(i - 1));
+        for (int z = 0; z < side; ++z)
+            for (int y = 8 - layers; y < 8; ++y) {
+                voxel::Chunk c({x - side / 2, y, z - side / 2});
+                for (int i = 0; i < voxel::CHUNK_VOLUME; ++i) {
+                    state = state * 1664525u + 1013904223u;
+                    // Runs of one to four cells, so the data is neither flat nor all single cells.
+                    if ((state >> 30) == 0 || i == 0) c.Set(i, voxel::MakeCell(types[(state >> 8) % types.size()]));
+                    else c.Set(i, c.Get(i - 1));
+                }
+                hash += voxel::WorldHashTerm(c, content);
+                const std::size_t n = voxel::RawChunkCodec::Encode(c, content, raw.data(), raw.size());
+                save.chunks.push_back({c.coord(), std::vector<std::uint8_t>(raw.begin(), raw.begin() + static_cast<long>(n))});
             }
-            hash += voxel::WorldHashTerm(c, content);
-            const std::size_t n = voxel::RawChunkCodec::Encode(c, content, raw.data(), raw.size());
-            save.chunks.push_back({c.coord(), std::vector<std::uint8_t>(raw.begin(), raw.begin() + static_cast<long>(n))});
-        }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     save.meta = {{"world", "Island"}, {"seed", std::to_string(seed)}, {"saveNumber", "1"}, {"contentHash", hex}};

@@ -4,6 +4,7 @@
 
 #include "engine/game_object.h"
 #include "engine/physics/rigidbody.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "net/network_server.h"
 #include "support/spine_session.h"
@@ -20,6 +21,7 @@ namespace qs::test {
 
 // The world is made on a worker thread: waits for it are bounded in frames, not scheduled.
 constexpr int OBJECT_WORLD_FRAMES = 200000;
+constexpr float AIR_ABOVE_START = 30;  // metres
 
 class ObjectSession : public ::testing::Test {
 protected:
@@ -32,9 +34,16 @@ protected:
                 if (!voxel::VoxelWorld::Instance(*t->runtime)->isInitialized()) return false;
             return true;
         }, OBJECT_WORLD_FRAMES));
-        // Nobody walks or falls: the players stay where the test finds them.
-        for (TestRuntime* t : peers)
+        // Nobody walks or falls: the players stay where the test finds them, in the air above
+        // their start, where what is dropped beside them has room to fall.
+        for (TestRuntime* t : peers) {
             if (auto* body = Local(*t).GetComponent<voxel::FirstPersonController>()) body->SetEnabled(false);
+            game::NetworkPlayer* own = &Local(*t);
+            game::NetworkPlayer* onServer = &s.OnServer(*t);  // the host's own player is one object
+            const glm::vec3 up(0, AIR_ABOVE_START, 0);
+            own->transform().SetPosition(own->transform().position() + up);
+            if (onServer != own) onServer->transform().SetPosition(onServer->transform().position() + up);
+        }
         s.group.Step(10);
     }
 
@@ -42,6 +51,7 @@ protected:
     voxel::VoxelWorld& ServerWorld() { return *voxel::VoxelWorld::Instance(*host->runtime); }
     const voxel::ContentCatalogue& Content() { return ServerWorld().content(); }
     net::NetworkServer& Server() { return net::NetworkServer::For(*host->runtime); }
+    const game::ItemDrops& Drops() { return game::ItemDrops::Of(*host->runtime); }
 
     // A stone floor under `at` with its top at the nearest whole metre; answers the point on it.
     glm::vec3 Floor(glm::vec3 at) {

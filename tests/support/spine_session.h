@@ -72,11 +72,12 @@ public:
         group.StepUntil([&] { return game::WorldState::Instance(*s.runtime) != nullptr; }, 30);
         return s;
     }
-    TestRuntime& Join(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
+    // `port`: where to connect instead of the server's own port (a relay in between).
+    TestRuntime& Join(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}, std::uint16_t port = 0) {
         TestRuntime& c = AddPeer(name, beforeLobby);
         game::CustomNetworkManager& m = Manager(c);
         m.networkAddress = "127.0.0.1";
-        m.networkPort = net::NetworkServer::For(*group[0].runtime).port();
+        m.networkPort = port ? port : net::NetworkServer::For(*group[0].runtime).port();
         EXPECT_TRUE(m.StartClient());
         EXPECT_TRUE(group.StepUntil([&] { return LocalPlayer(c) != nullptr; }, joinFrames)) << name << " got no player";
         return c;

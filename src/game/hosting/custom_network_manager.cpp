@@ -126,10 +126,10 @@ void CustomNetworkManager::CreateCharacter(net::NetworkConnection& connection) {
     }
     GameObject* player = r.templates().Instantiate(playerTemplate, r.scenes().Active());
     if (!player) return;
-    // The template's own pose is the start, moved aside when another player stands there; the
-    // world turns the player toward the island.
+    // The template's own pose is the start, moved aside when another player stands there and
+    // down (or up) to the ground there; the world turns the player toward the island.
     if (WorldState* world = WorldState::Instance(r)) {
-        player->transform().SetPosition(world->FreeStartPosition(player->transform().position()));
+        player->transform().SetPosition(world->OnGround(world->FreeStartPosition(player->transform().position())));
         world->PlacePlayerOnStartPosition(player->transform());
     }
     if (!net::NetworkServer::For(r).AddPlayerForConnection(connection, *player)) Destroy(player);

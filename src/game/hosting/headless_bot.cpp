@@ -5,6 +5,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "game/player/network_player.h"
+#include "game/player/player_hud.h"
 #include "net/network_client.h"
 #include "net/replicated_object.h"
 #include "voxel/item_definition.h"
@@ -42,6 +43,9 @@ constexpr float CHEST_HEIGHT = 1.2f;  // above a player's feet, where a shot fin
 
 std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
 
+// When the local player's life bar of its target was last (re)started.
+float LifebarTime(const NetworkPlayer& p) { return p.hud() ? p.hud()->lifebarShownAt() : 0; }
+
 }  // namespace
 
 void HeadlessBot::SetScript(BotScript script) {
@@ -58,9 +62,11 @@ NetworkPlayer* HeadlessBot::Player() const {
 
 // The script runs while the local player stands in a grown world, able to move.
 bool HeadlessBot::Ready(NetworkPlayer* p) const {
+    // The world the runtime holds now, not one the player remembers: a scene's world can be gone.
     const voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
-    if (!p || !p->isAlive() || !p->VPPlayer || !world || !world->isInitialized()) return false;
-    return !p->thisCharacterController || p->thisCharacterController->isActiveAndEnabled();
+    if (!p || !p->isAlive() || !p->inventory() || !world || !world->isInitialized()) return false;
+    const CharacterController* body = p->body().controller();
+    return !body || body->isActiveAndEnabled();
 }
 
 void HeadlessBot::Update() {
@@ -84,7 +90,7 @@ void HeadlessBot::Drive(voxel::InputController& input, float now) {
     }
     // A playing person keeps the pointer captured for mouse look; a bot has no window to click
     // into when something gives the pointer back.
-    if (p->VPFPP && !p->VPFPP->cursorLocked()) p->VPFPP->SetCursorLocked(true);
+    if (voxel::FirstPersonController* fpc = p->body().firstPerson(); fpc && !fpc->cursorLocked()) fpc->SetCursorLocked(true);
     if (_releaseFrame) {
         _releaseFrame = false;
         return;
@@ -148,7 +154,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         return true;
     case BotActionKind::Place: {
         // A block in hand first; the press follows in the next frame, with the hand changed.
-        if (!IsBlock(p.VPPlayer->GetSelectedItem().item)) {
+        if (!IsBlock(p.inventory()->GetSelectedItem().item)) {
             const voxel::ItemDefinition* block = FirstBlock(p);
             _current.reset();
             if (!block) {
@@ -156,7 +162,7 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
                 return true;
             }
             log.Info("Bot takes {} in hand to place it", block->name);
-            p.VPPlayer->SetSelectedItemIndex(p.VPPlayer->IndexOf(block));
+            p.inventory()->SetSelectedItemIndex(p.inventory()->IndexOf(block));
             _queue.push_front(a);
             return false;
         }
@@ -201,7 +207,7 @@ void HeadlessBot::Press(voxel::InputController& input, InputButtonNames button, 
 }
 
 void HeadlessBot::Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch) {
-    voxel::FirstPersonController* fpc = p.VPFPP;
+    voxel::FirstPersonController* fpc = p.body().firstPerson();
     if (!fpc || fpc->mouseSensitivity == 0) {
         runtime().log().Warning("Bot cannot look: the player has no first-person controller");
         return;
@@ -219,8 +225,9 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
         runtime().log().Info("Bot cannot aim: no player {} in the game", name);
         return;
     }
-    const Transform* eyeAt = p.VPFPP && p.VPFPP->cameraPivot ? p.VPFPP->cameraPivot : p.cam;
-    const glm::vec3 eye = eyeAt ? eyeAt->position() : p.transform().position() + glm::vec3(0, 1.6f, 0);
+    const voxel::FirstPersonController* fpc = p.body().firstPerson();
+    const Transform* eyeAt = fpc && fpc->cameraPivot ? fpc->cameraPivot : p.body().camera();
+    const glm::vec3 eye = eyeAt ? eyeAt->position() : p.EyePosition();
     const glm::vec3 to = target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0) - eye;
     if (glm::length(to) < 1e-3f) return;
     const glm::vec3 d = glm::normalize(to);
@@ -231,7 +238,7 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
 
 // An item by name has no key of its own: it is chosen in the inventory, as the inventory panel does.
 void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
-    voxel::PlayerInventory& inv = *p.VPPlayer;
+    voxel::PlayerInventory& inv = *p.inventory();
     const voxel::ItemDefinition* item = nullptr;
     for (const voxel::InventoryEntry& e : inv.items())
         if (e.item && (e.item->name == a.item || (e.item->voxelType && e.item->voxelType->name == a.item))) item = e.item;
@@ -244,7 +251,7 @@ void HeadlessBot::Select(NetworkPlayer& p, const BotAction& a) {
 }
 
 const voxel::ItemDefinition* HeadlessBot::FirstBlock(NetworkPlayer& p) const {
-    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+    for (const voxel::InventoryEntry& e : p.inventory()->items())
         if (IsBlock(e.item) && e.quantity >= 1) return e.item;
     return nullptr;
 }
@@ -261,26 +268,26 @@ void HeadlessBot::LateUpdate() {
 void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
     Log& log = runtime().log();
     std::map<const voxel::ItemDefinition*, float> now;
-    for (const voxel::InventoryEntry& e : p.VPPlayer->items())
+    for (const voxel::InventoryEntry& e : p.inventory()->items())
         if (e.item) now[e.item] += e.quantity;
     if (!_watching) {
         _watching = true;
         _score = p.score.get();
-        _lifebarTime = p.indicatorShowLifebarTime;
+        _lifebarTime = LifebarTime(p);
         _inventory = std::move(now);
         return;
     }
     if (const int score = p.score.get(); score != _score) {
         const int gained = score - _score;
-        if (gained >= p.scoreByKill) log.Info("Bot killed a target: score {} -> {}", _score, score);
+        if (gained >= p.GetScoreByKill()) log.Info("Bot killed a target: score {} -> {}", _score, score);
         else if (gained > 0) log.Info("Bot hit a target: score {} -> {}", _score, score);
         else log.Info("Bot score {} -> {}", _score, score);
         _score = score;
     }
-    if (p.indicatorShowLifebarTime != _lifebarTime) {
-        _lifebarTime = p.indicatorShowLifebarTime;
+    if (LifebarTime(p) != _lifebarTime) {
+        _lifebarTime = LifebarTime(p);
         // The life bar's call comes before the target's health does, so only the name is sure.
-        ILivingEntity* target = p.indicatorTargetOwner ? p.indicatorTarget : nullptr;
+        ILivingEntity* target = p.hud() ? p.hud()->target() : nullptr;
         log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
     }
     const double t = runtime().clock().realtimeSinceStartup();

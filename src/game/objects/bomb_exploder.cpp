@@ -51,8 +51,16 @@ void BombExploder::OnCollisionEnter(const Collision& collision) {
     if (collision.collider) Strike(*collision.collider);
 }
 
-// Characters are struck through their hit boxes, which are triggers.
-void BombExploder::OnTriggerEnter(Collider& other) { Strike(other); }
+// Characters are struck through their hit boxes, which are triggers. The pickup zone is a
+// trigger of the bomb's own that reaches far beyond it: only the bomb itself striking counts.
+void BombExploder::OnTriggerEnter(Collider& other) {
+    const WorldShape theirs = other.Shape();
+    for (Collider* mine : gameObject().GetComponentsInChildren<Collider>())
+        if (!mine->isTrigger && mine->enabled() && theirs.OverlapsAabb(mine->bounds())) {
+            Strike(other);
+            return;
+        }
+}
 
 void BombExploder::Strike(Collider& other) {
     // A bomb lying unlit is only a pickup: walking into it sets nothing off.

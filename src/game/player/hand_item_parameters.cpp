@@ -15,7 +15,7 @@ HandItemParameters HandItemParameters::For(const voxel::ItemDefinition* item, co
     p.weaponType = Weapon::GetWeaponType(item);
     if (p.weaponType == WeaponType::Voxel) {
         // Every block hits the same, whatever the block's own properties say.
-        p.hitRange = 3;
+        p.hitRange = BLOCK_HIT_RANGE;
         p.hitDamage = melee.meleeBluntDamage;
         p.hitDelay = melee.meleeHitDelay;
         return p;

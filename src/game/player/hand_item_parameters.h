@@ -19,6 +19,8 @@ struct MeleeDefaults {
 };
 
 struct HandItemParameters {
+    static constexpr float BLOCK_HIT_RANGE = 3;  // metres a block in hand reaches, whatever the melee range
+
     float hitRange = 0;   // metres
     int hitDamage = 0;
     float hitDelay = 0;   // seconds between attacks

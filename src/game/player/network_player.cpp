@@ -1,27 +1,22 @@
 #include "game/player/network_player.h"
 
 #include "engine/animation/animator.h"
-#include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
 #include "engine/physics/character_controller.h"
-#include "engine/render/camera.h"
-#include "engine/render/renderer.h"
 #include "engine/runtime.h"
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
 #include "game/frontend/ambient_sound_mixer.h"
-#include "game/player/humanoid_rig.h"
+#include "game/player/player_hud.h"
 #include "game/startup/yielders.h"
 #include "game/world/world_state.h"
-#include "net/network_animator.h"
-#include "net/network_transform.h"
+#include "net/network_client.h"
+#include "net/network_server.h"
 #include "net/server_guard.h"
+#include "voxel/content_catalogue.h"
 #include "voxel/player/first_person_controller.h"
 #include "voxel/voxel_player.h"
 #include "voxel/voxel_world.h"
 
-#include <algorithm>
-#include <functional>
+#include <cmath>
 
 namespace qs::game {
 namespace {
@@ -33,52 +28,54 @@ struct PlayerStatics {
     Event<NetworkPlayer*> playerDead;
 };
 
-// Pre-order walk of a transform and its descendants.
-void Walk(Transform& t, const std::function<void(Transform&)>& visit) {
-    visit(t);
-    for (Transform* child : t.children()) Walk(*child, visit);
-}
-
-std::int32_t Saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-template <class T>
-T* ComponentOn(Transform* t) {
-    return t ? t->gameObject().GetComponent<T>() : nullptr;
-}
-
 }  // namespace
+
+NetworkPlayer::NetworkPlayer() = default;
+NetworkPlayer::~NetworkPlayer() = default;
 
 Event<NetworkPlayer*>& NetworkPlayer::PlayerDead(Runtime& runtime) {
     return runtime.Static<PlayerStatics>().playerDead;
+}
+
+void NetworkPlayer::Configure(PlayerConfig config) {
+    _config = std::move(config);
+    _vitals.maxHealth = _config.maxHealth;
+    health = _config.maxHealth;
+}
+
+voxel::VoxelWorld* NetworkPlayer::world() const {
+    if (!_world) _world = voxel::VoxelWorld::Instance(const_cast<NetworkPlayer*>(this)->runtime());
+    return _world.Get();
+}
+
+voxel::PlayerInventory* NetworkPlayer::inventory() const {
+    return _inventoryHolder ? &_inventoryHolder->inventory : nullptr;
+}
+
+bool NetworkPlayer::NoOwnClient() const {
+    return !net::NetworkClient::For(const_cast<NetworkPlayer*>(this)->runtime()).active();
 }
 
 // --- ILivingEntity and score
 
 void NetworkPlayer::ReceiveDamage(ILivingEntity*, int damage) {
     QS_SERVER_ONLY(runtime());
-    health = Saturate(static_cast<std::int64_t>(health.get()) - damage);
-}
-
-float NetworkPlayer::GetHealthPercentage() const {
-    if (maxHealth <= 0) return 0;
-    return std::clamp(static_cast<float>(health.get()) / static_cast<float>(maxHealth), 0.0f, 1.0f);
+    _vitals.ReceiveDamage(damage);
 }
 
 void NetworkPlayer::IncreaseScore(int amount) {
     QS_SERVER_ONLY(runtime());
-    score = Saturate(static_cast<std::int64_t>(score.get()) + amount);
+    _vitals.IncreaseScore(amount);
 }
 
 void NetworkPlayer::ResetScore() {
     QS_SERVER_ONLY(runtime());
-    score = 0;
+    _vitals.ResetScore();
 }
 
 void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
     QS_SERVER_ONLY(runtime());
-    topPlayers = newTop;
+    _vitals.NotifyTopPlayersChange(newTop);
 }
 
 void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
@@ -88,32 +85,30 @@ void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
 // --- registration
 
 void NetworkPlayer::OnStartServer() {
-    if (WorldState* world = WorldState::Instance(runtime()))
-        world->RegisterPlayer(*this);
+    // What a new game's player carries, as its owner's client loads it.
+    _serverInventory.Fill(voxel::ContentCatalogue::Of(runtime()), _config.initialItems);
+    if (WorldState* state = WorldState::Instance(runtime()))
+        state->RegisterPlayer(*this);
     else
         runtime().log().Warning("Player {} started on a server without a world state", gameObject().name());
 }
 
 void NetworkPlayer::OnStopServer() {
-    if (WorldState* world = WorldState::Instance(runtime())) world->UnregisterPlayer(*this);
+    if (WorldState* state = WorldState::Instance(runtime())) state->UnregisterPlayer(*this);
 }
 
 // --- first frame
 
 void NetworkPlayer::Start() {
-    Runtime& r = runtime();
     RegisterAnimationEvents();
-    if (Camera* main = Camera::Main(r)) cam = &main->transform();
-    VPFPP = gameObject().GetComponentInChildren<voxel::FirstPersonController>(true);
-    if (!GetComponent<AudioSource>()) gameObject().AddComponent<AudioSource>().spatialBlend = 1;
-    env = voxel::VoxelWorld::Instance(r);
-    handVoxel = env ? env->content().Item("HandVoxel") : nullptr;
-    InitializeCharacter();
+    world();
+    _body.Initialize(*this, _config.body);
+    const voxel::ItemDefinition* handVoxel = voxel::ContentCatalogue::Of(runtime()).Item("HandVoxel");
+    _hand.Attach(*this, _body, handVoxel);
     if (isLocalPlayer())
         LocalSetUp();
     else
         ShowCorrentHandItem(currentItemCategory.get(), currentItemName.get());
-    thisCharacterController = GetComponent<CharacterController>();
     ShowTargetDamageIndicator();
     _firstFrameDone = true;
 }
@@ -123,92 +118,13 @@ void NetworkPlayer::OnStartLocalPlayer() {
     if (_firstFrameDone && !_localSetUpDone) LocalSetUp();
 }
 
-void NetworkPlayer::InitializeCharacter() {
-    thisAnimator = gameObject().GetComponentInChildren<Animator>(true);
-    thisNetworkAnimator = GetComponent<net::NetworkAnimator>();
-    if (thisAnimator) thisAnimator->applyRootMotion = false;
-    thisAudioSource = GetComponent<AudioSource>();
-    Walk(transform(), [this](Transform& t) {
-        const std::string& name = t.gameObject().name();
-        if (!rightHand && name == "Biped R Hand") rightHand = &t;
-        if (!bowGameObject && name == "Bow") {
-            bowGameObject = &t.gameObject();
-            bowGameObject->SetActive(false);
-        }
-    });
-    auto* rig = gameObject().GetComponentInChildren<HumanoidRig>(true);
-    if (!rightHand && rig) rightHand = rig->rightHand;
-    Transform& hand = rightHand ? *rightHand : transform();
-    GameObject* arrow = nullptr;
-    if (!ArrowDisplay.empty() && runtime().templates().Has(ArrowDisplay))
-        arrow = runtime().templates().Instantiate(ArrowDisplay, gameObject().scene(), hand.position(), hand.rotation(),
-                                                  &hand);
-    if (!arrow) {
-        arrow = &gameObject().scene().CreateObject("ArrowDisplay", &hand);
-        arrow->transform().SetLocalPosition({0, 0, 0});
-        arrow->transform().SetLocalRotation({1, 0, 0, 0});
-    }
-    arrowDirection = &arrow->transform();
-    arrowDirection->Rotate({0, -105, 0});
-    arrow->SetActive(false);
-    arrowDirTransform = &gameObject().scene().CreateObject("ArrowPointer", arrowDirection).transform();
-    Walk(transform(), [this](Transform& t) {
-        if (t.gameObject().name() == "Biped Spine1") spine = &t;
-    });
-    if (!spine && rig) spine = rig->chest;
-    spineRotationSync = spine;
-    for (net::NetworkTransform* sync : gameObject().GetComponents<net::NetworkTransform>())
-        if (sync->target) spineRotationSync = sync->target;
-}
-
 void NetworkPlayer::LocalSetUp() {
     _localSetUpDone = true;
     Runtime& r = runtime();
-    // Body parts the own camera must not see still cast their shadows.
-    for (Transform* part : {head, hat, hair})
-        if (auto* renderer = ComponentOn<Renderer>(part)) renderer->shadowCastingMode = ShadowCastingMode::ShadowsOnly;
-    if (cameraAnchor && cam) {
-        cam->SetParent(cameraAnchor, false);
-        cam->SetLocalPosition({0, 0, 0});
-        cam->SetLocalRotation({1, 0, 0, 0});
-    }
-    if (thisAnimator && thisAnimator->HasParameter(Animator::StringToHash("IsFPS")))
-        thisAnimator->SetBool("IsFPS", true);
-    if (VPFPP) VPFPP->SetEnabled(true);
-
-    // The HUD may be absent (headless, or a scene without it): every piece is optional.
-    if (GameObject* hud = r.scenes().Find("GameUICanvas")) {
-        Transform& h = hud->transform();
-        auto child = [&](const char* name) -> GameObject* {
-            Transform* t = h.FindDeep(name);
-            return t ? &t->gameObject() : nullptr;
-        };
-        if (GameObject* flash = child("DamageIndicator")) {
-            damageIndicator = flash->GetComponent<ui::Image>();
-            tempDamageColor = {1, 1, 1, 0};
-            if (damageIndicator) damageIndicator->color = tempDamageColor;
-            flash->SetActive(true);
-        }
-        if (GameObject* name = child("PlayerName"))
-            if (auto* text = name->GetComponent<ui::Text>()) text->text = playerName.get();
-        if (GameObject* healthObject = child("Health")) healthObject->SetActive(true);
-        if (GameObject* amount = child("HealthAmount")) {
-            healthDisplay = amount->GetComponent<ui::Text>();
-            if (healthDisplay) healthDisplay->text = std::to_string(health.get());
-        }
-        if (GameObject* scoreObject = child("Score")) {
-            scoreDisplay = scoreObject->GetComponentInChildren<ui::Text>(true);
-            if (scoreDisplay) scoreDisplay->gameObject().SetActive(true);
-        }
-        if (GameObject* board = child("TopPlayers")) topPlayersDisplay = board->GetComponent<ui::Text>();
-        lifebarIndicator = child("LifebarIndicator");
-        if (lifebarIndicator) {
-            Transform& li = lifebarIndicator->transform();
-            if (Transform* t = li.Find("Lifebar/LifebarAmount")) lifebarAmount = &t->gameObject();
-            if (Transform* t = li.FindDeep("TargetName")) targetName = &t->gameObject();
-            if (Transform* t = li.FindDeep("Headshot")) headshot = &t->gameObject();
-        }
-    }
+    _body.SetUpLocal(*this);
+    if (voxel::FirstPersonController* fpc = _body.firstPerson()) fpc->SetEnabled(true);
+    _hud = std::make_unique<PlayerHud>();
+    _hud->Bind(gameObject().scene(), _config.hud, playerName.get(), health.get());
     SendCommand(&NetworkPlayer::CmdResetScore);
 
     auto* holder = GetComponent<voxel::VoxelPlayer>();
@@ -217,35 +133,35 @@ void NetworkPlayer::LocalSetUp() {
     else
         holder = voxel::VoxelPlayer::Current(r);
     _inventoryHolder = holder;
-    VPPlayer = holder ? &holder->inventory : nullptr;
-    if (VPPlayer) VPPlayer->Clear();
-    if (!env) return;
-    if (env->isInitialized()) {
+    if (voxel::PlayerInventory* own = inventory()) own->Clear();
+    voxel::VoxelWorld* w = world();
+    if (!w) return;
+    if (w->isInitialized()) {
         OnWorldReady();
     } else {
         _hasInitializedSub = true;
-        _initializedSub = env->initialized.Subscribe([this] { OnWorldReady(); });
+        _initializedSub = w->initialized.Subscribe([this] { OnWorldReady(); });
     }
 }
 
 void NetworkPlayer::OnWorldReady() {
-    if (_hasInitializedSub && env) {
-        env->initialized.Unsubscribe(_initializedSub);
+    voxel::VoxelWorld* w = world();
+    if (_hasInitializedSub && w) {
+        w->initialized.Unsubscribe(_initializedSub);
         _hasInitializedSub = false;
     }
-    if (VPPlayer && env) {
+    if (voxel::PlayerInventory* own = inventory(); own && w) {
         // A new game's inventory; the saved one replaces it once saving exists for players.
-        for (const InventoryItemSetting& s : initialItems)
-            if (const voxel::ItemDefinition* item = env->content().Item(s.item))
-                VPPlayer->AddInventoryItem(item, s.quantity);
-        VPPlayer->SetMaxQuickItems(static_cast<int>(quickItems.size()));
-        for (std::size_t i = 0; i < quickItems.size(); ++i)
-            VPPlayer->SetQuickItem(static_cast<int>(i), env->content().Item(quickItems[i].item));
-        if (defaultSlot >= 0 && defaultSlot < VPPlayer->count()) VPPlayer->SetSelectedItemIndex(defaultSlot);
-        _selectionSub = VPPlayer->selectionChanged.Subscribe(
-            [this](int selected, int previous) { OnItemSelectedChanged(selected, previous); });
+        for (const InventoryItemSetting& s : _config.initialItems)
+            if (const voxel::ItemDefinition* item = w->content().Item(s.item)) own->AddInventoryItem(item, s.quantity);
+        own->SetMaxQuickItems(static_cast<int>(_config.quickItems.size()));
+        for (std::size_t i = 0; i < _config.quickItems.size(); ++i)
+            own->SetQuickItem(static_cast<int>(i), w->content().Item(_config.quickItems[i].item));
+        if (_config.defaultSlot >= 0 && _config.defaultSlot < own->count()) own->SetSelectedItemIndex(_config.defaultSlot);
+        _selectionSub =
+            own->selectionChanged.Subscribe([this](int selected, int previous) { OnItemSelectedChanged(selected, previous); });
         _hasSelectionSub = true;
-        SetHandItem(VPPlayer->GetSelectedItem().item);
+        SetHandItem(own->GetSelectedItem().item);
     }
     if (auto* mixer = runtime().scenes().FindObjectOfType<AmbientSoundMixer>()) mixer->PlayAmbience(&transform());
     StartCoroutine(WaitForChunk());
@@ -255,60 +171,81 @@ Routine NetworkPlayer::WaitForChunk() {
     auto* controller = gameObject().GetComponentInChildren<CharacterController>(true);
     if (controller) controller->SetEnabled(false);
     for (;;) {
-        voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
-        if (!world) break;
-        const glm::dvec3 at =
-            glm::dvec3(transform().position()) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
-        world->GetChunkAt(at, true);  // made now and first in line
+        voxel::VoxelWorld* w = world();
+        if (!w) break;
+        const glm::dvec3 at = glm::dvec3(transform().position()) - glm::dvec3(w->pivotOffset.x, 0, w->pivotOffset.z);
+        w->GetChunkAt(at, true);  // made now and first in line
         co_await Yielders::Of(runtime()).Seconds(0.5f);
-        world = voxel::VoxelWorld::Instance(runtime());
-        if (!world) break;
-        voxel::Chunk* chunk = world->GetChunkAt(at, false);  // looked up again: it may have been unloaded meanwhile
-        if (chunk && world->IsChunkRendered(*chunk)) break;
+        w = world();
+        if (!w) break;
+        voxel::Chunk* chunk = w->GetChunkAt(at, false);  // looked up again: it may have been unloaded meanwhile
+        if (chunk && w->IsChunkRendered(*chunk)) {
+            StandInTheOpen(*w);
+            break;
+        }
     }
     if (controller) controller->SetEnabled(true);
+}
+
+void NetworkPlayer::StandInTheOpen(const voxel::VoxelWorld& w) {
+    // The server chose the start from the terrain's shape before the chunk existed; a tree or a
+    // building there may stand where the body does. The body goes up to the nearest cell above
+    // with room for it.
+    constexpr int BODY_CELLS = 2;   // cells a standing body fills
+    constexpr int HIGHEST_LIFT = 64;  // cells looked through above the feet
+    const glm::vec3 feet = transform().position();
+    const int x = static_cast<int>(std::floor(static_cast<double>(feet.x) - w.pivotOffset.x));
+    const int z = static_cast<int>(std::floor(static_cast<double>(feet.z) - w.pivotOffset.z));
+    const int y0 = static_cast<int>(std::floor(feet.y));
+    for (int lift = 0; lift <= HIGHEST_LIFT; ++lift) {
+        bool open = true;
+        for (int c = 0; c < BODY_CELLS && open; ++c) open = !w.IsSolid(x, y0 + lift + c, z);
+        if (!open) continue;
+        if (lift > 0) transform().SetPosition({feet.x, static_cast<float>(y0 + lift) + WorldState::GROUND_CLEARANCE, feet.z});
+        return;
+    }
 }
 
 void NetworkPlayer::OnDestroy() {
     if (_hasSelectionSub && _inventoryHolder) _inventoryHolder->inventory.selectionChanged.Unsubscribe(_selectionSub);
     _hasSelectionSub = false;
     if (_hasInitializedSub)
-        if (voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime()))
-            world->initialized.Unsubscribe(_initializedSub);
+        if (voxel::VoxelWorld* w = world()) w->initialized.Unsubscribe(_initializedSub);
     _hasInitializedSub = false;
 }
 
-// --- after every frame: death and respawn
+// --- after every frame: where the eye was (server), death and respawn (local player)
 
 void NetworkPlayer::LateUpdate() {
+    if (isServer()) _combat.RememberPose();
     if (!isLocalPlayer() || !_localSetUpDone) {
-        if (spine && spineRotationSync && spine != spineRotationSync) spine->SetRotation(spineRotationSync->rotation());
+        Transform* spine = _body.spine();
+        Transform* sync = _body.spineRotationSync();
+        if (spine && sync && spine != sync) spine->SetRotation(sync->rotation());
         return;
     }
     if (health.get() > 0) {
-        if (gameOver) {
+        if (_gameOver)
             FinishRespawn();
-        } else {
+        else
             LocalFrame();
-        }
         return;
     }
-    if (!gameOver) DeathStep();
+    if (!_gameOver) DeathStep();
 }
 
 void NetworkPlayer::DeathStep() {
-    if (damageIndicator) damageIndicator->gameObject().SetActive(false);
-    if (thisNetworkAnimator) thisNetworkAnimator->SetTrigger("Death");
-    if (healthDisplay) healthDisplay->text = "0";
-    gameOver = true;
-    if (VPFPP) VPFPP->SetEnabled(false);
+    if (_hud) _hud->ShowDeath();
+    _body.SetTrigger("Death");
+    _gameOver = true;
+    if (voxel::FirstPersonController* fpc = _body.firstPerson()) fpc->SetEnabled(false);
     PlayerDead(runtime()).Invoke(this);
 }
 
 void NetworkPlayer::FinishRespawn() {
-    gameOver = false;
+    _gameOver = false;
     RespawnCharacter();
-    if (thisNetworkAnimator) thisNetworkAnimator->SetTrigger("Respawn");
+    _body.SetTrigger("Respawn");
 }
 
 void NetworkPlayer::RespawnCharacter() {
@@ -321,68 +258,93 @@ void NetworkPlayer::RespawnCharacter() {
         SendCommand(&NetworkPlayer::CmdRespawn);
     }
     PlaceAfterRespawn();
-    if (VPFPP) VPFPP->SetEnabled(true);
+    if (voxel::FirstPersonController* fpc = _body.firstPerson()) fpc->SetEnabled(true);
 }
 
 void NetworkPlayer::PlaceAfterRespawn() {
-    auto* controller = thisCharacterController ? thisCharacterController : GetComponent<CharacterController>();
+    CharacterController* controller = _body.controller() ? _body.controller() : GetComponent<CharacterController>();
     const bool wasEnabled = controller && controller->enabled();
     if (controller) controller->SetEnabled(false);
-    if (WorldState* world = WorldState::Instance(runtime())) world->PlacePlayerOnStartPosition(transform());
+    if (WorldState* state = WorldState::Instance(runtime())) state->PlacePlayerOnStartPosition(transform());
     if (controller && wasEnabled) controller->SetEnabled(true);
 }
 
 // --- change hooks
 
 void NetworkPlayer::OnHealthChanged(std::int32_t previous, std::int32_t current) {
-    if (!healthDisplay) return;
-    if (current < previous && current < maxHealth)
-        GotHit();
-    else
-        GotHealth();
-    healthDisplay->text = std::to_string(current);
+    if (_hud) _hud->ShowHealth(previous, current, _config.maxHealth);
 }
 
 void NetworkPlayer::GotHit() {
-    Flash(screenFXDamageColor);
+    if (_hud) _hud->Flash(_config.hud.damageColor, health.get());
 }
 void NetworkPlayer::GotHealth() {
-    Flash(screenFXHealthColor);
-}
-
-void NetworkPlayer::Flash(const Color& color) {
-    if (health.get() <= 0 || !damageIndicator) return;
-    damageIndicator->gameObject().SetActive(true);
-    damageIndicator->SetEnabled(true);
-    damageTimer = 1;
-    tempDamageColor = color;
-    damageIndicator->color = tempDamageColor;
-    showingDamageEffect = true;
-}
-
-void NetworkPlayer::FadeFlash() {
-    if (!showingDamageEffect || !damageIndicator) return;
-    const float dt = static_cast<float>(runtime().clock().deltaTime());
-    tempDamageColor.a -= dt;
-    damageIndicator->color = tempDamageColor;
-    damageTimer -= dt;
-    if (damageTimer <= 0) {
-        damageIndicator->SetEnabled(false);
-        showingDamageEffect = false;
-    }
+    if (_hud) _hud->Flash(_config.hud.healthColor, health.get());
 }
 
 void NetworkPlayer::OnScoreChanged(std::int32_t, std::int32_t current) {
-    if (!scoreDisplay) return;
-    std::string& text = scoreDisplay->text;
-    const auto colon = text.find(SCORE_SEPARATOR);
-    text = (colon == std::string::npos ? std::string() : text.substr(0, colon + 1)) + std::to_string(current);
+    if (_hud) _hud->ShowScore(current);
 }
 
 void NetworkPlayer::OnTopPlayersChanged(const std::string&, const std::string& current) {
-    if (!topPlayersDisplay) return;
-    topPlayersDisplay->text = current;
-    topPlayersDisplay->gameObject().SetActive(!current.empty());
+    if (_hud) _hud->ShowBoard(current);
+}
+
+// --- the target's life bar (local player)
+
+void NetworkPlayer::UpdateLifebarIndicatorValues(ILivingEntity* target, float multiplier) {
+    if (!isLocalPlayer() || !_hud) return;
+    const Clock& clock = runtime().clock();
+    _hud->UpdateLifebarIndicatorValues(target, dynamic_cast<Component*>(target), multiplier,
+                                       static_cast<float>(clock.time()), static_cast<std::int64_t>(clock.frameCount()));
+}
+
+void NetworkPlayer::ShowTargetDamageIndicator() {
+    if (!isLocalPlayer() || !_hud) return;
+    const Clock& clock = runtime().clock();
+    _hud->ShowTargetDamageIndicator(static_cast<float>(clock.time()), static_cast<std::int64_t>(clock.frameCount()));
+}
+
+// --- animation events
+
+void NetworkPlayer::RegisterAnimationEvents() {
+    AddAnimationEvent("AttackStartEvent", [this] { AttackStartEvent(); });
+    AddAnimationEvent("AttackHitEvent", [this] { AttackHitEvent(); });
+    AddAnimationEvent("Attack2StartEvent", [this] { Attack2StartEvent(); });
+    AddAnimationEvent("Attack2HitEvent", [this] { Attack2HitEvent(); });
+    AddAnimationEvent("LoadArrow", [this] { LoadArrow(); });
+    AddAnimationEvent("HitEvent", [this] { HitEvent(); });
+    AddAnimationEvent("DeathEvent", [this] { DeathEvent(); });
+}
+
+void NetworkPlayer::AttackStartEvent() {
+    _body.ShowArrow(false);
+    if (NoOwnClient()) return;
+    const voxel::ItemDefinition* used = voxel::ContentCatalogue::Of(runtime()).Item(lastUsedItemName.get());
+    if (used && !used->useSound.empty()) _body.PlayOnce(MakeClip(used->useSound));
+}
+
+void NetworkPlayer::LoadArrow() {
+    // The bow may have left the hand while the shot played (the last arrow).
+    if (WeaponTypeExtensions::IsBow(currentWeaponType())) _body.ShowArrow(true);
+    _body.PlayOnce(_config.BowReload);
+}
+
+void NetworkPlayer::HitEvent() {
+    if (!NoOwnClient()) _body.PlayOnce(_config.hitSoundEffect);
+}
+void NetworkPlayer::DeathEvent() {
+    if (!NoOwnClient()) _body.PlayOnce(_config.deathSoundEffect);
+}
+
+Routine NetworkPlayer::RemoveAfter(Handle<GameObject> object, float seconds) {
+    co_await Yielders::Of(runtime()).Seconds(seconds);
+    if (!object || object->isDestroyed()) co_return;  // it may have gone by its own lifetime
+    net::NetworkServer& server = net::NetworkServer::For(runtime());
+    if (server.active())
+        server.Destroy(*object);
+    else
+        qs::Destroy(object.Get());
 }
 
 }  // namespace qs::game

@@ -1,18 +1,27 @@
 // The character a participant controls. One copy lives on the server (authoritative for health,
-// score, name, board text and the item in hand) and one on every client; the owner's copy is the
-// local player, the only one that reads input, drives the camera and shows the HUD values.
-// Hand-item operations are in network_player_hand.cpp, the network surface in
-// network_player_commands.cpp.
+// score, name, board text, the item in hand and what the player carries) and one on every
+// client; the owner's copy is the local player, the only one that reads input, drives the
+// camera and shows the HUD values.
+//
+// This is the object the game speaks to; its state has owners, each a part with its own file:
+// the body (player_body.h), health, score and board (player_vitals.h), the item in hand
+// (player_hand.h), attacks and their cooldowns (player_combat.h), building (player_building.h),
+// what the server copy carries (server_inventory.h) and the local player's HUD (player_hud.h).
+// The network surface is network_player_commands.cpp, item exchange network_player_items.cpp
+// and the local player's frame network_player_control.cpp.
 #pragma once
 
 #include "engine/animation/animation_event_receiver.h"
-#include "engine/audio/audio_clip.h"
 #include "engine/event.h"
 #include "engine/object.h"
-#include "engine/render/material.h"
 #include "engine/routine.h"
-#include "game/player/hand_item_parameters.h"
-#include "game/player/weapon.h"
+#include "game/player/player_body.h"
+#include "game/player/player_building.h"
+#include "game/player/player_combat.h"
+#include "game/player/player_config.h"
+#include "game/player/player_hand.h"
+#include "game/player/player_vitals.h"
+#include "game/player/server_inventory.h"
 #include "game/world/living_entity.h"
 #include "net/networked_component.h"
 #include "voxel/item_definition.h"
@@ -21,26 +30,13 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace qs {
-class Animator;
-class AudioSource;
-class CharacterController;
-class GameObject;
 class Runtime;
-}  // namespace qs
-namespace qs::net {
-class NetworkAnimator;
 }
-namespace qs::ui {
-class Image;
-class Text;
-}  // namespace qs::ui
 namespace qs::voxel {
-class FirstPersonController;
 class InputController;
 class PlayerInventory;
 class VoxelPlayer;
@@ -49,50 +45,26 @@ class VoxelWorld;
 
 namespace qs::game {
 
-struct InventoryItemSetting {
-    std::string item;  // item definition name
-    float quantity = 1;
-};
+class PlayerHud;
 
 class NetworkPlayer : public net::NetworkedComponent, public IPlayer, public AnimationEventReceiver {
 public:
-    static constexpr int VISIBLE_LIFEBAR_FRAMES = 12;
-    static constexpr char SCORE_SEPARATOR = ':';
+    static constexpr int VISIBLE_LIFEBAR_FRAMES = PlayerHud::VISIBLE_LIFEBAR_FRAMES;
+    static constexpr char SCORE_SEPARATOR = PlayerHud::SCORE_SEPARATOR;
     static constexpr std::size_t MAX_NAME_LENGTH = 64;   // bytes of an item or voxel name in a command
     static constexpr std::size_t MAX_CHAT_LENGTH = 256;  // bytes of one chat line
     static constexpr float MAX_RAY_LENGTH = 200;         // metres a weapon ray may reach
     static constexpr float MAX_QUANTITY = 100000;        // items in one drop
 
+    NetworkPlayer();
+    ~NetworkPlayer() override;
+
     // The dying player's event, per runtime; starts with one handler that does nothing.
     static Event<NetworkPlayer*>& PlayerDead(Runtime& runtime);
 
-    // --- configuration (player template)
-    float meleeRange = 3;  // metres: reach with nothing in hand
-    std::int32_t meleeBluntDamage = 20;
-    float meleeHitDelay = 0.5f;  // seconds between attacks with nothing or a block in hand
-    GameObject* bowGameObject = nullptr;
-    std::int32_t maxHealth = 200;
-    Color screenFXDamageColor{1, 0, 0, 1};
-    Color screenFXHealthColor{0, 1, 0, 1};
-    float indicatorVisibilityDuration = 3;        // seconds the target's life bar stays up
-    float indicatorLifebarChangeDuration = 0.5f;  // seconds the life bar slides
-    std::int32_t defaultSlot = 1;
-    std::vector<InventoryItemSetting> initialItems;
-    std::vector<InventoryItemSetting> quickItems;
-    std::int32_t scoreByKill = 1000;
-    std::int32_t scoreByHit = 20;
-    Transform* head = nullptr;
-    Transform* hat = nullptr;
-    Transform* hair = nullptr;
-    Transform* cameraRotationAnchor = nullptr;
-    Transform* cameraAnchor = nullptr;
-    std::string ArrowDisplay;                // template of the arrow shown on the drawn bow
-    glm::vec3 spineAdjustment{0, -90, -90};  // degrees
-    // Degrees: the adjustment under which this rig's chest faces the way the camera looks. The
-    // per-weapon adjustments are turned about it, so a rig whose bones rest along the body's own
-    // axes (ours) aims with the view instead of twisting sideways.
-    glm::vec3 spineRigAdjustment{0, -90, -90};
-    Transform* spine = nullptr;
+    // The template's settings; a fresh player starts at full health.
+    void Configure(PlayerConfig config);
+    const PlayerConfig& config() const { return _config; }
 
     // --- synchronised state; declaration order is the wire order
     net::SyncField<std::string> lastUsedItemName{this, ""};
@@ -103,125 +75,80 @@ public:
     net::SyncField<std::string> topPlayers{this, "", &NetworkPlayer::OnTopPlayersChanged};
     net::SyncField<std::string> playerName{this, ""};
 
-    // --- local state
-    bool gameOver = false;
-    Handle<ui::Text> healthDisplay, scoreDisplay, topPlayersDisplay;
-    Handle<ui::Image> damageIndicator;
-    Color tempDamageColor{1, 1, 1, 0};
-    bool showingDamageEffect = false;
-    float damageTimer = 0;  // seconds left of the screen flash
-    voxel::VoxelWorld* env = nullptr;
-    voxel::PlayerInventory* VPPlayer = nullptr;
-    voxel::FirstPersonController* VPFPP = nullptr;
-    Animator* thisAnimator = nullptr;
-    net::NetworkAnimator* thisNetworkAnimator = nullptr;
-    AudioSource* thisAudioSource = nullptr;
-    CharacterController* thisCharacterController = nullptr;
-    Transform* cam = nullptr;
-    Transform* rightHand = nullptr;
-    Transform* arrowDirection = nullptr;
-    Transform* arrowDirTransform = nullptr;
-    Transform* spineRotationSync = nullptr;
-    const voxel::ItemDefinition* handVoxel = nullptr;
-    Handle<GameObject> lifebarIndicator, lifebarAmount, targetName, headshot;
+    // --- the parts
+    PlayerBody& body() { return _body; }
+    const PlayerBody& body() const { return _body; }
+    PlayerVitals& vitals() { return _vitals; }
+    const PlayerVitals& vitals() const { return _vitals; }
+    PlayerHand& hand() { return _hand; }
+    const PlayerHand& hand() const { return _hand; }
+    PlayerCombat& combat() { return _combat; }
+    const PlayerCombat& combat() const { return _combat; }
+    PlayerBuilding& building() { return _building; }
+    const PlayerBuilding& building() const { return _building; }
+    ServerInventory& serverInventory() { return _serverInventory; }
+    const ServerInventory& serverInventory() const { return _serverInventory; }
+    PlayerHud* hud() const { return _hud.get(); }  // the local player's only
 
-    // --- attacks (network_player_attacks.cpp)
-    float lastAttackTime = 0;  // seconds of game time of the last accepted primary attack
-    const voxel::ItemDefinition* lastUsedItem = nullptr;
-    std::string MuzzleFlash, BloodParticles, Arrow;  // templates: shot flash, blood, flying arrow
-    AudioClipRef hitSoundEffect, deathSoundEffect, BowReload;
-    Handle<Component> indicatorTargetOwner;  // liveness of indicatorTarget
-    ILivingEntity* indicatorTarget = nullptr;
-    float indicatorShowLifebarTime = 0;
-    float indicatorPrevValue = 1;
-    float indicatorCurrentValue = 1;
-    float indicatorChangeStartTime = 0;
-    std::int32_t hitFrame = 0;
-    // What the server allows beyond the client's own timing: commands of one attack arrive as
-    // far apart as they were sent, give or take the network's jitter.
-    static constexpr float ATTACK_JITTER_ALLOWANCE = 0.1f;  // seconds an attack may come early
-    static constexpr float BOMB_THROW_DELAY = 0.3f;         // seconds from the press to the throw
-    static constexpr float POTION_EXTRA_DELAY = 2;          // seconds added to a drink's cooldown
-    static constexpr float MAX_EYE_OFFSET = 2;              // metres a ray may start from the eye
-    static constexpr float PROJECTILE_REACH = 3;            // metres from the eye an arrow or bomb starts
-    static constexpr float BUILD_REACH_MARGIN = 2;          // metres beyond the crosshair's reach
-    static constexpr float EYE_HEIGHT = 1.6f;               // metres above the feet, without a camera pivot
-    static constexpr float MUZZLE_FLASH_TIME = 4;           // seconds a shot's flash lives
-    // Server: the hand item as the owner last reported it. A host's own player shares its object
-    // with the owner's view, which puts an item away before the server has handled the attack
-    // made with it.
-    const voxel::ItemDefinition* serverHandItem = nullptr;
-    WeaponType serverWeaponType = WeaponType::None;
-    double serverLastAttackTime = -1e9;   // server: game time of the last accepted attack
-    double serverLastDestroyTime = -1e9;  // server: of the last accepted destroy-button hit
-    double lastDestroyTime = -1e9;        // owner: of the last destroy-button press sent
+    // --- collaborators, resolved once at the first frame
+    // The voxel world of this copy's scene.
+    voxel::VoxelWorld* world() const;
+    // The voxel world's player inventory: the local player's only.
+    voxel::PlayerInventory* inventory() const;
+    bool gameOver() const { return _gameOver; }
+    bool isSwimming() const { return _swimming; }  // as the local player last saw it
     // Server: the eye of this copy, where a client's rays start.
-    glm::vec3 EyePosition() const;
-    // Server: whether an attack now respects the hand item's cooldown (`straightDestroy`: the
-    // destroy button's own).
-    bool AttackCooldownOver(bool straightDestroy, double lead = 0) const;
-    // Server: what the hand item of this copy reaches and deals (`straightDestroy`: the destroy button).
-    HandItemParameters ServerHandParameters(bool straightDestroy) const;
-    void ExecutePrimaryAttack();
-    void ExecuteEntityRaycast(bool isStraightDestroy);
-    void DelayedThrowBomb();
+    glm::vec3 EyePosition() const { return _body.EyePosition(transform()); }
+    const voxel::ItemDefinition* currentItem() const { return _hand.item(); }
+    WeaponType currentWeaponType() const { return _hand.weaponType(); }
+
+    // --- attacks (player_combat.h)
+    void ExecutePrimaryAttack() { _combat.ExecutePrimaryAttack(); }
+    void ExecuteEntityRaycast(bool isStraightDestroy) { _combat.ExecuteEntityRaycast(isStraightDestroy); }
+    void DelayedThrowBomb() { _combat.DelayedThrowBomb(); }
     void UpdateLifebarIndicatorValues(ILivingEntity* target, float multiplier);
     void ShowTargetDamageIndicator();
     void AttackStartEvent();
-    void AttackHitEvent();
-    void Attack2StartEvent();
-    void Attack2HitEvent();
+    void AttackHitEvent() {}  // the hit is resolved by the command when the attack starts
+    void Attack2StartEvent() { AttackStartEvent(); }
+    void Attack2HitEvent() {}
     void LoadArrow();
     void HitEvent();
     void DeathEvent();
 
-    // --- building and voxel damage (network_player_building.cpp)
-    virtual void Build();
+    // --- building and voxel damage (player_building.h)
+    virtual void Build() { _building.Build(); }
     // isClient: show the hit on this copy (chips, sound); otherwise apply it, as the server does.
-    void DamageVoxel(const glm::vec3& chunkPosition, int voxelIndex, const glm::vec3& voxelCenter,
-                     const glm::vec3& normal, const glm::vec3& point, int damage, bool isClient);
+    void DamageVoxel(const glm::vec3& chunkPosition, int voxelIndex, const glm::vec3& voxelCenter, const glm::vec3& normal,
+                     const glm::vec3& point, int damage, bool isClient) {
+        _building.DamageVoxel(chunkPosition, voxelIndex, voxelCenter, normal, point, damage, isClient);
+    }
 
     // --- item exchange (network_player_items.cpp)
-    static constexpr float THROW_RAISE = 0.5f;          // metres above the feet a throw starts
-    static constexpr float THROW_SPEED = 15;            // metres per second of a thrown item
-    static constexpr float THROW_REACH = 3;             // metres from there a client's throw may start
-    static constexpr float DROP_DISTANCE = 2;           // metres from the body a dropped entry lies
-    static constexpr float PICKUP_MESSAGE_TIME = 2;     // seconds the item-received message shows
+    static constexpr float THROW_RAISE = 0.5f;       // metres above the feet a throw starts
+    static constexpr float THROW_SPEED = 15;         // metres per second of a thrown item
+    static constexpr float THROW_REACH = 3;          // metres from there a client's throw may start
+    static constexpr float DROP_DISTANCE = 2;        // metres from the body a dropped entry lies
+    static constexpr float PICKUP_MESSAGE_TIME = 2;  // seconds the item-received message shows
     void ThrowCurrentItem();
     void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
 
-    // --- local control (network_player_control.cpp)
-    static constexpr int QUICK_SLOT_KEYS = 9;  // the number row's 1..9 press Custom1..Custom9
-    bool isSwimming = false;  // last swimming state seen
-    float inpVer = 0;         // the input's vertical axis this frame
-    float sprint = 0.5f;      // walk-speed factor, 0.5 (walk) to 1 (run)
-    void CheckSwimming();
-    void ManageInput();
-
-    // --- hand item (network_player_hand.cpp)
-    WeaponType currentWeaponType = WeaponType::None;
-    const voxel::ItemDefinition* currentItem = nullptr;
-    GameObject* currentItemGameObject = nullptr;
-    std::map<std::string, GameObject*> weaponsGameObjects;
-    Transform* weaponTip = nullptr;
+    // --- hand item (player_hand.h)
     void SetHandItem(const voxel::ItemDefinition* item);
     void UnSelectItem();
     void OnItemSelectedChanged(int selectedItemIndex, int prevSelectedItemIndex);
     void ShowCorrentHandItem(voxel::ItemCategory itemCategory, const std::string& itemObjName);
-    void ShowHandGameObject();
-    void UpdateHandVoxelTextures(const std::string& voxelTypeName);
-    MeleeDefaults melee() const { return {meleeRange, meleeBluntDamage, meleeHitDelay}; }
 
     // --- ILivingEntity
     void ReceiveDamage(ILivingEntity* attacker, int damage) override;
-    bool isAlive() const override { return health.get() > 0; }
-    float GetHealthPercentage() const override;
+    bool isAlive() const override { return _vitals.isAlive(); }
+    float GetHealthPercentage() const override { return _vitals.GetHealthPercentage(); }
     Transform& GetTransform() override { return transform(); }
     void IncreaseScore(int amount) override;
     void Disengage(ILivingEntity*) override {}
     std::string GetScreenName() const override { return playerName.get(); }
-    int GetScoreByHit() const override { return scoreByHit; }
-    int GetScoreByKill() const override { return scoreByKill; }
+    int GetScoreByHit() const override { return _config.scoreByHit; }
+    int GetScoreByKill() const override { return _config.scoreByKill; }
 
     // --- IPlayer
     void SetScreenName(const std::string& name) override { playerName = name; }
@@ -230,7 +157,7 @@ public:
     void ShowTargetLifebar(Transform& target, float multiplier) override;
 
     // --- health, score, respawn
-    void ResetHealth() { health = maxHealth; }
+    void ResetHealth() { _vitals.ResetHealth(); }
     // The red (hit) or green (healed) screen flash of the local player, fading in one second.
     void GotHit();
     void GotHealth();
@@ -247,6 +174,7 @@ public:
 
     // --- network surface (network_player_commands.cpp)
     const net::RemoteCallTable* RemoteCalls() const override;
+    void OnCommandRefused(const net::CallContext& context, const std::string& command, const std::string& refusal) override;
     void CmdPlaceVoxel(glm::vec3 position, std::string voxelTypeName, float amount, std::int32_t textureRotation);
     void CmdRaycastWeapon(glm::vec3 origin, glm::vec3 direction, float length, std::int32_t weaponDamage,
                           bool straightDestroy);
@@ -266,42 +194,65 @@ public:
     void RpcSetHandItem(std::int32_t itemCategory, std::string itemObjName);
     void RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
     void RpcSendTextChat(std::string text);
+    // To the owner: a press came sooner than the server allows; the next is allowed `wait` seconds on.
+    void TargetAttackRefused(float wait);
+    // To the owner: what the server copy carries (ServerInventory::Encode), after a refusal.
+    void TargetInventory(std::vector<std::uint8_t> record);
 
     // --- hooks
     void OnHealthChanged(std::int32_t previous, std::int32_t current);
     void OnScoreChanged(std::int32_t previous, std::int32_t current);
     void OnTopPlayersChanged(const std::string& previous, const std::string& current);
 
-    // --- attack helpers (network_player_attacks.cpp)
-    void RegisterAnimationEvents();
-    void PlayOnce(const AudioClipRef& clip);
+    // True where this process has no client of its own (a dedicated server): nothing is heard
+    // or seen here.
+    bool NoOwnClient() const;
     Routine RemoveAfter(Handle<GameObject> object, float seconds);
 
 private:
-    void InitializeCharacter();
     void LocalSetUp();
     void OnWorldReady();
     void DeathStep();
     void FinishRespawn();
-    void Flash(const Color& color);
-    void FadeFlash();
-    // The living local player's frame, in order: swimming, spine and camera, flash, life bar,
-    // input, walk animation.
-    void LocalFrame();
-    void FollowLook();
-    bool PointerOverUi();
-    void SelectQuickItemByKey(const voxel::InputController& input);
-    void StepSelectedItem(float scroll);
     void PlaceAfterRespawn();
     // Holds the character until the chunk under it exists, so it cannot fall through the world.
     Routine WaitForChunk();
+    void StandInTheOpen(const voxel::VoxelWorld& world);
+    void RegisterAnimationEvents();
 
-    Handle<voxel::VoxelPlayer> _inventoryHolder;  // owner of VPPlayer, which may be another object
+    // The living local player's frame, in order: swimming, spine and camera, flash, life bar,
+    // input, walk animation (network_player_control.cpp).
+    void LocalFrame();
+    void CheckSwimming();
+    void FollowLook();
+    bool PointerOverUi();
+    void ManageInput();
+    void SelectQuickItemByKey(const voxel::InputController& input);
+    void StepSelectedItem(float scroll);
+
+    PlayerConfig _config;
+    PlayerBody _body;
+    PlayerVitals _vitals{health, score, topPlayers};
+    PlayerHand _hand;
+    PlayerCombat _combat{*this};
+    PlayerBuilding _building{*this};
+    ServerInventory _serverInventory;
+    std::unique_ptr<PlayerHud> _hud;
+
+    mutable Handle<voxel::VoxelWorld> _world;
+    Handle<voxel::VoxelPlayer> _inventoryHolder;  // owner of the local inventory, which may be another object
+    bool _gameOver = false;
     bool _firstFrameDone = false;
     bool _localSetUpDone = false;
     std::uint64_t _selectionSub = 0;
     std::uint64_t _initializedSub = 0;
     bool _hasSelectionSub = false, _hasInitializedSub = false;
+
+    // The local player's control.
+    static constexpr int QUICK_SLOT_KEYS = 9;  // the number row's 1..9 press Custom1..Custom9
+    bool _swimming = false;  // last swimming state seen
+    float _inpVer = 0;       // the input's vertical axis this frame
+    float _sprint = 0.5f;    // walk-speed factor, 0.5 (walk) to 1 (run)
 };
 
 }  // namespace qs::game

@@ -7,10 +7,10 @@
 #include "engine/runtime.h"
 #include "engine/ui/event_system.h"
 #include "game/player/network_player.h"
-#include "net/network_animator.h"
 #include "voxel/input_controller.h"
 #include "voxel/player/first_person_controller.h"
 #include "voxel/player_inventory.h"
+#include "game/player/player_hud.h"
 #include "voxel/voxel_world.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -36,32 +36,39 @@ glm::quat EulerRotation(const glm::vec3& degrees) {
 void NetworkPlayer::LocalFrame() {
     CheckSwimming();
     FollowLook();
-    FadeFlash();
+    if (_hud) _hud->FadeFlash(static_cast<float>(runtime().clock().deltaTime()));
     ShowTargetDamageIndicator();
     ManageInput();
-    if (thisAnimator && thisAnimator->HasParameter(Animator::StringToHash("Speed")))
-        thisAnimator->SetFloat("Speed", sprint * inpVer);
+    Animator* animator = _body.animator();
+    if (animator && animator->HasParameter(Animator::StringToHash("Speed"))) animator->SetFloat("Speed", _sprint * _inpVer);
 }
 
 void NetworkPlayer::CheckSwimming() {
-    if (!VPFPP) return;
-    const bool swimming = VPFPP->isSwimming() || VPFPP->isUnderWater();
-    if (swimming == isSwimming) return;
-    isSwimming = swimming;
-    if (thisAnimator && thisAnimator->HasParameter(Animator::StringToHash("Swimming")))
-        thisAnimator->SetBool("Swimming", swimming);
+    voxel::FirstPersonController* fpc = _body.firstPerson();
+    if (!fpc) return;
+    const bool swimming = fpc->isSwimming() || fpc->isUnderWater();
+    if (swimming == _swimming) return;
+    _swimming = swimming;
+    Animator* animator = _body.animator();
+    if (animator && animator->HasParameter(Animator::StringToHash("Swimming"))) animator->SetBool("Swimming", swimming);
     UnSelectItem();
 }
 
 void NetworkPlayer::FollowLook() {
+    Transform* cam = _body.camera();
     if (!cam) return;
+    Transform* spine = _body.spine();
+    Transform* spineRotationSync = _body.spineRotationSync();
     if (spine) {
-        spine->SetRotation(cam->rotation() * EulerRotation(spineAdjustment) * glm::inverse(EulerRotation(spineRigAdjustment)));
+        spine->SetRotation(cam->rotation() * EulerRotation(_hand.spineAdjustment()) *
+                           glm::inverse(EulerRotation(_config.spineRigAdjustment)));
         if (spineRotationSync && spineRotationSync != spine) spineRotationSync->SetRotation(spine->rotation());
     }
     // An arrow leaves the bow in the hand but flies where the crosshair points, whatever way the
     // rig holds the hand.
-    if (arrowDirTransform) arrowDirTransform->SetRotation(cam->rotation());
+    if (Transform* arrowDirTransform = _body.arrowDirTransform()) arrowDirTransform->SetRotation(cam->rotation());
+    const Transform* cameraAnchor = _config.body.cameraAnchor;
+    const Transform* cameraRotationAnchor = _config.body.cameraRotationAnchor;
     if (!cameraAnchor || !cameraRotationAnchor) return;
     // The camera swings about its pivot with the look. A mount under the pivot has already swung
     // with it, so its resting offset is taken; turning the swung one again would turn it twice.
@@ -78,21 +85,21 @@ bool NetworkPlayer::PointerOverUi() {
 }
 
 void NetworkPlayer::ManageInput() {
-    voxel::InputController* input = env ? env->input() : nullptr;
+    voxel::InputController* input = world() ? world()->input() : nullptr;
     if (!input || !input->enabled) return;
     const float dt = static_cast<float>(runtime().clock().deltaTime());
     const InputState& keys = runtime().Static<InputState>();
     if (keys.GetKeyDown(Key::Z)) UnSelectItem();
     SelectQuickItemByKey(*input);
-    inpVer = std::isfinite(input->verticalAxis) ? input->verticalAxis : 0;
+    _inpVer = std::isfinite(input->verticalAxis) ? input->verticalAxis : 0;
     const bool run = keys.GetKey(Key::LeftShift) || input->GetButton(InputButtonNames::LeftShift) ||
                      input->GetButtonDown(InputButtonNames::LeftShift);
     if (run) {
-        if (sprint < 1) sprint += dt;
-    } else if (sprint > 0.5f) {
-        sprint -= dt;
+        if (_sprint < 1) _sprint += dt;
+    } else if (_sprint > 0.5f) {
+        _sprint -= dt;
     }
-    if (input->GetButtonDown(InputButtonNames::Jump) && thisNetworkAnimator) thisNetworkAnimator->SetTrigger("Jump");
+    if (input->GetButtonDown(InputButtonNames::Jump)) _body.SetTrigger("Jump");
     if (PointerOverUi()) return;
     // The wheel over a panel scrolls the panel, so it chooses items only out here.
     StepSelectedItem(input->mouseScrollWheel);
@@ -102,29 +109,31 @@ void NetworkPlayer::ManageInput() {
 }
 
 void NetworkPlayer::SelectQuickItemByKey(const voxel::InputController& input) {
-    if (!VPPlayer) return;
+    voxel::PlayerInventory* own = inventory();
+    if (!own) return;
     constexpr int first = static_cast<int>(InputButtonNames::Custom1);
     for (int slot = 0; slot < QUICK_SLOT_KEYS; ++slot) {
         if (!input.GetButtonDown(static_cast<InputButtonNames>(first + slot))) continue;
         // A quick item that has run out is no longer in the inventory: the key then does nothing.
-        const int index = VPPlayer->IndexOf(VPPlayer->QuickItem(slot));
-        if (index >= 0) VPPlayer->SetSelectedItemIndex(index);
+        const int index = own->IndexOf(own->QuickItem(slot));
+        if (index >= 0) own->SetSelectedItemIndex(index);
         return;
     }
 }
 
 void NetworkPlayer::StepSelectedItem(float scroll) {
-    if (!VPPlayer || !std::isfinite(scroll) || scroll == 0) return;
-    const int n = VPPlayer->count();
+    voxel::PlayerInventory* own = inventory();
+    if (!own || !std::isfinite(scroll) || scroll == 0) return;
+    const int n = own->count();
     if (n == 0) return;
     // Up (positive) goes back through the inventory, down goes on; both wrap around. From an
     // empty hand the first step lands on the first or the last entry.
     const int steps = std::max(1, static_cast<int>(std::lround(std::min(std::abs(scroll), 100.0f))));
     const int direction = scroll > 0 ? -1 : 1;
-    int index = VPPlayer->selectedItemIndex();
+    int index = own->selectedItemIndex();
     if (index < 0) index = direction > 0 ? -1 : n;
     index = ((index + direction * steps) % n + n) % n;
-    VPPlayer->SetSelectedItemIndex(index);
+    own->SetSelectedItemIndex(index);
 }
 
 }  // namespace qs::game

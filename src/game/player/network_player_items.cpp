@@ -1,14 +1,16 @@
-// Items passing between the player's inventory and the world: throwing the selected item, dropping
-// an inventory entry on the ground, and receiving a picked-up one. The inventory lives on the
-// owning client only, so every exchange with the world is a command or a call.
+// Items passing between the player and the world: throwing the selected item, dropping an
+// inventory entry on the ground, and receiving a picked-up one. The owner's client keeps the
+// inventory the player sees; the server copy's (server_inventory.h) is what every exchange with
+// the world is taken from and added to.
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
 #include "engine/localization.h"
 #include "engine/runtime.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
-#include "game/world/world_state.h"
 #include "net/network_server.h"
+#include "voxel/content_catalogue.h"
 #include "voxel/player_inventory.h"
 #include "voxel/voxel_world.h"
 
@@ -38,32 +40,24 @@ std::string Localised(Runtime& r, const std::string& text) {
 }  // namespace
 
 void NetworkPlayer::ThrowCurrentItem() {
-    voxel::PlayerInventory* inventory = _inventoryHolder ? VPPlayer : nullptr;
-    if (!inventory) return;
-    const voxel::ItemDefinition* item = inventory->GetSelectedItem().item;
-    if (!item || !inventory->ConsumeItem()) return;
-    if (inventory->GetItemQuantity(item) <= 0 && currentItem) SetHandItem(nullptr);
+    voxel::PlayerInventory* own = inventory();
+    if (!own) return;
+    const voxel::ItemDefinition* item = own->GetSelectedItem().item;
+    if (!item || !own->ConsumeItem()) return;
+    if (own->GetItemQuantity(item) <= 0 && currentItem()) SetHandItem(nullptr);
     const glm::vec3 position = transform().position() + glm::vec3(0, THROW_RAISE, 0);
+    const Transform* cam = _body.camera();
     const glm::vec3 direction = cam ? cam->forward() : transform().forward();
-    SendCommand(&NetworkPlayer::CmdItemThrow, position, direction, static_cast<std::int32_t>(item->category),
-                WireName(*item));
+    SendCommand(&NetworkPlayer::CmdItemThrow, position, direction, static_cast<std::int32_t>(item->category), WireName(*item));
 }
 
-void NetworkPlayer::CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory,
-                                 std::string itemName) {
+void NetworkPlayer::CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName) {
     Runtime& r = runtime();
-    // The throw starts at the thrower, whatever the client says; a direction is only a direction.
-    if (glm::distance(position, transform().position() + glm::vec3(0, THROW_RAISE, 0)) > THROW_REACH) {
-        r.log().Warning("CmdItemThrow from {} dropped: the throw starts {:.1f} m away from the player", playerName.get(),
-                        glm::distance(position, transform().position()));
-        return;
-    }
     const float length = glm::length(direction);
     direction = length > 1e-4f ? direction / length : transform().forward();
     const voxel::ItemDefinition* item = Resolve(r, itemCategory, itemName);
-    if (!item || (item->category != voxel::ItemCategory::Voxel && item->worldTemplate.empty())) return;
-    WorldState* world = WorldState::Instance(r);
-    GameObject* thrown = world ? world->DropItem(item, position, glm::quat(1, 0, 0, 0)) : nullptr;
+    if (!item || !_serverInventory.Take(item, 1)) return;
+    GameObject* thrown = ItemDrops::Of(r).DropItem(item, position, glm::quat(1, 0, 0, 0));
     if (!thrown) return;
     if (auto* dropped = thrown->GetComponent<NetworkItem>()) dropped->initialVelocity = direction * THROW_SPEED;
     net::NetworkServer::For(r).Spawn(*thrown);
@@ -73,43 +67,56 @@ void NetworkPlayer::CmdDropItem(std::int32_t itemCategory, std::string itemName,
     Runtime& r = runtime();
     const voxel::ItemDefinition* item = Resolve(r, itemCategory, itemName);
     if (!item) return;
+    // No more than the server copy carries leaves it.
+    quantity = std::min(quantity, _serverInventory.Quantity(item));
+    if (!_serverInventory.Take(item, quantity)) return;
     // The items of a dead player lie on a circle about the body, evenly spaced.
     const glm::quat turn = glm::angleAxis(glm::radians(static_cast<float>(rotation % 360)), glm::vec3(0, 1, 0));
     const glm::vec3 position = transform().position() + turn * glm::vec3(0, 0, DROP_DISTANCE);
-    WorldState* world = WorldState::Instance(r);
-    GameObject* dropped = world ? world->DropItem(item, position, transform().rotation()) : nullptr;
+    GameObject* dropped = ItemDrops::Of(r).DropItem(item, position, transform().rotation());
     if (!dropped) return;
     if (auto* networkItem = dropped->GetComponent<NetworkItem>()) networkItem->quantity = quantity;
     net::NetworkServer::For(r).Spawn(*dropped);
 }
 
 void NetworkPlayer::AddItem(int amount, voxel::ItemCategory category, const std::string& name) {
+    if (const voxel::ItemDefinition* item = Resolve(runtime(), static_cast<std::int32_t>(category), name))
+        _serverInventory.Add(item, static_cast<float>(amount));
     SendRpc(&NetworkPlayer::RpcAddItem, static_cast<std::int32_t>(amount), static_cast<std::int32_t>(category), name);
 }
 
 void NetworkPlayer::RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName) {
-    voxel::PlayerInventory* inventory = _inventoryHolder ? VPPlayer : nullptr;
-    if (!isLocalPlayer() || !inventory) return;
+    voxel::PlayerInventory* own = inventory();
+    if (!isLocalPlayer() || !own) return;
     Runtime& r = runtime();
     const voxel::ItemDefinition* item = Resolve(r, itemCategory, itemName);
     if (!item) {
         r.log().Warning("Picked-up item {} ({}) is not in the content; nothing added", itemName, itemCategory);
         return;
     }
-    voxel::VoxelWorld* world = env ? env : voxel::VoxelWorld::Instance(r);
-    if (thisAudioSource) {
+    voxel::VoxelWorld* w = world();
+    if (AudioSource* audio = _body.audio()) {
         const std::string& sound = !item->pickupSound.empty() ? item->pickupSound
-                                   : world                    ? world->settings.defaultPickupSound
+                                   : w                        ? w->settings.defaultPickupSound
                                                               : item->pickupSound;
-        if (!sound.empty()) thisAudioSource->PlayOneShot(MakeClip(sound));
+        if (!sound.empty()) audio->PlayOneShot(MakeClip(sound));
     }
-    inventory->AddInventoryItem(item, static_cast<float>(amount));
-    if (world) {
+    own->AddInventoryItem(item, static_cast<float>(amount));
+    if (w) {
         const bool block = item->category == voxel::ItemCategory::Voxel;
         const std::string text = block && !item->title.empty() ? item->title : item->name;
-        world->ShowMessage(fmt::format("{}: {}x {}", Localised(r, "get"), static_cast<float>(amount), Localised(r, text)),
-                           PICKUP_MESSAGE_TIME, true, false);
+        w->ShowMessage(fmt::format("{}: {}x {}", Localised(r, "get"), static_cast<float>(amount), Localised(r, text)),
+                       PICKUP_MESSAGE_TIME, true, false);
     }
+}
+
+void NetworkPlayer::TargetInventory(std::vector<std::uint8_t> record) {
+    voxel::PlayerInventory* own = inventory();
+    if (!own) return;
+    if (!ServerInventory::Follow(record, voxel::ContentCatalogue::Of(runtime()), *own))
+        runtime().log().Warning("The server's record of {}'s inventory is malformed; kept the own one", playerName.get());
+    // The hand follows when what it held is gone.
+    if (currentItem() && own->GetItemQuantity(currentItem()) <= 0) UnSelectItem();
 }
 
 }  // namespace qs::game

@@ -15,6 +15,7 @@
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
+#include "game/objects/item_drops.h"
 #include "game/player/humanoid_rig.h"
 #include "game/player/network_player.h"
 #include "game/startup/game_main.h"
@@ -218,27 +219,27 @@ void BuildPlayer(GameObject& o) {
     AddHitBox(o, "HeadHitBox", {0, 1.65f, 0}, {0.3f, 0.3f, 0.3f}).damageMultiplier = Get<float>(p, "headDamageMultiplier", 2);
 
     auto& player = o.AddComponent<NetworkPlayer>();
-    // Each tunable's default is the one on its field.
+    // Each tunable's default is the one on its setting.
+    PlayerConfig c;
     player.syncInterval = Get(p, "syncInterval", player.syncInterval);
-    player.meleeRange = Get(p, "meleeRange", player.meleeRange);
-    player.meleeBluntDamage = JsonInt(p, "meleeBluntDamage", player.meleeBluntDamage, "player.json", r.log());
-    player.meleeHitDelay = Get(p, "meleeHitDelay", player.meleeHitDelay);
-    player.maxHealth = std::max(1, JsonInt(p, "maxHealth", player.maxHealth, "player.json", r.log()));
-    player.health = player.maxHealth;
-    player.indicatorVisibilityDuration = Get(p, "indicatorVisibilityDuration", player.indicatorVisibilityDuration);
-    player.indicatorLifebarChangeDuration = Get(p, "indicatorLifebarChangeDuration", player.indicatorLifebarChangeDuration);
-    player.defaultSlot = JsonInt(p, "defaultSlot", player.defaultSlot, "player.json", r.log());
-    player.scoreByKill = JsonInt(p, "scoreByKill", player.scoreByKill, "player.json", r.log());
-    player.scoreByHit = JsonInt(p, "scoreByHit", player.scoreByHit, "player.json", r.log());
-    player.initialItems = GetItems(p, "initialItems");
-    player.quickItems = GetItems(p, "quickItems");
-    player.head = headBone;
-    player.cameraRotationAnchor = &cameraPivot.transform();
-    player.cameraAnchor = &cameraMount.transform();
-    player.ArrowDisplay = Get(p, "arrowDisplay", player.ArrowDisplay);
-    player.Arrow = GameTemplates::ARROW;
-    player.BloodParticles = GameTemplates::BLOOD_PARTICLES;
-    player.MuzzleFlash = GameTemplates::MUZZLE_FLASH;
+    c.melee.meleeRange = Get(p, "meleeRange", c.melee.meleeRange);
+    c.melee.meleeBluntDamage = JsonInt(p, "meleeBluntDamage", c.melee.meleeBluntDamage, "player.json", r.log());
+    c.melee.meleeHitDelay = Get(p, "meleeHitDelay", c.melee.meleeHitDelay);
+    c.maxHealth = std::max(1, JsonInt(p, "maxHealth", c.maxHealth, "player.json", r.log()));
+    c.hud.lifebarVisibleTime = Get(p, "indicatorVisibilityDuration", c.hud.lifebarVisibleTime);
+    c.hud.lifebarSlideTime = Get(p, "indicatorLifebarChangeDuration", c.hud.lifebarSlideTime);
+    c.defaultSlot = JsonInt(p, "defaultSlot", c.defaultSlot, "player.json", r.log());
+    c.scoreByKill = JsonInt(p, "scoreByKill", c.scoreByKill, "player.json", r.log());
+    c.scoreByHit = JsonInt(p, "scoreByHit", c.scoreByHit, "player.json", r.log());
+    c.initialItems = GetItems(p, "initialItems");
+    c.quickItems = GetItems(p, "quickItems");
+    c.body.head = headBone;
+    c.body.cameraRotationAnchor = &cameraPivot.transform();
+    c.body.cameraAnchor = &cameraMount.transform();
+    c.body.ArrowDisplay = Get(p, "arrowDisplay", c.body.ArrowDisplay);
+    c.Arrow = GameTemplates::ARROW;
+    c.BloodParticles = GameTemplates::BLOOD_PARTICLES;
+    c.MuzzleFlash = GameTemplates::MUZZLE_FLASH;
 
     o.AddComponent<CharacterController>();
     auto& body = o.AddComponent<voxel::FirstPersonController>();
@@ -248,9 +249,10 @@ void BuildPlayer(GameObject& o) {
         const std::string name = Get<std::string>(p, key, "");
         return name.empty() ? AudioClipRef() : MakeClip(name);
     };
-    player.hitSoundEffect = clip("hitSound");
-    player.deathSoundEffect = clip("deathSound");
-    player.BowReload = clip("bowReloadSound");
+    c.hitSoundEffect = clip("hitSound");
+    c.deathSoundEffect = clip("deathSound");
+    c.BowReload = clip("bowReloadSound");
+    player.Configure(std::move(c));
     body.cancelBuildSound = clip("cancelBuildSound");
     body.SetEnabled(false);  // only the local player walks it
     o.AddComponent<voxel::VoxelPlayer>();
@@ -353,7 +355,8 @@ void BuildGameScene(Scene& scene) {
     o.AddComponent<net::ReplicatedObject>().sceneId = GameTemplates::WORLD_SCENE_ID;
     auto& state = o.AddComponent<WorldState>();
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
-    state.VoxelPrefab = Get(w, "voxelPrefab", state.VoxelPrefab);
+    ItemDrops& drops = ItemDrops::Of(r);
+    drops.voxelPrefab = Get(w, "voxelPrefab", drops.voxelPrefab);
     // After the world choice and the world state: a continued save overrides what they chose.
     o.AddComponent<WorldPersistence>();
     o.EndBuild();

@@ -2,6 +2,7 @@
 
 #include "engine/http/http_client.h"
 #include "engine/runtime.h"
+#include "game/startup/current_runtime.h"
 #include "game/startup/coroutine_container.h"
 #include "game/startup/yielders.h"
 
@@ -27,12 +28,6 @@ struct ConfigLoaderStatics {
 };
 
 ConfigLoaderStatics& StaticsOf(Runtime& runtime) { return runtime.Static<ConfigLoaderStatics>(); }
-
-Runtime& CurrentRuntime() {
-    Runtime* r = Runtime::Current();
-    assert(r && "ConfigLoader is used from a runtime's frame or a Runtime::Scope");
-    return *r;
-}
 
 // The host part of "scheme://host[:port]/path", brackets of an IPv6 literal removed.
 std::string HostOf(const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
+#include "game/startup/current_runtime.h"
 #include "game/startup/yielders.h"
 
 #include <cassert>
@@ -12,12 +13,6 @@ namespace {
 struct CoroutineContainerStatics {
     Handle<CoroutineContainer> _instance;
 };
-
-Runtime& CurrentRuntime() {
-    Runtime* r = Runtime::Current();
-    assert(r && "CoroutineContainer is used from a runtime's frame or a Runtime::Scope");
-    return *r;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/startup/yielders.h"
 
 #include "engine/runtime.h"
+#include "game/startup/current_runtime.h"
 
 #include <cassert>
 
@@ -25,12 +26,6 @@ const qs::WaitForSecondsRealtime& Yielders::SecondsRealtime(float seconds) {
     if (it == RealTimeIntervals.end())
         it = RealTimeIntervals.emplace(seconds, std::make_unique<qs::WaitForSecondsRealtime>(seconds)).first;
     return *it->second;
-}
-
-static Runtime& CurrentRuntime() {
-    Runtime* r = Runtime::Current();
-    assert(r && "Yielders are used from a runtime's frame or a Runtime::Scope");
-    return *r;
 }
 
 const qs::WaitForSeconds& Yielders::WaitForSeconds(float seconds) { return Of(CurrentRuntime()).Seconds(seconds); }

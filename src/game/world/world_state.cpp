@@ -285,6 +285,13 @@ void WorldState::PlacePlayerOnStartPosition(Transform& player) {
     player.LookAt({0, p.y, 0}, {0, 1, 0});
 }
 
+glm::vec3 WorldState::OnGround(const glm::vec3& spot) {
+    voxel::VoxelWorld* world = Env();
+    if (!world || !world->isInitialized()) return spot;
+    const glm::dvec3 at = glm::dvec3(spot) - glm::dvec3(world->pivotOffset.x, 0, world->pivotOffset.z);
+    return {spot.x, static_cast<float>(world->GetTerrainHeight(at, true)) + GROUND_CLEARANCE, spot.z};
+}
+
 glm::vec3 WorldState::FreeStartPosition(const glm::vec3& start) const {
     std::vector<glm::vec2> taken;
     for (IPlayer* p : Players()) {

@@ -22,8 +22,6 @@ class GameObject;
 class Runtime;
 }  // namespace qs
 namespace qs::voxel {
-struct ItemDefinition;
-struct VoxelDefinition;
 class VoxelWorld;
 }  // namespace qs::voxel
 
@@ -47,7 +45,6 @@ public:
     std::string sb;                                  // builder of the board text
     std::string previousTopPlayers;                  // the board text last sent
     bool dropInventoryOnDeath = false;               // configured on the scene object
-    std::string VoxelPrefab;                         // template of a dropped voxel
 
     struct MobEntry {
         Handle<Component> owner;
@@ -89,15 +86,15 @@ public:
     // A new player's start (server): `start` itself when nobody stands near it, else the first
     // free spot on rings around it, so that joiners never stand inside or on top of each other.
     glm::vec3 FreeStartPosition(const glm::vec3& start) const;
+    // The same spot on the ground of its column (on the water where the sea covers it), so a
+    // new player neither falls from the template's height nor starts inside a mountain; the
+    // spot itself while the world has no terrain yet.
+    glm::vec3 OnGround(const glm::vec3& spot);
+    static constexpr float GROUND_CLEARANCE = 0.05f;  // metres between the feet and the ground at the start
     static constexpr float START_SPACING = 1.5f;    // units between neighbouring start spots
     static constexpr float START_CLEARANCE = 1.0f;  // units; a spot with anyone nearer is taken (wider than a body)
     // The radius and slope the preference "IslandSize" asks for; false leaves them as they are.
     static bool IslandShapeFor(float islandSize, float& radius, float& slope);
-
-    // Dropped items (server): made, not spawned; the caller sets quantity or velocity and spawns.
-    // Nothing when there is no item, or a non-block item has no world template.
-    GameObject* DropItem(const voxel::ItemDefinition* item, const glm::vec3& position, const glm::quat& rotation);
-    GameObject* DropVoxel(const voxel::VoxelDefinition* voxelDefinition, const glm::vec3& position);
 
     // Board (server).
     void RebuildTopPlayers();

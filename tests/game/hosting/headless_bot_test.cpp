@@ -24,6 +24,8 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
     TestRuntime& c1 = s.Join("c1");
     game::NetworkPlayer* me = SpineSession::LocalPlayer(c1);
     ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+    // High above its start, where no hill of the island stands in the way of the walk.
+    for (game::NetworkPlayer* copy : {me, &s.OnServer(c1)}) copy->transform().SetPosition(copy->transform().position() + glm::vec3(0, 60, 0));
 
     std::string error;
     auto script = game::BotScript::Parse("look 90 20\nwait 0.2\nwalk forward 1\nselect 2\n", "walk.bot", error);
@@ -31,9 +33,9 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
     auto& bot = ManagerObject(c1).AddComponent<game::HeadlessBot>();
     bot.SetScript(*script);
     ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot: walk forward 1 (line 3)"); }, 1200));
-    ASSERT_NE(me->VPFPP, nullptr);
-    EXPECT_NEAR(me->VPFPP->yaw(), 90, 0.5);
-    EXPECT_NEAR(me->VPFPP->pitch(), 20, 0.5);
+    ASSERT_NE(me->body().firstPerson(), nullptr);
+    EXPECT_NEAR(me->body().firstPerson()->yaw(), 90, 0.5);
+    EXPECT_NEAR(me->body().firstPerson()->pitch(), 20, 0.5);
     const glm::vec3 start = me->transform().position();
     const glm::vec3 forward = me->transform().forward();
 
@@ -47,9 +49,9 @@ TEST(HeadlessBot, TheScriptTurnsWalksAndSelectsThroughTheInputState) {
         << "the server's copy followed";
 
     // Quick slot 2 by its number key; the hand follows on the server.
-    const voxel::ItemDefinition* slot2 = me->VPPlayer->QuickItem(1);
+    const voxel::ItemDefinition* slot2 = me->inventory()->QuickItem(1);
     ASSERT_NE(slot2, nullptr);
-    EXPECT_EQ(me->VPPlayer->selectedItemIndex(), me->VPPlayer->IndexOf(slot2));
+    EXPECT_EQ(me->inventory()->selectedItemIndex(), me->inventory()->IndexOf(slot2));
     EXPECT_TRUE(s.group.StepUntil([&] { return s.OnServer(c1).currentItemName.get() == slot2->name; }, 60));
     EXPECT_EQ(c1.log.Count("Bot finished its script"), 1);
 }

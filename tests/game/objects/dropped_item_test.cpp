@@ -25,7 +25,7 @@ TEST_F(DroppedItems, AClientKnowsABlockByItsVoxelNameAndShowsItsIcon) {
         const char* icon;
     };
     for (const Case& c : {Case{"Sand", "Sand", "icons/sand"}, Case{"Grass", "Dirt", "icons/dirt"}}) {
-        NetworkItem& onServer = Spawn(s.World().DropVoxel(Content().Voxel(c.voxel), at));
+        NetworkItem& onServer = Spawn(Drops().DropVoxel(Content().Voxel(c.voxel), at));
         s.group.Step(2);
         auto* copy = CopyOn<NetworkItem>(*peers[1], onServer);
         ASSERT_NE(copy, nullptr) << c.voxel;
@@ -39,15 +39,15 @@ TEST_F(DroppedItems, AClientKnowsABlockByItsVoxelNameAndShowsItsIcon) {
 }
 
 TEST_F(DroppedItems, FactoriesMakeNothingWithoutAnItemOrAWorldTemplate) {
-    EXPECT_EQ(s.World().DropItem(nullptr, {}, {1, 0, 0, 0}), nullptr);
-    EXPECT_EQ(s.World().DropItem(Content().Item("HandVoxel"), {}, {1, 0, 0, 0}), nullptr) << "no world template";
-    EXPECT_EQ(s.World().DropVoxel(nullptr, {}), nullptr);
-    GameObject* bow = s.World().DropItem(Content().Item("Bow"), {1, 2, 3}, {1, 0, 0, 0});
+    EXPECT_EQ(Drops().DropItem(nullptr, {}, {1, 0, 0, 0}), nullptr);
+    EXPECT_EQ(Drops().DropItem(Content().Item("HandVoxel"), {}, {1, 0, 0, 0}), nullptr) << "no world template";
+    EXPECT_EQ(Drops().DropVoxel(nullptr, {}), nullptr);
+    GameObject* bow = Drops().DropItem(Content().Item("Bow"), {1, 2, 3}, {1, 0, 0, 0});
     ASSERT_NE(bow, nullptr);
     EXPECT_EQ(bow->GetComponent<NetworkItem>()->itemDefinition, Content().Item("Bow"));
     EXPECT_EQ(bow->GetComponent<NetworkItem>()->voxelTypeName.get(), "") << "only blocks carry a voxel name";
     // A block item that breaks into another drops that one.
-    GameObject* grass = s.World().DropItem(Content().Item(voxel::ItemCategory::Voxel, "Grass"), {}, {1, 0, 0, 0});
+    GameObject* grass = Drops().DropItem(Content().Item(voxel::ItemCategory::Voxel, "Grass"), {}, {1, 0, 0, 0});
     ASSERT_NE(grass, nullptr);
     EXPECT_EQ(grass->GetComponent<NetworkItem>()->voxelTypeName.get(), "Dirt");
 }
@@ -57,7 +57,7 @@ TEST_F(DroppedItems, ThePickupZoneOpensLateAndTheItemFliesToItsPicker) {
     const glm::vec3 ground = Floor(picker.transform().position());
     const auto Sand = [](TestRuntime& t) { return Quantity(t, "Sand", voxel::ItemCategory::Voxel); };
     const float before = Sand(*peers[1]), othersBefore = Sand(*peers[2]);
-    NetworkItem& item = Spawn(s.World().DropVoxel(Content().Voxel("Sand"), ground + glm::vec3(0, 0.3f, 0)), 2.9f);
+    NetworkItem& item = Spawn(Drops().DropVoxel(Content().Voxel("Sand"), ground + glm::vec3(0, 0.3f, 0)), 2.9f);
     // Frames of 1/60 s: the zone is shut for the first 0.75 s however close the player stands.
     s.group.Step(44);
     EXPECT_EQ(item.currentNetworkPlayer, nullptr) << "picked up before the zone opened";
@@ -87,8 +87,7 @@ TEST_F(DroppedItems, TheFirstOfTwoTouchersWinsAndTheDeadStillReceive) {
     const glm::vec3 ground = Floor(remote.transform().position());
     const float hostBefore = Quantity(*host, "Bow"), remoteBefore = Quantity(*peers[1], "Bow");
     // A handle, not a reference: the item is gone once it has reached its picker.
-    const Handle<NetworkItem> item(
-        &Spawn(s.World().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0})));
+    const Handle<NetworkItem> item(&Spawn(Drops().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0})));
     ASSERT_TRUE(s.group.StepUntil([&] { return item && item->currentNetworkPlayer != nullptr; }, 120));
     auto* picker = dynamic_cast<game::NetworkPlayer*>(item->currentNetworkPlayer);
     ASSERT_TRUE(picker == &remote || picker == &Local(*host));
@@ -108,7 +107,7 @@ TEST_F(DroppedItems, TheFirstOfTwoTouchersWinsAndTheDeadStillReceive) {
 
 TEST_F(DroppedItems, ItemsBelowTheWorldOrWithoutAnItemAreRemovedEverywhere) {
     const glm::vec3 at = s.OnServer(*peers[1]).transform().position() + glm::vec3(0, 3, 0);
-    NetworkItem& fallen = Spawn(s.World().DropItem(Content().Item("Bow"), at, {1, 0, 0, 0}));
+    NetworkItem& fallen = Spawn(Drops().DropItem(Content().Item("Bow"), at, {1, 0, 0, 0}));
     s.group.Step(2);
     const Handle<NetworkItem> fallenCopy(CopyOn<NetworkItem>(*peers[1], fallen));
     ASSERT_TRUE(fallenCopy);
@@ -127,7 +126,7 @@ TEST_F(DroppedItems, ItemsBelowTheWorldOrWithoutAnItemAreRemovedEverywhere) {
 }
 
 TEST_F(DroppedItems, OnlyTheServerRemovesAnItem) {
-    NetworkItem& item = Spawn(s.World().DropItem(Content().Item("Bow"), {0, 80, 0}, {1, 0, 0, 0}));
+    NetworkItem& item = Spawn(Drops().DropItem(Content().Item("Bow"), {0, 80, 0}, {1, 0, 0, 0}));
     s.group.Step(2);
     NetworkItem* copy = CopyOn<NetworkItem>(*peers[1], item);
     ASSERT_NE(copy, nullptr);

@@ -28,13 +28,13 @@ protected:
     }
     void Seconds(double seconds) { s.group.Step(static_cast<int>(std::lround(seconds / TENTH)), TENTH); }
     NetworkItem& Drop(const char* voxel, glm::vec3 offset, float quantity = 1) {
-        return Spawn(s.World().DropVoxel(Content().Voxel(voxel), ground + glm::vec3(0, 0.3f, 0) + offset), quantity);
+        return Spawn(Drops().DropVoxel(Content().Voxel(voxel), ground + glm::vec3(0, 0.3f, 0) + offset), quantity);
     }
     glm::vec3 ground{0};
 };
 
 TEST_F(LyingObjects, ItemsAndArrowsGoAfterTheLyingTimeOnEveryPeer) {
-    NetworkItem& bow = Spawn(s.World().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0}));
+    NetworkItem& bow = Spawn(Drops().DropItem(Content().Item("Bow"), ground + glm::vec3(0, 0.3f, 0), {1, 0, 0, 0}));
     GameObject* stuck = (*host)->templates().Instantiate(game::GameTemplates::ARROW_PICKUP, (*host)->scenes().Active(),
                                                          ground + glm::vec3(1.5f, 0.2f, 0));
     ASSERT_NE(stuck, nullptr);
@@ -75,7 +75,7 @@ TEST_F(LyingObjects, RestingItemsOfOneKindLyingCloseTogetherBecomeOne) {
     // Two lit bombs side by side, with fuses longer than the test: each keeps its own.
     std::vector<Handle<game::BombExploder>> bombs;
     for (float z : {-1.6f, -1.3f}) {
-        GameObject* o = s.World().DropItem(Content().Item("Bomb"), ground + glm::vec3(-1.6f, 0.3f, z), {1, 0, 0, 0});
+        GameObject* o = Drops().DropItem(Content().Item("Bomb"), ground + glm::vec3(-1.6f, 0.3f, z), {1, 0, 0, 0});
         ASSERT_NE(o, nullptr);
         auto& bomb = *o->GetComponent<game::BombExploder>();
         bomb.isArmed = true;

@@ -2,9 +2,11 @@
 // way and never its shooter, and sticks where it strikes anything else; a bomb bursts on a
 // character or when its fuse ends, deals its damage once, and never goes off once picked up.
 #include "engine/audio/audio_source.h"
+#include "engine/physics/box_collider.h"
 #include "engine/render/render_effects.h"
 #include "game/objects/bomb_exploder.h"
 #include "game/objects/network_arrow.h"
+#include "game/world/network_damage_taker.h"
 #include "game/world/world_state.h"
 #include "net/core_messages.h"
 #include "net/network_connection.h"
@@ -46,7 +48,7 @@ protected:
     }
     // A lit bomb thrown by `thrower` from `at` with `velocity`, as the player's throw makes it.
     BombExploder& Throw(NetworkPlayer& thrower, glm::vec3 at, glm::vec3 velocity, float countdown) {
-        GameObject* o = s.World().DropItem(Content().Item("Bomb"), at, {1, 0, 0, 0});
+        GameObject* o = Drops().DropItem(Content().Item("Bomb"), at, {1, 0, 0, 0});
         EXPECT_NE(o, nullptr);
         o->GetComponent<game::NetworkItem>()->initialVelocity = velocity;
         auto& bomb = *o->GetComponent<BombExploder>();
@@ -134,6 +136,23 @@ TEST_F(Projectiles, ABombThatStrikesNoCharacterBurstsWhenTheFuseEnds) {
     for (TestRuntime* t : peers) EXPECT_EQ(explosionsSeen[t], 1) << t->runtime->name();
     EXPECT_EQ(ServerWorld().GetVoxelDefinition({ground.x, ground.y - 0.5, ground.z}), nullptr) << "the floor under it broke";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(P(i).health.get(), 200) << "everyone stood out of range";
+}
+
+TEST_F(Projectiles, ALitBombGoesOffWhenItTouchesAHitBoxNotWhenItsPickupZoneDoes) {
+    const glm::vec3 ground = Floor(P(1).transform().position() + glm::vec3(8, -4, 0));
+    // A hit box half a metre beside the bomb: inside the pickup zone's reach, clear of the bomb.
+    GameObject& box = (*host)->scenes().Active().CreateObject("Target");
+    box.SetLayer(game::GameTemplates::HIT_BOX_LAYER);
+    box.transform().SetPosition(ground + glm::vec3(0.8f, 0.5f, 0));
+    auto& zone = box.AddComponent<BoxCollider>();
+    zone.size = glm::vec3(0.6f);
+    zone.isTrigger = true;
+    box.AddComponent<game::NetworkDamageTaker>();
+    const Handle<BombExploder> bomb(&Throw(P(1), ground + glm::vec3(0, 0.2f, 0), {0, 0, 0}, 3));
+    s.group.Step(90);  // the pickup zone has been open for three quarters of a second
+    ASSERT_TRUE(bomb) << "the zone reaching the hit box sets nothing off";
+    box.transform().SetPosition(bomb->transform().position() + glm::vec3(0.3f, 0, 0));
+    EXPECT_TRUE(s.group.StepUntil([&] { return !bomb; }, 5)) << "the bomb itself touching it does";
 }
 
 TEST_F(Projectiles, ABombPickedUpByItsThrowerNeverGoesOff) {

@@ -43,7 +43,7 @@ TEST_F(ItemExchange, ThrowingTheLastUnitEmptiesTheHandAndTheItemFliesFromTheThro
     const auto before = ItemsOnServer();
     own.ThrowCurrentItem();
     EXPECT_FLOAT_EQ(inventory.GetItemQuantity(potion), 0);
-    EXPECT_EQ(own.currentItem, nullptr) << "the last unit left the hand";
+    EXPECT_EQ(own.currentItem(), nullptr) << "the last unit left the hand";
     s.group.Step(3);
     EXPECT_EQ(s.OnServer(*peers[1]).currentItemName.get(), "");
     const auto thrown = NewItems(before);
@@ -62,6 +62,7 @@ TEST_F(ItemExchange, ThrowingTheLastUnitEmptiesTheHandAndTheItemFliesFromTheThro
 TEST_F(ItemExchange, DroppedEntriesLieOnACircleAroundThePlayer) {
     game::NetworkPlayer& own = Local(*peers[1]);
     const glm::vec3 centre = s.OnServer(*peers[1]).transform().position();
+    s.OnServer(*peers[1]).serverInventory().Add(Content().Item(voxel::ItemCategory::Voxel, "Sand"), 4 * 3.5f);
     struct Case {
         std::int32_t rotation;
         glm::vec3 offset;
@@ -96,7 +97,7 @@ TEST_F(ItemExchange, AThrowMustStartAtTheThrower) {
     own.SendCommand(&game::NetworkPlayer::CmdItemThrow, at + glm::vec3(0, 0.5f, 0), glm::vec3(0, 0, 1000),
                     static_cast<std::int32_t>(voxel::ItemCategory::Model), std::string("Bow"));
     s.group.Step(3);
-    EXPECT_TRUE(host->log.Contains("CmdItemThrow from Player2 dropped: the throw starts"));
+    EXPECT_TRUE(host->log.Contains("Command CmdItemThrow dropped: argument position out of the player's reach"));
     const auto thrown = NewItems(before);
     ASSERT_EQ(thrown.size(), 1u);
     EXPECT_FLOAT_EQ(glm::length(thrown[0]->initialVelocity), 15);

@@ -33,14 +33,14 @@ protected:
     void SetUp() override {
         s.Host();
         c1 = &s.Join("c1");
-        ASSERT_TRUE(s.group.StepUntil([&] { return World().isInitialized() && Own().VPPlayer->count() > 0; }, WORLD_FRAMES));
+        ASSERT_TRUE(s.group.StepUntil([&] { return World().isInitialized() && Own().inventory()->count() > 0; }, WORLD_FRAMES));
         s.group.Step(2);
         if (auto* animator = s.OnServer(*c1).GetComponent<net::NetworkAnimator>())
             animator->triggered.Subscribe([this](const std::string& name) { serverTriggers.push_back(name); });
     }
     voxel::VoxelWorld& World() { return *voxel::VoxelWorld::Instance(*c1->runtime); }
     NetworkPlayer& Own() { return *SpineSession::LocalPlayer(*c1); }
-    voxel::PlayerInventory& Inventory() { return *Own().VPPlayer; }
+    voxel::PlayerInventory& Inventory() { return *Own().inventory(); }
     voxel::KeyboardMouseInput& Keyboard() { return *dynamic_cast<voxel::KeyboardMouseInput*>(World().input()); }
     InputState& Keys() { return (*c1)->Static<InputState>(); }
     const std::string& Hand() { return Own().currentItemName.get(); }
@@ -143,7 +143,7 @@ TEST_F(LocalControl, EachAttackButtonDoesItsActionButNotOverTheUi) {
     glm::vec3 ahead{0.0f};
     // A stone block a metre and a half ahead of the eye, in the server's world and the client's.
     auto placeStone = [&] {
-        ahead = Own().cam->position() + Own().cam->forward() * 1.5f;
+        ahead = Own().body().camera()->position() + Own().body().camera()->forward() * 1.5f;
         for (voxel::VoxelWorld* w : {&World(), &serverWorld}) w->PlaceVoxel(glm::dvec3(ahead), stone);
     };
     auto stoneLeft = [&] {
@@ -216,13 +216,13 @@ TEST_F(LocalControl, GoingIntoTheWaterAndOutAgainEachEmptyTheHand) {
     ASSERT_EQ(Hand(), "Pistol");
     flood(water);
     s.group.Step(2);
-    EXPECT_TRUE(Own().isSwimming);
+    EXPECT_TRUE(Own().isSwimming());
     EXPECT_EQ(Hand(), "") << "in the water";
     Press({"1"});
     EXPECT_EQ(Hand(), "SwordCurved") << "an item may be taken while swimming";
     flood(nullptr);
     s.group.Step(2);
-    EXPECT_FALSE(Own().isSwimming);
+    EXPECT_FALSE(Own().isSwimming());
     EXPECT_EQ(Hand(), "") << "and is put away on climbing out";
 }
 
@@ -234,15 +234,15 @@ TEST_F(LocalControl, TheUpperBodyTurnsWithTheLookOnEveryCopy) {
     Keyboard().devices.mouseDeltaY = 0;
     s.group.Step(2);
     NetworkPlayer& own = Own();
-    ASSERT_NE(own.spine, nullptr);
-    ASSERT_GT(own.cam->forward().y, 0.3f);
-    EXPECT_GT(glm::dot(own.spine->forward(), own.cam->forward()), 0.999f);
+    ASSERT_NE(own.body().spine(), nullptr);
+    ASSERT_GT(own.body().camera()->forward().y, 0.3f);
+    EXPECT_GT(glm::dot(own.body().spine()->forward(), own.body().camera()->forward()), 0.999f);
     NetworkPlayer& onServer = s.OnServer(*c1);
-    EXPECT_TRUE(s.group.StepUntil([&] { return glm::dot(onServer.spine->forward(), own.cam->forward()) > 0.99f; }, 60))
+    EXPECT_TRUE(s.group.StepUntil([&] { return glm::dot(onServer.body().spine()->forward(), own.body().camera()->forward()) > 0.99f; }, 60))
         << "the server's copy looks up too";
     Press({"4"});  // the bow: its body turns aside, its arrows still fly along the look
-    ASSERT_NE(own.arrowDirTransform, nullptr);
-    EXPECT_GT(glm::dot(own.arrowDirTransform->forward(), own.cam->forward()), 0.9999f);
+    ASSERT_NE(own.body().arrowDirTransform(), nullptr);
+    EXPECT_GT(glm::dot(own.body().arrowDirTransform()->forward(), own.body().camera()->forward()), 0.9999f);
 }
 
 TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
@@ -257,7 +257,7 @@ TEST_F(LocalControl, NothingIsReadWhileTheInputIsSwitchedOff) {
 }
 
 TEST_F(LocalControl, HoldingShiftRunsUpToFullSpeedWithinHalfASecondAndBack) {
-    Animator* animator = Own().thisAnimator;
+    Animator* animator = Own().body().animator();
     ASSERT_NE(animator, nullptr);
     Keyboard().devices.held = {"W"};
     s.group.Step(2);

@@ -5,8 +5,10 @@
 #include "net/enet_transport.h"
 #include "net/network_server.h"
 #include "net/network_transform.h"
+#include "support/jitter_relay.h"
 #include "support/loopback_enet.h"
 #include "support/spine_session.h"
+#include "voxel/player/first_person_controller.h"
 #include "voxel/voxel_world.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,58 @@ TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
         [&] { return glm::distance(onServer.transform().position(), mine->transform().position()) < 0.01f; }, 200000));
     EXPECT_FALSE(session.group[0].log.Contains("moved further than it can"));
     EXPECT_EQ(net::NetworkServer::For(*session.group[0].runtime).counters.posesRefused, 0u);
+}
+
+TEST(MovementCheck, StepsJustUnderTheSlackAddUpAndAreCorrected) {
+    SpineSession session(LoopbackTransport());
+    TestRuntime& server = session.Dedicated();
+    TestRuntime& cheater = session.Join("cheater");
+    game::NetworkPlayer* mine = SpineSession::LocalPlayer(cheater);
+    game::NetworkPlayer& onServer = session.OnServer(cheater);
+    ASSERT_TRUE(session.group.StepUntil([&] { return Landed(*mine, onServer, *voxel::VoxelWorld::Instance(*server.runtime)); },
+                                        SOCKET_FRAMES));
+    auto* sync = mine->GetComponent<net::NetworkTransform>();
+    const auto* check = onServer.GetComponent<net::NetworkTransform>();
+    sync->sendInterval = 0;  // a pose every frame, each a step a little shorter than the slack
+    const float step = 0.95f * check->moveAllowance;
+    const glm::vec3 start = onServer.transform().position();
+    constexpr int FRAMES = 120;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        mine->transform().SetPosition(mine->transform().position() + glm::vec3(step, 0, 0));
+        session.group.Step();
+    }
+    const float seconds = FRAMES * static_cast<float>(FRAME);
+    const glm::vec3 d = onServer.transform().position() - start;
+    // A frame more for the pose that was on its way when the run began.
+    EXPECT_LE(std::hypot(d.x, d.z), check->maxHorizontalSpeed * (seconds + static_cast<float>(FRAME)) + check->moveAllowance)
+        << "claimed " << step * FRAMES << " m in " << seconds << " s";
+    EXPECT_TRUE(server.log.Contains("refused: it moved further than it can"));
+}
+
+TEST(MovementCheck, AFairRunnerOverAJitteryLinkIsNeverPutBack) {
+    SpineSession session(LoopbackTransport());
+    TestRuntime& server = session.Dedicated();
+    // 0 to 83 ms each way, each datagram its own.
+    JitterRelay relay(net::NetworkServer::For(*server.runtime).port(), 0, 5, 7);
+    ASSERT_TRUE(relay.ok());
+    server.runtime->AddHook(FrameStage::NetworkReceive, [&] { relay.Poll(); });
+    TestRuntime& runner = session.Join("runner", {}, relay.port());
+    game::NetworkPlayer* mine = SpineSession::LocalPlayer(runner);
+    ASSERT_NE(mine, nullptr);
+    game::NetworkPlayer& onServer = session.OnServer(runner);
+    ASSERT_TRUE(session.group.StepUntil([&] { return Landed(*mine, onServer, *voxel::VoxelWorld::Instance(*server.runtime)); },
+                                        SOCKET_FRAMES));
+    const float speed = mine->body().firstPerson()->runSpeed;
+    // The run is the test's alone: no gravity pulls the body between two of its poses.
+    mine->body().firstPerson()->SetEnabled(false);
+    const glm::vec3 start = mine->transform().position();
+    for (int frame = 1; frame <= 300; ++frame) {
+        mine->transform().SetPosition(start + glm::vec3(speed * static_cast<float>(frame) * static_cast<float>(FRAME), 0, 0));
+        session.group.Step();
+    }
+    ASSERT_TRUE(session.group.StepUntil(
+        [&] { return glm::distance(onServer.transform().position(), mine->transform().position()) < 0.01f; }, SOCKET_FRAMES));
+    EXPECT_FALSE(server.log.Contains("moved further than it can"));
 }
 
 TEST(MovementCheck, TheDedicatedServerLetsGoOfUnmodifiedChunksFarFromEveryPlayer) {

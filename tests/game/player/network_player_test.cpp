@@ -101,17 +101,17 @@ TEST_F(PlayerSession, TheDeathStepRunsOnceAndARemoteRespawnRevivesEveryCopy) {
     s.group.Step(30);
     EXPECT_EQ(deaths, 1) << "health stays below 0 for many frames";
     EXPECT_EQ(died, &Local(*c1));
-    EXPECT_TRUE(Local(*c1).gameOver);
-    EXPECT_FALSE(Local(*c1).VPFPP->enabled());
+    EXPECT_TRUE(Local(*c1).gameOver());
+    EXPECT_FALSE(Local(*c1).body().firstPerson()->enabled());
     EXPECT_EQ(CopyOf(*c2, *c1).health.get(), -50);
-    EXPECT_FALSE(CopyOf(*c2, *c1).gameOver) << "other copies never run the death step";
+    EXPECT_FALSE(CopyOf(*c2, *c1).gameOver()) << "other copies never run the death step";
 
     Local(*c1).RespawnCharacter();
     ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(*c1).health.get() == 200; }, 30))
         << "the server's copy lives again";
     EXPECT_EQ(s.OnServer(*c1).score.get(), 0);
-    ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).health.get() == 200 && !Local(*c1).gameOver; }, 30));
-    EXPECT_TRUE(Local(*c1).VPFPP->enabled());
+    ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).health.get() == 200 && !Local(*c1).gameOver(); }, 30));
+    EXPECT_TRUE(Local(*c1).body().firstPerson()->enabled());
     EXPECT_TRUE(s.OnServer(*c1).isAlive()) << "so it can be hit again";
     Kill(*c1);
     ASSERT_TRUE(s.group.StepUntil([&] { return deaths == 2; }, 30));
@@ -121,11 +121,11 @@ TEST_F(PlayerSession, AHostRespawnsInPlaceAndALivingPlayerCannotAskToRespawn) {
     NetworkPlayer& own = Local(*host);
     Kill(*host);
     s.group.Step(2);
-    EXPECT_TRUE(own.gameOver);
+    EXPECT_TRUE(own.gameOver());
     own.RespawnCharacter();
     EXPECT_EQ(own.health.get(), 200) << "a host's respawn is immediate";
     s.group.Step(2);
-    EXPECT_FALSE(own.gameOver);
+    EXPECT_FALSE(own.gameOver());
 
     s.OnServer(*c1).health = 150;
     Local(*c1).SendCommand(&NetworkPlayer::CmdRespawn);
@@ -138,12 +138,12 @@ TEST_F(PlayerSession, ARespawnedPlayerKeepsFacingTheIslandFrameAfterFrame) {
     for (TestRuntime* t : {host, c1}) {
         NetworkPlayer& own = Local(*t);
         (*t)->Static<InputState>().cursorLocked = true;  // mouse look rewrites the facing every frame
-        own.VPFPP->SetYaw(own.VPFPP->yaw() + 180);        // turned away from the island
+        own.body().firstPerson()->SetYaw(own.body().firstPerson()->yaw() + 180);        // turned away from the island
         s.group.Step(5);
         Kill(*t);
-        ASSERT_TRUE(s.group.StepUntil([&] { return own.gameOver; }, 30));
+        ASSERT_TRUE(s.group.StepUntil([&] { return own.gameOver(); }, 30));
         own.RespawnCharacter();
-        ASSERT_TRUE(s.group.StepUntil([&] { return !own.gameOver && own.isAlive(); }, 30));
+        ASSERT_TRUE(s.group.StepUntil([&] { return !own.gameOver() && own.isAlive(); }, 30));
         s.group.Step(120);
         const glm::vec3 p = own.transform().position();
         const glm::vec3 toAxis = glm::normalize(glm::vec3(-p.x, 0, -p.z));
@@ -156,15 +156,15 @@ TEST_F(PlayerSession, ABowOrArrowsPutTheBowInHandOnEveryCopy) {
     for (const char* name : {"Bow", "Arrow"}) {
         NetworkPlayer& own = Local(*c1);
         own.SetHandItem(Item(*c1, name));
-        EXPECT_EQ(own.currentWeaponType, WeaponType::Bow) << name;
-        ASSERT_NE(own.bowGameObject, nullptr);
-        EXPECT_TRUE(own.bowGameObject->activeSelf()) << name;
-        EXPECT_TRUE(own.arrowDirection->gameObject().activeSelf()) << name;
-        EXPECT_EQ(own.spineAdjustment, glm::vec3(5, -30, -90));
-        EXPECT_FLOAT_EQ(own.VPPlayer->hitRange, 60);
+        EXPECT_EQ(own.currentWeaponType(), WeaponType::Bow) << name;
+        ASSERT_NE(own.body().bow(), nullptr);
+        EXPECT_TRUE(own.body().bow()->activeSelf()) << name;
+        EXPECT_TRUE(own.body().arrowDirection()->gameObject().activeSelf()) << name;
+        EXPECT_EQ(own.hand().spineAdjustment(), glm::vec3(5, -30, -90));
+        EXPECT_FLOAT_EQ(own.inventory()->hitRange, 60);
         ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).currentItemName.get() == name; }, 30)) << name;
-        EXPECT_TRUE(CopyOf(*c2, *c1).bowGameObject->activeSelf()) << name;
-        EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::Bow);
+        EXPECT_TRUE(CopyOf(*c2, *c1).body().bow()->activeSelf()) << name;
+        EXPECT_EQ(s.OnServer(*c1).currentWeaponType(), WeaponType::Bow);
         EXPECT_EQ(s.OnServer(*c1).lastUsedItemName.get(), name);
     }
 }
@@ -172,16 +172,16 @@ TEST_F(PlayerSession, ABowOrArrowsPutTheBowInHandOnEveryCopy) {
 TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
     SettleStartingHands();
     NetworkPlayer& own = Local(*c1);
-    const std::size_t startingModels = own.weaponsGameObjects.size();  // the starting item's
+    const std::size_t startingModels = own.hand().modelsMade();  // the starting item's
     own.SetHandItem(Item(*c1, "Stone"));
-    EXPECT_EQ(own.currentWeaponType, WeaponType::Voxel);
-    EXPECT_FLOAT_EQ(own.VPPlayer->hitRange, 3);
-    EXPECT_FLOAT_EQ(own.VPPlayer->hitDamage, static_cast<float>(own.meleeBluntDamage));
-    EXPECT_FLOAT_EQ(own.VPPlayer->hitDelay, own.meleeHitDelay);
-    GameObject* stone = own.currentItemGameObject;
+    EXPECT_EQ(own.currentWeaponType(), WeaponType::Voxel);
+    EXPECT_FLOAT_EQ(own.inventory()->hitRange, 3);
+    EXPECT_FLOAT_EQ(own.inventory()->hitDamage, static_cast<float>(own.config().melee.meleeBluntDamage));
+    EXPECT_FLOAT_EQ(own.inventory()->hitDelay, own.config().melee.meleeHitDelay);
+    GameObject* stone = own.hand().model();
     ASSERT_NE(stone, nullptr);
     own.SetHandItem(Item(*c1, "Sand"));
-    GameObject* sand = own.currentItemGameObject;
+    GameObject* sand = own.hand().model();
     ASSERT_NE(sand, nullptr);
     EXPECT_NE(stone, sand);
     EXPECT_FALSE(stone->activeSelf());
@@ -191,34 +191,34 @@ TEST_F(PlayerSession, BlocksHitAsFistsAndEachBlockAndWeaponGetsOneModel) {
     EXPECT_EQ(stone->GetComponent<Renderer>()->material().mainTexture, "icons/" + Item(*c1, "Stone")->icon);
 
     own.SetHandItem(Item(*c1, "SwordCurved"));
-    GameObject* sword = own.currentItemGameObject;
+    GameObject* sword = own.hand().model();
     own.SetHandItem(Item(*c1, "SwordCurved"));
-    EXPECT_EQ(own.currentItemGameObject, sword);
-    EXPECT_EQ(own.weaponsGameObjects.size(), startingModels + 3);
-    EXPECT_EQ(own.spineAdjustment, glm::vec3(0, -90, -90));
+    EXPECT_EQ(own.hand().model(), sword);
+    EXPECT_EQ(own.hand().modelsMade(), startingModels + 3);
+    EXPECT_EQ(own.hand().spineAdjustment(), glm::vec3(0, -90, -90));
     own.SetHandItem(Item(*c1, "Pistol"));
-    ASSERT_NE(own.weaponTip, nullptr);
-    EXPECT_EQ(own.weaponTip->gameObject().name(), "PistolTip");
+    ASSERT_NE(own.hand().weaponTip(), nullptr);
+    EXPECT_EQ(own.hand().weaponTip()->gameObject().name(), "PistolTip");
 }
 
 TEST_F(PlayerSession, PuttingTheItemAwayReachesTheServerAndTheOthersAndLateJoinersSeeTheHand) {
     SettleStartingHands();
     Local(*c1).SetHandItem(Item(*c1, "Pistol"));
     ASSERT_TRUE(s.group.StepUntil([&] { return CopyOf(*c2, *c1).currentItemName.get() == "Pistol"; }, 30));
-    EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::Pistol);
+    EXPECT_EQ(s.OnServer(*c1).currentWeaponType(), WeaponType::Pistol);
 
     TestRuntime& c3 = s.Join("c3");
     s.group.Step(2);
     NetworkPlayer& seenByLate = CopyOf(c3, *c1);
-    EXPECT_EQ(seenByLate.currentWeaponType, WeaponType::Pistol);
-    ASSERT_NE(seenByLate.currentItemGameObject, nullptr);
-    EXPECT_TRUE(seenByLate.currentItemGameObject->activeSelf());
+    EXPECT_EQ(seenByLate.currentWeaponType(), WeaponType::Pistol);
+    ASSERT_NE(seenByLate.hand().model(), nullptr);
+    EXPECT_TRUE(seenByLate.hand().model()->activeSelf());
 
     Local(*c1).UnSelectItem();
     ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(*c1).currentItemName.get().empty(); }, 30));
-    EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
-    ASSERT_TRUE(s.group.StepUntil([&] { return !CopyOf(*c2, *c1).currentItemGameObject->activeSelf(); }, 30));
-    EXPECT_EQ(CopyOf(*c2, *c1).currentWeaponType, WeaponType::None);
+    EXPECT_EQ(s.OnServer(*c1).currentWeaponType(), WeaponType::None);
+    ASSERT_TRUE(s.group.StepUntil([&] { return !CopyOf(*c2, *c1).hand().model()->activeSelf(); }, 30));
+    EXPECT_EQ(CopyOf(*c2, *c1).currentWeaponType(), WeaponType::None);
 }
 
 TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
@@ -285,7 +285,7 @@ TEST_F(PlayerSession, TheServerDropsCommandsWithBadArgumentsNamingTheArgument) {
     ASSERT_TRUE(s.group.StepUntil([&] {
         return host->log.Count(LogLevel::Warning, "NetworkPlayer CmdSetHandItem itemCategory: General itemObjName: NoSuchThing") == 1;
     }, 30));
-    EXPECT_EQ(s.OnServer(*c1).currentWeaponType, WeaponType::None);
+    EXPECT_EQ(s.OnServer(*c1).currentWeaponType(), WeaponType::None);
 
     // A good chat line reaches the others with the sender's name, not the sender.
     own.SendCommand(&NetworkPlayer::CmdSendTextChat, std::string("ahoy"));

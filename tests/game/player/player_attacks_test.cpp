@@ -7,10 +7,13 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "game/objects/bomb_exploder.h"
+#include "game/objects/item_drops.h"
 #include "game/objects/network_arrow.h"
 #include "game/objects/network_effect.h"
 #include "game/objects/network_item.h"
 #include "support/attack_session.h"
+#include "support/jitter_relay.h"
+#include "support/loopback_enet.h"
 #include "voxel/world_hash.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +48,10 @@ TEST_F(Attacks, APressWithinTheCooldownIsIgnoredAndAPotionAddsTwoSeconds) {
     NetworkPlayer& p = a.Host();
     a.HostHolds("Pistol");
     p.ExecutePrimaryAttack();
-    const float first = p.lastAttackTime;
+    const float first = p.combat().lastAttackTime();
     a.s.group.Step(18);  // 0.3 s
     p.ExecutePrimaryAttack();
-    EXPECT_FLOAT_EQ(p.lastAttackTime, first) << "an ignored press does not move the cooldown";
+    EXPECT_FLOAT_EQ(p.combat().lastAttackTime(), first) << "an ignored press does not move the cooldown";
     a.s.group.Step(2);
     EXPECT_EQ(ear.loudSounds, 1) << "one shot heard";
     a.s.group.Step(14);  // 0.57 s after the first
@@ -77,7 +80,7 @@ TEST_F(Attacks, APressWithinTheCooldownIsIgnoredAndAPotionAddsTwoSeconds) {
 TEST_F(Attacks, TheLastPotionOrArrowLeavesTheHandAndBareHandsHitAgain) {
     a.PlaceHostInTheSky();
     NetworkPlayer& p = a.Host();
-    voxel::PlayerInventory& inventory = *p.VPPlayer;
+    voxel::PlayerInventory& inventory = *p.inventory();
     for (const char* name : {"Potion", "Arrow"}) {
         const voxel::ItemDefinition* item = a.Item(name);
         inventory.ConsumeItem(item, inventory.GetItemQuantity(item) - 1);
@@ -86,10 +89,10 @@ TEST_F(Attacks, TheLastPotionOrArrowLeavesTheHandAndBareHandsHitAgain) {
         a.HostHolds(name);
         p.ExecutePrimaryAttack();
         EXPECT_FLOAT_EQ(inventory.GetItemQuantity(item), 0) << name;
-        EXPECT_EQ(p.currentItem, nullptr) << name;
-        EXPECT_FLOAT_EQ(inventory.hitRange, p.meleeRange) << name;
-        EXPECT_FLOAT_EQ(inventory.hitDamage, static_cast<float>(p.meleeBluntDamage)) << name;
-        EXPECT_FLOAT_EQ(inventory.hitDelay, p.meleeHitDelay) << name;
+        EXPECT_EQ(p.currentItem(), nullptr) << name;
+        EXPECT_FLOAT_EQ(inventory.hitRange, p.config().melee.meleeRange) << name;
+        EXPECT_FLOAT_EQ(inventory.hitDamage, static_cast<float>(p.config().melee.meleeBluntDamage)) << name;
+        EXPECT_FLOAT_EQ(inventory.hitDelay, p.config().melee.meleeHitDelay) << name;
         a.s.group.Step(3);
         EXPECT_TRUE(a.s.OnServer(host()).currentItemName.get().empty()) << name;
     }
@@ -100,7 +103,7 @@ TEST_F(Attacks, TheLastPotionOrArrowLeavesTheHandAndBareHandsHitAgain) {
     p.ExecutePrimaryAttack();
     EXPECT_FLOAT_EQ(inventory.GetItemQuantity(a.Item("Arrow")), 1);
     EXPECT_FLOAT_EQ(inventory.GetItemQuantity(a.Item("Bow")), 1);
-    EXPECT_EQ(p.currentItem, a.Item("Bow"));
+    EXPECT_EQ(p.currentItem(), a.Item("Bow"));
 }
 
 TEST_F(Attacks, ShotsPassLeavesWhereBladesStrikeThemAndTheDestroyButtonIsABlow) {
@@ -201,8 +204,7 @@ TEST_F(Attacks, ABlowReachesTheBlockThroughADroppedItemsPickupZone) {
     a.ServerWorld().GetVoxel(block, &chunk, &index);
     const int whole = a.ServerWorld().GetResistancePointsLeft(*chunk, index);
     // An item hanging in the line of the blow, its pickup zone around it.
-    game::WorldState& state = *game::WorldState::Instance(*host());
-    GameObject* item = state.DropVoxel(a.Voxel("Stone"), a.Eye() + glm::vec3(0, 0, 1.2f));
+    GameObject* item = game::ItemDrops::Of(*host()).DropVoxel(a.Voxel("Stone"), a.Eye() + glm::vec3(0, 0, 1.2f));
     ASSERT_NE(item, nullptr);
     net::NetworkServer::For(*host()).Spawn(*item);
     a.s.group.Step(60);
@@ -211,7 +213,7 @@ TEST_F(Attacks, ABlowReachesTheBlockThroughADroppedItemsPickupZone) {
     a.s.group.Step(1);
     a.Host().ExecutePrimaryAttack();
     a.s.group.Step(4);
-    EXPECT_EQ(a.ServerWorld().GetResistancePointsLeft(*chunk, index), whole - a.Host().meleeBluntDamage);
+    EXPECT_EQ(a.ServerWorld().GetResistancePointsLeft(*chunk, index), whole - a.Host().config().melee.meleeBluntDamage);
 }
 
 TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
@@ -228,14 +230,14 @@ TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
 
     a.s.group.Step(70);
     a.HostHolds("Bomb");
-    const float bombs = p.VPPlayer->GetItemQuantity(a.Item("Bomb"));
+    const float bombs = p.inventory()->GetItemQuantity(a.Item("Bomb"));
     auto* sound = SpineSession::CopyOn(c1(), p)->GetComponent<AudioSource>();
     sound->TakeOneShots();
     p.ExecutePrimaryAttack();
     a.s.group.Step(12);  // 0.2 s: the throw comes 0.3 s after the press
     EXPECT_EQ(CountOn<game::BombExploder>(host()), 0);
     ASSERT_TRUE(a.s.group.StepUntil([&] { return CountOn<game::BombExploder>(host()) == 1; }, 12));
-    EXPECT_FLOAT_EQ(p.VPPlayer->GetItemQuantity(a.Item("Bomb")), bombs - 1);
+    EXPECT_FLOAT_EQ(p.inventory()->GetItemQuantity(a.Item("Bomb")), bombs - 1);
     game::BombExploder& bomb = *host()->scenes().FindObjectOfType<game::BombExploder>();
     EXPECT_TRUE(bomb.isArmed);
     EXPECT_EQ(bomb.owner, static_cast<game::ILivingEntity*>(&p));
@@ -252,31 +254,33 @@ TEST_F(Attacks, TheBowShootsItsOwnersArrowAndABombIsThrownArmedByItsItem) {
 TEST_F(Attacks, TheDrawnBowShowsItsArrowWhichTheShotHidesAndTheReloadBringsBack) {
     a.PlaceHostInTheSky();
     NetworkPlayer& p = a.Host();
-    p.BowReload = MakeClip("bow_reload");
+    game::PlayerConfig config = p.config();
+    config.BowReload = MakeClip("bow_reload");
+    p.Configure(config);
     a.HostHolds("Arrow");
-    GameObject& arrow = p.arrowDirection->gameObject();
+    GameObject& arrow = p.body().arrowDirection()->gameObject();
     ASSERT_NE(arrow.GetComponent<Renderer>(), nullptr) << "the arrow model on the bow";
     EXPECT_TRUE(arrow.GetComponent<Renderer>()->model);
     EXPECT_TRUE(arrow.activeSelf());
     p.ExecutePrimaryAttack();
-    Animator& animator = *p.thisAnimator;
+    Animator& animator = *p.body().animator();
     ASSERT_TRUE(a.s.group.StepUntil([&] { return animator.IsInState(4, "Bow_Attack_Shoot"); }, 10));
     a.s.group.Step(1);
     EXPECT_FALSE(arrow.activeSelf()) << "shot";
     NetworkPlayer& seen = *SpineSession::CopyOn(c1(), p);
-    ASSERT_TRUE(a.s.group.StepUntil([&] { return !seen.arrowDirection->gameObject().activeSelf(); }, 30))
+    ASSERT_TRUE(a.s.group.StepUntil([&] { return !seen.body().arrowDirection()->gameObject().activeSelf(); }, 30))
         << "the others see the shot too";
 
     // While the shot plays, another press shoots nothing, whatever the cooldown says.
-    p.lastAttackTime = -100;
-    const float arrows = p.VPPlayer->GetItemQuantity(a.Item("Arrow"));
+    p.combat().SetLastAttackTime(-100);
+    const float arrows = p.inventory()->GetItemQuantity(a.Item("Arrow"));
     p.ExecutePrimaryAttack();
-    EXPECT_FLOAT_EQ(p.VPPlayer->GetItemQuantity(a.Item("Arrow")), arrows);
+    EXPECT_FLOAT_EQ(p.inventory()->GetItemQuantity(a.Item("Arrow")), arrows);
 
     p.GetComponent<AudioSource>()->TakeOneShots();
     ASSERT_TRUE(a.s.group.StepUntil([&] { return arrow.activeSelf(); }, 60)) << "reloaded";
     bool reload = false;
-    for (const auto& [clip, volume] : p.GetComponent<AudioSource>()->TakeOneShots()) reload |= clip == p.BowReload;
+    for (const auto& [clip, volume] : p.GetComponent<AudioSource>()->TakeOneShots()) reload |= clip == p.config().BowReload;
     EXPECT_TRUE(reload);
     EXPECT_FALSE(host().log.Contains("has no receiver"));
 }
@@ -343,22 +347,22 @@ TEST_F(Attacks, TheTargetsLifeBarShowsHeadshotsFollowsOtherHitsAndBlinksForTheDe
     p.ExecutePrimaryAttack();
     a.s.group.Step(3);
     ASSERT_EQ(victim.health.get(), 200 - 90) << "45 on the head counts twice";
-    ASSERT_TRUE(p.lifebarIndicator && p.headshot && p.targetName);
-    EXPECT_TRUE(p.lifebarIndicator->activeSelf());
-    EXPECT_TRUE(p.headshot->activeSelf());
-    EXPECT_EQ(p.targetName->GetComponent<ui::Text>()->text, victim.playerName.get());
+    ASSERT_TRUE(p.hud()->lifebarIndicator() && p.hud()->headshot() && p.hud()->targetName());
+    EXPECT_TRUE(p.hud()->lifebarIndicator()->activeSelf());
+    EXPECT_TRUE(p.hud()->headshot()->activeSelf());
+    EXPECT_EQ(p.hud()->targetName()->GetComponent<ui::Text>()->text, victim.playerName.get());
     a.s.group.Step(40);
-    EXPECT_FLOAT_EQ(p.lifebarAmount->transform().localScale().x, 110.0f / 200) << "slid to the new value";
+    EXPECT_FLOAT_EQ(p.hud()->lifebarAmount()->transform().localScale().x, 110.0f / 200) << "slid to the new value";
 
     victim.health = 80;  // a hit this player did not make
     a.s.group.Step(1);
-    EXPECT_FALSE(p.headshot->activeSelf()) << "refreshed without the label";
-    EXPECT_FLOAT_EQ(p.indicatorCurrentValue, 80.0f / 200);
-    EXPECT_TRUE(p.lifebarIndicator->activeSelf());
+    EXPECT_FALSE(p.hud()->headshot()->activeSelf()) << "refreshed without the label";
+    EXPECT_FLOAT_EQ(p.hud()->targetValue(), 80.0f / 200);
+    EXPECT_TRUE(p.hud()->lifebarIndicator()->activeSelf());
 
     // The kill, in frames short enough to see the blinking before the bar goes.
     victim.health = -10;
-    auto shown = [&] { return p.lifebarIndicator->activeSelf(); };
+    auto shown = [&] { return p.hud()->lifebarIndicator()->activeSelf(); };
     p.UpdateLifebarIndicatorValues(&victim, 1);
     std::vector<bool> frames;
     for (int i = 0; i < 48; ++i) {
@@ -369,7 +373,7 @@ TEST_F(Attacks, TheTargetsLifeBarShowsHeadshotsFollowsOtherHitsAndBlinksForTheDe
         EXPECT_EQ(frames[static_cast<std::size_t>(i)], (i + 1) % 24 < 13) << "frame " << i + 1 << " after the kill";
     host().Step(60, 0.001);
     EXPECT_FALSE(shown()) << "gone 0.1 s after the kill";
-    EXPECT_EQ(p.indicatorTarget, nullptr);
+    EXPECT_EQ(p.hud()->target(), nullptr);
 }
 
 TEST_F(Attacks, TheServerRefusesWhatTheClientMayNotAsk) {
@@ -378,6 +382,7 @@ TEST_F(Attacks, TheServerRefusesWhatTheClientMayNotAsk) {
     auto eye = [&] { return server.EyePosition(); };
     const glm::vec3 ahead(0, 0, 1);
     auto holds = [&](const char* item) {
+        if (!server.serverInventory().Holds(a.Item(item))) server.serverInventory().Add(a.Item(item), 5);
         own.SetHandItem(a.Item(item));
         ASSERT_TRUE(a.s.group.StepUntil([&] { return server.currentItemName.get() == item; }, 30)) << item;
         a.s.group.Step(200);  // every cooldown over
@@ -429,6 +434,12 @@ TEST_F(Attacks, TheServerRefusesWhatTheClientMayNotAsk) {
          "Command CmdThrowBomb dropped: argument position out of the player's reach"},
         {"Bomb", [&] { own.SendCommand(&NetworkPlayer::CmdThrowBomb, eye(), ahead * 50.0f, 10, std::string("Bomb")); },
          "Command CmdThrowBomb dropped: argument direction not a unit vector"},
+        {"Potion", [&] { own.SendCommand(&NetworkPlayer::CmdThrowBomb, eye(), ahead, 10, std::string("Potion")); },
+         "Command CmdThrowBomb dropped: argument itemName not a bomb"},
+        {"Bow", [&] { own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, eye(), ahead, 3.0f, 0, false); },
+         "Command CmdRaycastWeapon dropped: the item in hand does not strike"},
+        {"Bomb", [&] { own.SendCommand(&NetworkPlayer::CmdRaycastWeapon, eye(), ahead, 3.0f, 0, false); },
+         "Command CmdRaycastWeapon dropped: the item in hand does not strike"},
         {"Stone", [&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, eye() + glm::vec3(0, 0, 40), std::string("Stone"), 1.0f, 0); },
          "Command CmdPlaceVoxel dropped: argument position out of the player's reach"},
         {"Stone", [&] { own.SendCommand(&NetworkPlayer::CmdPlaceVoxel, eye() + ahead, std::string(), 1.0f, 0); },
@@ -463,7 +474,7 @@ TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageItselfAndItsClientsHo
     TestRuntime& c1 = s.Join("c1");
     game::NetworkPlayer* own = SpineSession::LocalPlayer(c1);
     ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1)->isInitialized(); }, ATTACK_WORLD_FRAMES));
-    own->VPFPP->SetEnabled(false);
+    own->body().firstPerson()->SetEnabled(false);
     s.group.Step(5);
     game::NetworkPlayer& copy = s.OnServer(c1);
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*server);
@@ -486,6 +497,48 @@ TEST(AttacksOnADedicatedServer, TheServerAppliesVoxelDamageItselfAndItsClientsHo
     onClient.GetVoxel(block, &held, &index);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(onClient.GetResistancePointsLeft(*held, index), 60 - 20) << "the client holds the crack";
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+// A fair client over real sockets and a link whose datagrams wait 0 to 167 ms each way (80 ms
+// of jitter about the mean): pressing as often as its cooldown lets it, no press is lost.
+TEST(AttacksOverAJitteryLink, AFairClientPressingAtTheCooldownLosesNoPress) {
+    SpineSession s(LoopbackTransport());
+    TestRuntime& server = s.Dedicated();
+    JitterRelay relay(net::NetworkServer::For(*server).port(), 0, 10, 11);
+    ASSERT_TRUE(relay.ok());
+    server->AddHook(FrameStage::NetworkReceive, [&] { relay.Poll(); });
+    TestRuntime& c1 = s.Join("c1", {}, relay.port());
+    NetworkPlayer* own = SpineSession::LocalPlayer(c1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1)->isInitialized() && own->inventory(); },
+                                  SOCKET_FRAMES));
+    own->body().firstPerson()->SetEnabled(false);
+    own->SetHandItem(voxel::VoxelWorld::Instance(*c1)->content().Item("Pistol"));
+    ASSERT_TRUE(s.group.StepUntil([&] { return s.OnServer(c1).currentItemName.get() == "Pistol"; }, SOCKET_FRAMES));
+    GameObject& o = server->scenes().Active().CreateObject("Ear");
+    o.transform().SetPosition(s.OnServer(c1).transform().position() + glm::vec3(40, 0, 0));
+    auto& ear = o.AddComponent<CountingCreature>();
+    s.World().RegisterMob(ear);
+    s.group.Step(60);
+
+    int presses = 0;
+    float last = own->combat().lastAttackTime();
+    for (int frame = 0; frame < 900; ++frame) {
+        own->ExecutePrimaryAttack();  // as often as the client's own cooldown lets it through
+        if (own->combat().lastAttackTime() != last) ++presses;
+        last = own->combat().lastAttackTime();
+        s.group.Step();
+    }
+    ASSERT_TRUE(s.group.StepUntil([&] { return ear.loudSounds >= presses; }, 600));
+    EXPECT_GE(presses, 25);
+    EXPECT_EQ(ear.loudSounds, presses);
+    EXPECT_FALSE(server.log.Contains("faster than the item's cooldown"));
 }
 
 }  // namespace

@@ -21,12 +21,15 @@ protected:
 
     // The host holds exactly `quantity` of `item`.
     void Holds(const char* item, float quantity) {
-        voxel::PlayerInventory& inventory = *a.Host().VPPlayer;
+        voxel::PlayerInventory& inventory = *a.Host().inventory();
         const voxel::ItemDefinition* def = a.Item(item);
         if (float had = inventory.GetItemQuantity(def); had > 0) inventory.ConsumeItem(def, had);
+        a.Host().serverInventory().Take(def, a.Host().serverInventory().Quantity(def));
         a.HostHolds(item, quantity);
+        // Building is a primary attack: a fair client places no faster than the block's cooldown.
+        a.s.group.Step(31);
     }
-    float Quantity(const char* item) { return a.Host().VPPlayer->GetItemQuantity(a.Item(item)); }
+    float Quantity(const char* item) { return a.Host().inventory()->GetItemQuantity(a.Item(item)); }
 
     // The crosshair on the voxel at `cell` (a cell centre), struck on the face with `normal`.
     void Aim(const glm::dvec3& cell, const glm::vec3& normal) {
@@ -42,7 +45,7 @@ protected:
     void Face(float yawDegrees) {
         a.Host().transform().SetRotation(glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)));
     }
-    glm::dvec3 Camera() { return glm::dvec3(a.Host().cam->position()); }
+    glm::dvec3 Camera() { return glm::dvec3(a.Host().body().camera()->position()); }
 
     AttackSession a{1};
 };
@@ -112,6 +115,7 @@ TEST_F(Building, EachCrosshairHitPlacesWhereTheRulesSay) {
     Holds("Water", 2);
     AimAtNothing();
     const glm::dvec3 ahead = voxel::VoxelWorld::SnapToCell(Camera() + glm::dvec3(0, 0, 3));
+    AttackSession::SetCell(*a.host, ahead, nullptr);  // thin air, where the last case left its dirt
     a.Host().Build();
     a.s.group.Step(3);
     EXPECT_EQ(AttackSession::CellType(*a.host, ahead), a.Voxel("Water"));
@@ -123,7 +127,7 @@ TEST_F(Building, ABlockThatWouldEncloseTheBodyIsCancelledButAPromotionPushesTheH
     const glm::dvec3 feet = glm::dvec3(p.transform().position());
     const glm::dvec3 ground = voxel::VoxelWorld::SnapToCell(feet) - glm::dvec3(0, 1, 0);
     AttackSession::SetCell(*a.host, ground, a.Voxel("Dirt"));
-    p.VPFPP->cancelBuildSound = MakeClip("cancel");
+    p.body().firstPerson()->cancelBuildSound = MakeClip("cancel");
     const std::uint64_t soundsBefore = RenderEffects::Of(**a.host).soundsRequested();
     Holds("Stone", 3);
     Aim(ground, {0, 1, 0});
@@ -134,7 +138,7 @@ TEST_F(Building, ABlockThatWouldEncloseTheBodyIsCancelledButAPromotionPushesTheH
     EXPECT_EQ(RenderEffects::Of(**a.host).soundsRequested(), soundsBefore + 1) << "the cancel sound";
 
     // A slab in the camera's own cell promotes in place, and the head moves out along the face.
-    const glm::vec3 camera = p.cam->position();
+    const glm::vec3 camera = p.body().camera()->position();
     p.transform().Translate(glm::vec3(std::floor(camera.x) + 0.5f - camera.x, 0, std::floor(camera.z) + 0.5f - camera.z));
     const glm::dvec3 head = voxel::VoxelWorld::SnapToCell(Camera());
     AttackSession::SetCell(*a.host, head, a.Voxel("StoneSlab"));

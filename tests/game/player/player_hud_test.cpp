@@ -22,16 +22,16 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     TestRuntime& host = s.Host();
     s.group.Step(2);
     game::NetworkPlayer& own = *SpineSession::LocalPlayer(host);
-    EXPECT_TRUE(own.damageIndicator);
-    EXPECT_TRUE(own.healthDisplay);
-    EXPECT_TRUE(own.scoreDisplay);
-    EXPECT_TRUE(own.topPlayersDisplay);
-    ASSERT_TRUE(own.lifebarIndicator);
-    EXPECT_TRUE(own.lifebarAmount);
-    EXPECT_TRUE(own.targetName);
-    EXPECT_TRUE(own.headshot);
-    EXPECT_TRUE(own.lifebarAmount->transform().IsChildOf(own.lifebarIndicator->transform()));
-    EXPECT_FALSE(own.lifebarIndicator->activeSelf()) << "the life bar waits for a first hit";
+    EXPECT_TRUE(own.hud()->damageIndicator());
+    EXPECT_TRUE(own.hud()->healthDisplay());
+    EXPECT_TRUE(own.hud()->scoreDisplay());
+    EXPECT_TRUE(own.hud()->topPlayersDisplay());
+    ASSERT_TRUE(own.hud()->lifebarIndicator());
+    EXPECT_TRUE(own.hud()->lifebarAmount());
+    EXPECT_TRUE(own.hud()->targetName());
+    EXPECT_TRUE(own.hud()->headshot());
+    EXPECT_TRUE(own.hud()->lifebarAmount()->transform().IsChildOf(own.hud()->lifebarIndicator()->transform()));
+    EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
     EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
@@ -68,7 +68,7 @@ TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
         << "an empty board hides it";
 
     s.World().CharacterGetDamage(zone, &s.OnServer(host), 500);
-    ASSERT_TRUE(s.group.StepUntil([&] { return SpineSession::LocalPlayer(c1)->gameOver; }, 30));
+    ASSERT_TRUE(s.group.StepUntil([&] { return SpineSession::LocalPlayer(c1)->gameOver(); }, 30));
     EXPECT_EQ(HudText(c1, "HealthAmount").text, "0") << "the death step shows 0, not -850";
     EXPECT_FALSE(c1->scenes().Find("GameUICanvas")->transform().Find("DamageIndicator")->gameObject().activeSelf());
 }

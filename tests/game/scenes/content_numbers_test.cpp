@@ -55,10 +55,10 @@ TEST(ContentNumbers, APlayerTunableOutOfFloatRangeIsReportedAndKeepsItsDefault) 
     EXPECT_EQ(log.Count(LogLevel::Error, "player.json: \"startPosition\" must be three numbers " + range +
                                              ", not [12,1e+300,12]; the built-in value is used"),
               1);
-    EXPECT_EQ(built.meleeRange, 3.0f);
-    EXPECT_EQ(built.meleeHitDelay, 0.25f) << "the rest of the file is read";
-    ASSERT_FALSE(built.initialItems.empty());
-    EXPECT_EQ(built.initialItems[0].quantity, 1);
+    EXPECT_EQ(built.config().melee.meleeRange, 3.0f);
+    EXPECT_EQ(built.config().melee.meleeHitDelay, 0.25f) << "the rest of the file is read";
+    ASSERT_FALSE(built.config().initialItems.empty());
+    EXPECT_EQ(built.config().initialItems[0].quantity, 1);
     EXPECT_EQ(o->transform().position(), glm::vec3(12, 90, 12));
 }
 

@@ -55,20 +55,20 @@ TEST(GameScene, TheWorldObjectCarriesTheWorldItsChoiceAndItsState) {
 TEST(GameScene, ThePlayerFindsItsBonesBowAndHitZones) {
     GameRig g;
     NetworkPlayer& p = g.Spawn(game::GameTemplates::PLAYER);
-    ASSERT_NE(p.rightHand, nullptr);
-    EXPECT_EQ(p.rightHand->gameObject().name(), "Biped R Hand");
+    ASSERT_NE(p.body().rightHand(), nullptr);
+    EXPECT_EQ(p.body().rightHand()->gameObject().name(), "Biped R Hand");
     ASSERT_NE(p.GetComponent<Renderer>(), nullptr);
     EXPECT_NE(p.GetComponent<Renderer>()->model, nullptr) << "the character's model";
-    EXPECT_EQ(p.rightHand->parent()->gameObject().name(), "Biped R UpperArm") << "its bones are the model's";
-    ASSERT_NE(p.spine, nullptr);
-    EXPECT_EQ(p.spine->gameObject().name(), "Biped Spine1");
-    ASSERT_NE(p.bowGameObject, nullptr);
-    EXPECT_EQ(p.bowGameObject->name(), "Bow");
-    EXPECT_FALSE(p.bowGameObject->activeSelf());
-    ASSERT_NE(p.arrowDirTransform, nullptr);
-    EXPECT_EQ(p.arrowDirTransform->gameObject().name(), "ArrowPointer");
-    EXPECT_EQ(p.arrowDirTransform->parent(), p.arrowDirection);
-    EXPECT_NE(p.spineRotationSync, p.spine) << "the spine synchroniser's own target";
+    EXPECT_EQ(p.body().rightHand()->parent()->gameObject().name(), "Biped R UpperArm") << "its bones are the model's";
+    ASSERT_NE(p.body().spine(), nullptr);
+    EXPECT_EQ(p.body().spine()->gameObject().name(), "Biped Spine1");
+    ASSERT_NE(p.body().bow(), nullptr);
+    EXPECT_EQ(p.body().bow()->name(), "Bow");
+    EXPECT_FALSE(p.body().bow()->activeSelf());
+    ASSERT_NE(p.body().arrowDirTransform(), nullptr);
+    EXPECT_EQ(p.body().arrowDirTransform()->gameObject().name(), "ArrowPointer");
+    EXPECT_EQ(p.body().arrowDirTransform()->parent(), p.body().arrowDirection());
+    EXPECT_NE(p.body().spineRotationSync(), p.body().spine()) << "the spine synchroniser's own target";
     std::vector<float> factors;
     for (auto* zone : p.gameObject().GetComponentsInChildren<game::NetworkDamageTaker>(true)) {
         factors.push_back(zone->damageMultiplier);
@@ -76,8 +76,8 @@ TEST(GameScene, ThePlayerFindsItsBonesBowAndHitZones) {
     }
     EXPECT_EQ(factors, (std::vector<float>{1, 2})) << "body first, then the head";
     EXPECT_EQ(p.gameObject().GetComponents<net::NetworkTransform>().size(), 2u);
-    EXPECT_EQ(p.maxHealth, 200);
-    EXPECT_FALSE(p.initialItems.empty());
+    EXPECT_EQ(p.config().maxHealth, 200);
+    EXPECT_FALSE(p.config().initialItems.empty());
 }
 
 TEST(GameScene, WithoutTheBoneNamesTheRigsHandAndChestAreUsed) {
@@ -89,9 +89,9 @@ TEST(GameScene, WithoutTheBoneNamesTheRigsHandAndChestAreUsed) {
     g.t.Step();
     auto& p = *o->GetComponent<NetworkPlayer>();
     auto& rig = *o->GetComponent<game::HumanoidRig>();
-    EXPECT_EQ(p.rightHand, rig.rightHand);
-    EXPECT_EQ(p.rightHand->gameObject().name(), "Hand_R");
-    EXPECT_EQ(p.spine, rig.chest);
+    EXPECT_EQ(p.body().rightHand(), rig.rightHand);
+    EXPECT_EQ(p.body().rightHand()->gameObject().name(), "Hand_R");
+    EXPECT_EQ(p.body().spine(), rig.chest);
 }
 
 }  // namespace

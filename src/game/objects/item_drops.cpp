@@ -1,26 +1,32 @@
-// The world state's factories of dropped items. They live beside the items they make, so the
-// world itself never needs to know the item classes.
+#include "game/objects/item_drops.h"
+
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "game/objects/network_item.h"
-#include "game/world/world_state.h"
 #include "voxel/content_catalogue.h"
 
 namespace qs::game {
 
-GameObject* WorldState::DropItem(const voxel::ItemDefinition* item, const glm::vec3& position, const glm::quat& rotation) {
+ItemDrops& ItemDrops::Of(Runtime& runtime) {
+    ItemDrops& drops = runtime.Static<ItemDrops>();
+    drops._runtime = &runtime;
+    return drops;
+}
+
+GameObject* ItemDrops::DropItem(const voxel::ItemDefinition* item, const glm::vec3& position,
+                                const glm::quat& rotation) const {
     if (!item) return nullptr;
-    Runtime& r = runtime();
+    Runtime& r = *_runtime;
     const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(r);
     // A block that breaks into something else (grass into dirt) drops that instead; once only,
     // so content where two blocks name each other cannot loop.
     if (item->category == voxel::ItemCategory::Voxel && item->voxelType && !item->voxelType->dropItem.empty())
         if (const voxel::ItemDefinition* drop = content.Item(item->voxelType->dropItem)) item = drop;
     const bool block = item->category == voxel::ItemCategory::Voxel;
-    const std::string& templateName = block ? VoxelPrefab : item->worldTemplate;
+    const std::string& templateName = block ? voxelPrefab : item->worldTemplate;
     if (templateName.empty()) return nullptr;
-    GameObject* o = r.templates().Instantiate(templateName, gameObject().scene(), position, rotation);
+    GameObject* o = r.templates().Instantiate(templateName, r.scenes().Active(), position, rotation);
     if (!o) return nullptr;
     if (auto* dropped = o->GetComponent<NetworkItem>()) {
         dropped->itemDefinition = item;
@@ -30,16 +36,16 @@ GameObject* WorldState::DropItem(const voxel::ItemDefinition* item, const glm::v
     return o;
 }
 
-GameObject* WorldState::DropVoxel(const voxel::VoxelDefinition* voxelDefinition, const glm::vec3& position) {
+GameObject* ItemDrops::DropVoxel(const voxel::VoxelDefinition* voxelDefinition, const glm::vec3& position) const {
     if (!voxelDefinition) return nullptr;
-    Runtime& r = runtime();
+    Runtime& r = *_runtime;
     if (!voxelDefinition->dropItem.empty()) {
         const voxel::ItemDefinition* drop = voxel::ContentCatalogue::Of(r).Item(voxelDefinition->dropItem);
         if (!drop) r.log().Warning("Voxel {} drops an unknown item {}", voxelDefinition->name, voxelDefinition->dropItem);
         return DropItem(drop, position, glm::quat(1, 0, 0, 0));
     }
-    if (VoxelPrefab.empty()) return nullptr;
-    GameObject* o = r.templates().Instantiate(VoxelPrefab, gameObject().scene(), position);
+    if (voxelPrefab.empty()) return nullptr;
+    GameObject* o = r.templates().Instantiate(voxelPrefab, r.scenes().Active(), position);
     if (!o) return nullptr;
     if (auto* dropped = o->GetComponent<NetworkItem>()) dropped->voxelTypeName = voxelDefinition->name;
     return o;
