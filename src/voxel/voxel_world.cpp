@@ -466,6 +466,7 @@ Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, s
     const NeighbourMask readers = ChangedReaders(chunk, decoded);  // a chunk not grown yet is empty
     // A chunk grown here only now is complete as it stands; a generation still queued for it
     // finds it filled and is dropped.
+    BeforeChange(chunk);
     chunk.TakeContentFrom(std::move(decoded));
     chunk.generated = true;
     chunk.aboveTerrain = false;
@@ -556,7 +557,10 @@ bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }
 
 void VoxelWorld::PollSave() {
     SaveReport report;
-    if (!_saver || !_saver->Poll(report)) return;
+    if (!_saver) return;
+    if (_saver->copying()) _saver->Copy(_store, settings.saveBudget);
+    if (!_saver->Poll(report)) return;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _saveStarted).count();
     if (report.ok) {
         _lastSaveNumber = std::max(_lastSaveNumber, report.number);
         runtime().log().Info("World saved as '{}' (save {}): {} modified chunks, hash {:016x}, {:.3f} s", report.name,
@@ -569,6 +573,7 @@ void VoxelWorld::PollSave() {
 
 void VoxelWorld::FinishSave() {
     if (!_saver || !_saver->busy()) return;
+    _saver->Copy(_store, 0);
     _saver->WaitWritten();
     PollSave();
 }
@@ -584,15 +589,11 @@ bool VoxelWorld::SaveGame(const std::string& requested) {
         runtime().log().Warning("A save is already running; '{}' not started", name);
         return false;
     }
-    const auto start = std::chrono::steady_clock::now();
     std::vector<Chunk*> modified;
     GetChunks(ChunkFilter::Modified, modified);
-    std::vector<Chunk> copies;
-    copies.reserve(modified.size());
-    for (const Chunk* c : modified) {
-        copies.emplace_back(c->coord());
-        copies.back().CopyContentFrom(*c);
-    }
+    std::vector<ChunkCoord> coords;
+    coords.reserve(modified.size());
+    for (const Chunk* c : modified) coords.push_back(c->coord());
     SaveMeta meta{{"world", _world.name}, {"seed", std::to_string(_world.seed)}, {"timeOfDay", std::to_string(timeOfDay)}};
     for (const auto& s : _world.terrain)
         if (s.operation == TerrainOperation::Island) {
@@ -603,13 +604,18 @@ bool VoxelWorld::SaveGame(const std::string& requested) {
     SaveReport report;
     report.name = name;
     report.number = _lastSaveNumber + 1;
-    report.snapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    report.seconds = report.snapshotSeconds;
-    _saver->Begin(std::move(report), std::move(path), std::move(copies), std::move(meta), *_content);
+    _saveStarted = std::chrono::steady_clock::now();
+    _saver->Begin(std::move(report), std::move(path), std::move(coords), std::move(meta), *_content);
+    _saver->Copy(_store, settings.saveBudget);
     return true;
 }
 
+void VoxelWorld::BeforeChange(const Chunk& chunk) {
+    if (_saver && _saver->copying()) _saver->BeforeChange(chunk);
+}
+
 bool VoxelWorld::LoadGame(const std::string& requested) {
+    FinishSave();  // a save under way is of the world as it was before this load
     std::string name = requested.empty() ? settings.saveName : requested;
     std::string path = SavePath(name);
     if (path.empty()) {

@@ -20,6 +20,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ struct VoxelWorldSettings {
     double keepAskedChunks = 30;   // seconds a chunk asked for by position stays loaded
     int maxCommitsPerFrame = 48;   // generated chunks moved into the world per frame
     double commitBudget = 0.004;   // seconds of main-thread work per frame for commits
+    double saveBudget = 0.001;     // seconds per frame spent copying chunks into a save under way
     int maxRequestsPerFrame = 256;  // new generation jobs queued per frame
     int workerThreads = 0;         // 0: every usable CPU but one
     bool serverMode = false;       // no meshing: a chunk is ready once committed
@@ -253,9 +255,10 @@ public:
     const std::string& modelShader() const;  // the opaque textured model shader
 
     // --- saves
-    // Starts saving every modified chunk under `name` (empty: settings.saveName): the chunks are
-    // copied in this call (a memory copy each), then encoded, compressed and written on a worker.
-    // False when a save is running or the name is not allowed.
+    // Starts saving every modified chunk under `name` (empty: settings.saveName), as they are now:
+    // their cells are copied a budget's worth per frame (a chunk that is about to change before
+    // its turn first), then encoded, compressed and written on a worker. False when a save is
+    // running or the name is not allowed.
     bool SaveGame(const std::string& name = "");
     bool isSaving() const;
     // Blocks until a running save is written, then reports it (quitting, tools, tests).
@@ -295,6 +298,8 @@ private:
     void CheckInitialized();
     bool GenerateNow(Chunk& chunk);
     void PollSave();
+    // Every edit calls it before it changes a chunk: a save under way copies the chunk first.
+    void BeforeChange(const Chunk& chunk);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
 
     ContentCatalogue* _content = nullptr;
@@ -305,6 +310,7 @@ private:
     std::unique_ptr<ChunkStreamer> _streamer;
     std::unique_ptr<SaveWriter> _saver;
     std::uint64_t _lastSaveNumber = 0;
+    std::chrono::steady_clock::time_point _saveStarted;
     std::vector<std::uint8_t> _rawBuffer;
     std::vector<IDetailGenerator*> _details;
     int _nextDetailIndex = 0;

@@ -34,8 +34,9 @@ struct SaveReport {
     std::size_t chunks = 0;          // modified chunks written
     std::uint64_t number = 0;        // the how-manieth save of this world (kept in the file)
     std::uint64_t contentHash = 0;   // the world hash of what was written (kept in the file)
-    double snapshotSeconds = 0;      // main-thread time the snapshot took
-    double seconds = 0;              // from the snapshot to the commit
+    double snapshotSeconds = 0;      // main-thread time copying the chunks took, over every frame of it
+    double writerSeconds = 0;        // the writer thread's time: encoding, compressing, writing
+    double seconds = 0;              // from the request to the commit
 };
 
 // What is found at a save's path before anything is done with it.
