@@ -18,7 +18,7 @@ cmake --build --preset fuzz $(for t in "${targets[@]}"; do echo --target "$t"; d
 runs=build/fuzz/fuzz/runs
 for t in "${targets[@]}"; do rm -rf "$runs/$t"; mkdir -p "$runs/$t"; done
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} sh -c \
-  "fuzz/run_target.sh build/fuzz/fuzz/{} fuzz/corpus/{} $runs/{} $seconds > $runs/{}/log 2>&1 || true"
+  "fuzz/run_target.sh build/fuzz/fuzz/{} fuzz/corpus/{} $runs/{} $seconds \$(ls -d fuzz/regressions/{} 2>/dev/null) > $runs/{}/log 2>&1 || true"
 printf '%-24s %14s %8s %8s\n' target executions new crashes
 for t in "${targets[@]}"; do
   log="$runs/$t/log"

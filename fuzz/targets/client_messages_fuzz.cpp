@@ -22,9 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The largest packets are late-join answers full of chunks; the raw chunk target has those.
     for (const auto& packet : fuzz::GamePeers::Varied(peers.serverSent, 150, 16384))
         fuzz::WriteSeed("server" + std::to_string(n++), packet);
-    // Found by fuzzing: a server removing the scene's world object left the player pointing at it.
-    const std::uint8_t removeWorld[] = {0x04, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
-    fuzz::WriteSeed("remove_world", removeWorld);
     return 0;
 }
 
