@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "game_peers.h"
 
+#include <algorithm>
+
 using namespace qs;
 
 namespace {
@@ -21,8 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The first byte says who sends: odd, the joined player; even, the newcomer.
     int n = 0;
     for (const auto& packet : fuzz::GamePeers::Varied(peers.clientSent, 150, 4096)) {
-        std::vector<std::uint8_t> seed{1};
-        seed.insert(seed.end(), packet.begin(), packet.end());
+        std::vector<std::uint8_t> seed(packet.size() + 1, 1);
+        std::copy(packet.begin(), packet.end(), seed.begin() + 1);
         fuzz::WriteSeed("client" + std::to_string(n++), seed);
     }
     return 0;
