@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace qs::game {
@@ -278,7 +279,8 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
         return;
     }
     if (const int score = p.score.get(); score != _score) {
-        const int gained = score - _score;
+        // Scores come from the server: any two of them differ by more than an int may hold.
+        const std::int64_t gained = static_cast<std::int64_t>(score) - _score;
         if (gained >= p.GetScoreByKill()) log.Info("Bot killed a target: score {} -> {}", _score, score);
         else if (gained > 0) log.Info("Bot hit a target: score {} -> {}", _score, score);
         else log.Info("Bot score {} -> {}", _score, score);
