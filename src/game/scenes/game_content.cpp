@@ -22,6 +22,7 @@
 #include "game/startup/program_options.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
+#include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
 #include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
@@ -357,6 +358,10 @@ void BuildGameScene(Scene& scene) {
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     ItemDrops& drops = ItemDrops::Of(r);
     drops.voxelPrefab = Get(w, "voxelPrefab", drops.voxelPrefab);
+    auto& day = o.AddComponent<NetworkDayCycle>();
+    const ContentDoc worldDoc{w, "world.json", r.log()};
+    day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(worldDoc, "dayLength", day.dayLength);
+    day.startTime = Get(worldDoc, "startTime", day.startTime);
     // After the world choice and the world state: a continued save overrides what they chose.
     o.AddComponent<WorldPersistence>();
     o.EndBuild();
