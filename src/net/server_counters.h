@@ -14,8 +14,8 @@ struct ServerCounters {
     std::uint64_t commandsDropped = 0;  // remote calls refused: over the rate, wrong side, not owned, bad arguments, preconditions
     std::uint64_t posesRefused = 0;     // moves not taken: no authority, not finite, or further than the body can go
     // Connections closed, by why: "full", "displaced" (a newer newcomer took its place),
-    // "unauthenticated" (too long without authenticating), "refused", "flooding", "kicked", and
-    // "left" (the client went away itself).
+    // "unauthenticated" (too long without authenticating), "refused", "flooding", "kicked",
+    // "protocol" (its hello named another protocol) and "left" (the client went away itself).
     std::map<std::string, std::uint64_t> closed;
 };
 

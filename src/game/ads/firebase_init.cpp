@@ -29,7 +29,7 @@ void FirebaseInit::Init() {
     if (_mainThread) return;  // started already: one chain of checks per service
     auto& statics = runtime().Static<FirebaseInitStatics>();
     if (!statics._firebaseInit) statics._firebaseInit = this;
-    if (!_mainThread) _mainThread = std::make_unique<MainThreadDispatcher>(runtime());
+    if (!_mainThread) _mainThread = std::make_unique<PostScope>(runtime());
     if (!_sdk) _sdk = AdsServices::Of(runtime()).MakeAnalyticsSdk(runtime());
     Check();
 }

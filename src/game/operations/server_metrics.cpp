@@ -7,7 +7,7 @@
 namespace qs::game {
 namespace {
 
-constexpr const char* CLOSE_REASONS[] = {"full", "displaced", "unauthenticated", "refused", "flooding", "kicked", "left"};
+constexpr const char* CLOSE_REASONS[] = {"full", "displaced", "unauthenticated", "refused", "flooding", "kicked", "protocol", "left"};
 
 class Exposition {
 public:

@@ -14,6 +14,8 @@
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/auth_request_message.h"
+#include "game/hosting/auth_response_message.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/objects/item_drops.h"
 #include "game/player/humanoid_rig.h"
@@ -24,10 +26,12 @@
 #include "game/world/network_damage_taker.h"
 #include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
+#include "game/world/world_choice_message.h"
 #include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_discovery.h"
+#include "net/network_protocol.h"
 #include "net/network_transform.h"
 #include "net/replicated_object.h"
 #include "voxel/content_catalogue.h"
@@ -396,9 +400,27 @@ void RegisterArrowDisplay(Runtime& r) {
     r.templates().Register(name, [](GameObject& o) { o.AddComponent<Renderer>().model = Model(o.runtime(), "Arrow"); });
 }
 
+// What a server and its clients must agree on beside the templates: the game's own messages and
+// the networked class of the scene's world object. Declared once per runtime.
+void DeclareProtocol(Runtime& runtime) {
+    struct Declared {
+        bool done = false;
+    };
+    bool& done = runtime.Static<Declared>().done;
+    if (done) return;
+    done = true;
+    net::NetworkProtocol& protocol = net::NetworkProtocol::Of(runtime);
+    protocol.AddMessage<AuthRequestMessage>();
+    protocol.AddMessage<AuthResponseMessage>();
+    protocol.AddMessage<CustomNetworkManager::CharacterSelectionMessage>();
+    protocol.AddMessage<WorldChoiceMessage>();
+    protocol.AddClass<WorldState>("WorldState");
+}
+
 }  // namespace
 
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
+    DeclareProtocol(runtime);
     Tunables(runtime).settings = settings;
     runtime.scenes().RegisterScene(SceneKeyword::GAME, BuildGameScene);
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
@@ -409,6 +431,15 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
+
+float ObjectViewDistance(Runtime& runtime) {
+    const ContentDoc w{Tunables(runtime).world, "world.json", runtime.log()};
+    const int chunks =
+        JsonInt(w.doc, "visibleChunkDistance", voxel::VoxelWorldSettings{}.visibleChunkDistance, w.file, w.log);
+    const float fallback = static_cast<float>(chunks + 1) * static_cast<float>(voxel::CHUNK_SIZE);
+    const float metres = Get(w, "objectViewDistance", fallback);
+    return metres > 0 ? metres : fallback;
+}
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
     RandomWorld::ContinueOrStartNewGame(runtime);
