@@ -68,7 +68,8 @@ struct RecordingProvider final : net::TransportProvider {
     Client* client = nullptr;
 };
 
-// A connection that never says a word: the server's view of a newcomer before it authenticates.
+// A connection that says the server's own hello back and nothing more: the server's view of a
+// newcomer of this build before it authenticates.
 struct RawClient {
     std::unique_ptr<net::ClientTransport> transport;
 };
@@ -186,8 +187,23 @@ net::NetworkConnection* GamePeers::Newcomer() {
     raw->transport = _network->MakeClient();
     std::string error;
     raw->transport->Connect("127.0.0.1", net::NetworkServer::For(*_server).port(), error);
-    _newcomers.push_back(std::move(raw));
     Step();
+    // The server speaks first; its hello echoed is this build's, so what follows gets past the
+    // check to the handlers a newcomer may reach.
+    std::vector<net::TransportEvent> events;
+    bool answered = false;
+    for (int i = 0; i < 5 && !answered; ++i) {
+        events.clear();
+        raw->transport->Poll(events);
+        for (const net::TransportEvent& e : events)
+            if (e.type == net::TransportEvent::Type::Data && !answered) {
+                raw->transport->Send(net::Channel::Reliable, e.data);
+                answered = true;
+            }
+        Step();
+    }
+    Require(answered, "the fuzzing newcomer heard no hello");
+    _newcomers.push_back(std::move(raw));
     return find();
 }
 
