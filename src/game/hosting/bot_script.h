@@ -3,6 +3,9 @@
 //
 //   look YAW PITCH         face YAW degrees about the vertical and PITCH degrees (-89..89, up negative)
 //   aim PLAYER             face the chest of the player of that name
+//   aim nearest KIND       face the nearest living creature of that kind ("Pig"), any creature
+//                          ("creature"), or the nearest dropped item within reach of the
+//                          bot's height, any ("item") or of that name ("Potion")
 //   walk DIRECTION SECONDS forward, back, left or right for SECONDS
 //   jump | attack | destroy | place | throw   one press of that button (place: a block in hand)
 //   select SLOT|ITEM       quick slot 1..9, or the inventory item of that name
@@ -37,7 +40,9 @@ struct BotAction {
     BotWaitUntil until = BotWaitUntil::Time;  // wait
     double metres = 0;    // wait until a player is within or beyond
     int slot = 0;         // select: quick slot 1..9, or 0 when `item` names the item
-    std::string item;     // select: the item; aim, wait until: the player; say: the line
+    std::string item;     // select: the item; aim, wait until: the player; aim nearest: the kind;
+                          // say: the line
+    bool nearest = false; // aim: at the nearest creature of kind `item`
     std::uint64_t seed = 0;  // random
     int line = 0;         // where it came from; 0 for actions a random line made
     std::string Text() const;  // the action as a script line
