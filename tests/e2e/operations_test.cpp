@@ -54,7 +54,8 @@ TEST(Operations, TheConsoleMetricsAndOrchestratorOfARunningServer) {
         << server.Output();
 
     ASSERT_TRUE(server.Input("status\nbogus\n"));
-    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures 0, objects ", 20s)) << server.Output();
+    // The spawners may have put a creature or two on the island by now.
+    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures ", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("\nUnknown command 'bogus'; type help for the commands\n", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Operator: bogus", 20s)) << "each line the operator types is logged";
 
