@@ -36,6 +36,8 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
+    EXPECT_TRUE(host->scenes().Find("GameUICanvas")->transform().Find("Score/ScoreText")->gameObject().activeInHierarchy())
+        << "the score shows with its player";
     EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
     // With its windows closed the HUD takes the pointer only on the quick bar along the bottom:
     // a click anywhere above it reaches the game.
