@@ -28,16 +28,6 @@ struct WorldSlot {
     qs::Handle<VoxelWorld> world;
 };
 
-const char* TextTypeText(TextType t) {
-    switch (t) {
-        case TextType::Initializing: return "Initializing";
-        case TextType::LoadWorld: return "Loading world";
-        case TextType::StartGameHint: return "Press the attack button to start";
-        case TextType::PlayerJoined: return "has joined";
-        case TextType::PlayerLeft: return "left the game";
-    }
-    return "";
-}
 
 bool SaveNameAllowed(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
@@ -273,11 +263,11 @@ void VoxelWorld::CheckInitialized() {
             }
         }
     if (ready < total) {
-        ShowLoadingProgress(true, TextTypeText(TextType::LoadWorld), total ? static_cast<float>(ready) / total : 1.0f);
+        ShowLoadingProgress(true, TextType::LoadWorld, total ? static_cast<float>(ready) / total : 1.0f);
         return;
     }
     _initialized = true;
-    ShowLoadingProgress(false, "", 1);
+    ShowLoadingProgress(false, TextType::LoadWorld, 1);
     initialized.Invoke();
 }
 
@@ -556,8 +546,8 @@ void VoxelWorld::ShowPlayerMessage(const std::string& playerName, TextType type,
     else runtime().log().Info("{} {}", ui::RichText::Strip(playerName), TextTypeText(type));
 }
 
-void VoxelWorld::ShowLoadingProgress(bool visible, const std::string& text, float progress) {
-    if (_ui) _ui->ToggleInitializationPanel(visible, text, progress);
+void VoxelWorld::ShowLoadingProgress(bool visible, TextType type, float progress) {
+    if (_ui) _ui->ToggleLocalizedInitializationPanel(visible, type, progress);
 }
 
 void VoxelWorld::PlayDestructionSound(const std::string& clip, const glm::dvec3& pos) {

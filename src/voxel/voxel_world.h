@@ -223,6 +223,14 @@ public:
     float RandomFloat();  // 0..1
 
     float timeOfDay = 12;               // hours, 0..24
+    // The light the local player carries (the Light button switches it): what the client draws
+    // within `radius` of `position` (world coordinates) is lit by it, more the nearer it is.
+    struct CarriedLight {
+        bool on = false;
+        glm::dvec3 position{0, 0, 0};
+        float radius = 10;  // units
+    };
+    CarriedLight characterLight;
     glm::dvec3 pivotOffset{0, 0, 0};    // scene position = world position + offset (x and z)
 
     // --- events
@@ -253,7 +261,7 @@ public:
     void ShowMessage(const std::string& text, float displayTime = 4, bool flash = true, bool openConsole = false);
     void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
                            bool openConsole = false);
-    void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+    void ShowLoadingProgress(bool visible, TextType type, float progress);
 
     bool IsModelShader(const std::string& shader) const;
     const std::string& modelShader() const;  // the opaque textured model shader

@@ -41,7 +41,8 @@ constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"aim", BotAction
                           {"jump", BotActionKind::Jump},       {"select", BotActionKind::Select},
                           {"attack", BotActionKind::Attack},   {"destroy", BotActionKind::Destroy},
                           {"place", BotActionKind::Place},     {"throw", BotActionKind::Throw},
-                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random}};
+                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random},
+                          {"say", BotActionKind::Say},         {"inventory", BotActionKind::Inventory}};
 
 constexpr const char* DIRECTIONS[] = {"forward", "back", "left", "right"};
 
@@ -122,11 +123,18 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
         return {};
     }
+    case BotActionKind::Say:
+        if (args == 0) return "say takes the TEXT of a console line";
+        for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
+        if (out.item.size() > BotScript::MAX_SAY_LENGTH)
+            return "say's TEXT is longer than " + std::to_string(BotScript::MAX_SAY_LENGTH) + " bytes";
+        return {};
     case BotActionKind::Jump:
     case BotActionKind::Attack:
     case BotActionKind::Destroy:
     case BotActionKind::Place:
     case BotActionKind::Throw:
+    case BotActionKind::Inventory:
         if (args != 0) return name + " takes nothing after it";
         return {};
     }
@@ -170,6 +178,7 @@ std::string BotAction::Text() const {
         break;
     case BotActionKind::Random: s << ' ' << seed << ' ' << seconds; break;
     case BotActionKind::Aim: s << (nearest ? " nearest " : " ") << item; break;
+    case BotActionKind::Say: s << ' ' << item; break;
     case BotActionKind::Select:
         if (slot > 0) s << ' ' << slot;
         else s << ' ' << item;

@@ -13,6 +13,9 @@
 //   wait until PLAYER within|beyond METRES   until that player is that near (or that far; a
 //                          player not in the game is beyond every distance)
 //   random SEED SECONDS    seeded random actions for SECONDS
+//   say TEXT               TEXT typed into the console, as a player types a line: chat, or a
+//                          command such as "/help" (its words joined by single spaces)
+//   inventory              log what the inventory holds
 //
 // Seconds run from 0 to 3600. '#' starts a comment; blank lines are skipped.
 #pragma once
@@ -25,7 +28,7 @@
 
 namespace qs::game {
 
-enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random };
+enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random, Say, Inventory };
 enum class BotWalkDirection { Forward, Back, Left, Right };
 enum class BotWaitUntil { Time, Within, Beyond };  // what a wait waits for
 
@@ -37,7 +40,8 @@ struct BotAction {
     BotWaitUntil until = BotWaitUntil::Time;  // wait
     double metres = 0;    // wait until a player is within or beyond
     int slot = 0;         // select: quick slot 1..9, or 0 when `item` names the item
-    std::string item;     // select: the item; aim, wait until: the player; aim nearest: the kind
+    std::string item;     // select: the item; aim, wait until: the player; aim nearest: the kind;
+                          // say: the line
     bool nearest = false; // aim: at the nearest creature of kind `item`
     std::uint64_t seed = 0;  // random
     int line = 0;         // where it came from; 0 for actions a random line made
@@ -50,6 +54,7 @@ struct BotScript {
     static constexpr int MAX_SLOT = 9;
     static constexpr std::size_t MAX_LINES = 100000;
     static constexpr double MAX_METRES = 100000;
+    static constexpr std::size_t MAX_SAY_LENGTH = 256;  // bytes of a said line, as a chat line
 
     std::vector<BotAction> actions;
 

@@ -6,6 +6,7 @@
 #include "engine/scene.h"
 #include "game/creatures/network_mob.h"
 #include "game/objects/network_item.h"
+#include "game/hud/game_ui_canvas_controller.h"
 #include "game/player/network_player.h"
 #include "game/player/player_hud.h"
 #include "game/world/network_damage_taker.h"
@@ -17,6 +18,7 @@
 #include "voxel/voxel_definition.h"
 #include "voxel/voxel_world.h"
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
@@ -186,19 +188,50 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
     case BotActionKind::Attack:
     case BotActionKind::Destroy:
     case BotActionKind::Throw: {
+        // A throw is the throw key's (G), which throws whatever is in hand; the right button
+        // would build with a block.
         const InputButtonNames button = a.kind == BotActionKind::Jump      ? InputButtonNames::Jump
                                         : a.kind == BotActionKind::Attack  ? InputButtonNames::Button1
                                         : a.kind == BotActionKind::Destroy ? InputButtonNames::Destroy
-                                                                           : InputButtonNames::Button2;
+                                                                           : InputButtonNames::ThrowItem;
         Press(input, button, now);
         _current.reset();
         return false;
     }
+    case BotActionKind::Say:
+        Say(a.item);
+        _current.reset();
+        return false;
+    case BotActionKind::Inventory:
+        LogInventory(p);
+        _current.reset();
+        return true;
     case BotActionKind::Random:
         break;
     }
     _current.reset();
     return true;
+}
+
+void HeadlessBot::Say(const std::string& line) {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    auto* console = world ? dynamic_cast<GameUICanvasController*>(world->ui()) : nullptr;
+    if (!console) {
+        runtime().log().Info("Bot cannot say anything: there is no console here");
+        return;
+    }
+    // As a player types it and presses Enter: the console decides what the line is.
+    console->SubmitConsoleLine(line);
+}
+
+void HeadlessBot::LogInventory(NetworkPlayer& p) {
+    std::string text;
+    for (const voxel::InventoryEntry& e : p.inventory()->items()) {
+        if (!e.item) continue;
+        if (!text.empty()) text += ", ";
+        text += e.item->name + " " + fmt::format("{}", e.quantity);
+    }
+    runtime().log().Info("Bot inventory: {}", text.empty() ? std::string("empty") : text);
 }
 
 bool HeadlessBot::PlayerIsAt(NetworkPlayer& p, const BotAction& a) const {

@@ -1,6 +1,7 @@
 // A headless bot: runs an action script (bot_script.h) on the local player by writing the voxel
-// world's input state, as the keyboard would, and logs what came of it: hits (the target's life
-// bar reaching this client), score, kills (of creatures by name and net id), pickups and placements.
+// world's input state, as the keyboard would, and typing console lines into the HUD's console,
+// and logs what came of it: hits (the target's life bar reaching this client), score, kills (of
+// creatures by name and net id), pickups, placements and the inventory.
 #pragma once
 
 #include "engine/component.h"
@@ -54,6 +55,8 @@ private:
     // A wait until's condition: the named player within (or beyond) its distance of `p`.
     bool PlayerIsAt(NetworkPlayer& p, const BotAction& a) const;
     const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
+    void Say(const std::string& line);
+    void LogInventory(NetworkPlayer& p);
     void ReportOutcomes(NetworkPlayer& p);
 
     std::deque<BotAction> _queue;

@@ -324,7 +324,8 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
-    BuildGameHud(scene);
+    // A dedicated server shows nothing: its messages go to its log.
+    if (!WorldState::IsDedicatedServer(r)) BuildGameHud(scene);
 }
 
 namespace {
@@ -382,6 +383,7 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
     RegisterCreatureTemplates(runtime);
+    RegisterInventorySlotTemplate(runtime);
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }

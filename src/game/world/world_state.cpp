@@ -150,6 +150,8 @@ void WorldState::UnregisterPlayer(IPlayer& player) {
     if (!net::NetworkServer::For(runtime()).active()) return;
     SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.GetScreenName(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerLeft));
+    // The board loses the player who left, as it changes when one scores.
+    RebuildTopPlayers();
 }
 
 void WorldState::RegisterMob(ICreature& creature) {
@@ -174,7 +176,14 @@ void WorldState::RebuildTopPlayers() {
     PruneRegistries();
     sb.clear();
     const std::size_t n = NetworkPlayers.size();
-    if (n < 2) return;
+    // A board of one is no board: the last one shown goes (a player left), and none is shown
+    // until there are two again.
+    if (n < 2) {
+        if (previousTopPlayers.empty()) return;
+        previousTopPlayers.clear();
+        for (IPlayer* p : Players()) p->NotifyTopPlayersChange(previousTopPlayers);
+        return;
+    }
     sb += "<color=green>Top Players</color>\n";
     // Highest score first. Equal scores keep the order they had: an unstable sort could shuffle
     // them on every hit, and each shuffle would send every player the whole board again.
