@@ -80,8 +80,8 @@ void NetworkPlayer::QuickSave() {
     SaveInventory();
     // The world is written on a worker; its message comes when it is on disk.
     auto done = std::make_shared<std::uint64_t>(0);
-    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](bool ok) {
-        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(ok ? "game_saved" : "game_save_failed");
+    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](const voxel::SaveReport& report) {
+        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(report.ok ? "game_saved" : "game_save_failed");
         if (voxel::VoxelWorld* v = world.Get()) v->saveFinished.Unsubscribe(*done);
     });
     if (!w->SaveGame()) {
