@@ -89,7 +89,9 @@ TEST(LateJoinKill, AClientKilledPartWayThroughItsLateJoinLeavesTheServerWholeFor
     ASSERT_FALSE(hash.empty()) << served.Output();
     EXPECT_EQ(hash.substr(17), std::to_string(CHUNKS));
     EXPECT_EQ(WorldHashLine(next.Output()), hash) << next.Output();
-    EXPECT_EQ(served.Output().find("[error]"), std::string::npos) << served.Output();
+    // A dedicated server has no lobby amounts stored: each creature populator says so with its
+    // error line at start, which is no fault of the late join.
+    EXPECT_EQ(Count(served.Output(), "[error]"), Count(served.Output(), "no preference with that name")) << served.Output();
 }
 
 }  // namespace
