@@ -24,11 +24,12 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     _active = true;
     _connected = false;
     _ready = false;
+    _closeReason = CloseReason::Unspecified;
     ConnectionSink sink;
     sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
         if (_transport) _transport->Send(ch, p);
     };
-    sink.close = [this] {
+    sink.close = [this](CloseReason) {
         if (_transport) _transport->Disconnect();
     };
     _connection = std::make_unique<NetworkConnection>(0, std::move(address), std::move(sink), peer);
@@ -130,7 +131,11 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
             _handlers.Dispatch(*_connection, e.data, _runtime->log(), &_resolver, limits);
         break;
     case TransportEvent::Type::Disconnected:
-        if (_connected) _runtime->log().Info("Disconnected from server");
+        _closeReason = e.closeReason;
+        if (_connected && e.closeReason == CloseReason::Unspecified)
+            _runtime->log().Info("Disconnected from server");
+        else if (_connected)
+            _runtime->log().Warning("Disconnected from server: {}", CloseReasonText(e.closeReason));
         else if (e.reason.empty()) _runtime->log().Warning("Could not connect to server {}", _connection->address());
         else _runtime->log().Warning("Could not connect to server {}: {}", _connection->address(), e.reason);
         _cleanupPending = true;

@@ -42,6 +42,9 @@ public:
 
     bool active() const { return _active; }
     bool isConnected() const { return _connected; }
+    // Why the server closed the last connection, as it said (Unspecified when it said nothing, or
+    // this end left); kept after the client stopped, until the next connection starts.
+    CloseReason lastCloseReason() const { return _closeReason; }
     // A host's own client: it uses the server's objects and scene instead of building copies.
     bool sharesServerRuntime() const { return _connection && _connection->sharesServerRuntime(); }
     bool ready() const { return _ready; }
@@ -102,6 +105,7 @@ private:
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
     std::vector<TransportEvent> _events;
+    CloseReason _closeReason = CloseReason::Unspecified;
     std::string _pendingScene;
     SubscriptionId _sceneLoadedSub = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;

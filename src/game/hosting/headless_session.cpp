@@ -1,6 +1,7 @@
 #include "game/hosting/headless_session.h"
 
 #include "engine/game_object.h"
+#include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/headless_bot.h"
@@ -9,6 +10,7 @@
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
+#include "game/startup/world_options.h"
 #include "game/world/random_world.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"
@@ -77,8 +79,19 @@ bool HeadlessSession::Start() {
     return true;
 }
 
+void HeadlessSession::StoreWorldOptions(Runtime& runtime, const ProgramOptions& options) {
+    for (const WorldOption& o : WORLD_OPTIONS) {
+        const std::string key(o.preference);
+        std::optional<float> value = options.serverConfig.WorldOption(key);
+        if (auto given = options.worldOptions.find(key); given != options.worldOptions.end()) value = given->second;
+        if (value) runtime.prefs().SetFloat(key, *value);
+    }
+}
+
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
+    _options.serverConfig.LogTo(_runtime.log(), "The server runs with its command line's settings");
+    StoreWorldOptions(_runtime, _options);
     RandomWorld::ContinueOrStartNewGame(_runtime);
     GameObject& go = MakeManagerObject();
     go.AddComponent<PlayerWatch>().logNames = false;
@@ -105,7 +118,10 @@ bool HeadlessSession::StartJoining() {
     Log& log = _runtime.log();
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     _subs.push_back(client.onConnected.Subscribe([this](net::NetworkConnection&) { _connected = true; }));
-    _subs.push_back(client.onDisconnected.Subscribe([this] { _clientEnded = true; }));
+    _subs.push_back(client.onDisconnected.Subscribe([this, &client] {
+        _clientEnded = true;
+        _closeReason = client.lastCloseReason();
+    }));
     client.onSpawned.Subscribe([&log](net::ReplicatedObject& o) {
         log.Info("Spawned {} (net id {}){}", o.gameObject().name(), o.netId(), o.isLocalPlayer() ? ", the local player" : "");
     });
@@ -190,8 +206,11 @@ int HeadlessSession::Finish() {
     }
     switch (_mode) {
     case Mode::Join:
-        if (_refused) return REFUSED;
-        return _connected && _authenticated ? JOINED : NEVER_CONNECTED;
+        if (_refused || _closeReason == net::CloseReason::Refused) return REFUSED;
+        if (_connected && _authenticated) return JOINED;
+        if (_closeReason == net::CloseReason::ServerFull) return SERVER_FULL;
+        if (_closeReason == net::CloseReason::ProtocolMismatch) return OTHER_BUILD;
+        return NEVER_CONNECTED;
     case Mode::Serve:
     case Mode::Discover:
         return _failed ? 1 : 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/startup/program_options.h"
+#include "net/net_types.h"
 
 #include <cstdint>
 #include <map>
@@ -30,8 +31,9 @@ std::optional<HostAndPort> ParseHostAndPort(const std::string& text, std::uint16
 
 class HeadlessSession {
 public:
-    // Exit statuses of a joining client.
-    static constexpr int JOINED = 0, NEVER_CONNECTED = 1, REFUSED = 2;
+    // Exit statuses of a joining client: joined, never joined (no answer, or no reason given),
+    // the password refused, the server full, the server of another build.
+    static constexpr int JOINED = 0, NEVER_CONNECTED = 1, REFUSED = 2, SERVER_FULL = 3, OTHER_BUILD = 4;
     static constexpr double DEFAULT_DISCOVERY_SECONDS = 3;  // a search without --exit-after
 
     HeadlessSession(Runtime& runtime, const ProgramOptions& options) : _runtime(runtime), _options(options) {}
@@ -44,6 +46,9 @@ public:
     int Finish();
     // Seconds the frame loop should run when the options give none (0: until stopped).
     double DefaultExitAfter() const;
+    // The world options of server.config and of the command line (which wins) into the
+    // preferences, where the world state and the spawners read them.
+    static void StoreWorldOptions(Runtime& runtime, const ProgramOptions& options);
 
 private:
     enum class Mode { Idle, Serve, Join, Discover };
@@ -59,6 +64,7 @@ private:
     bool _failed = false;
     std::string _target;  // HOST:PORT being joined
     bool _connected = false, _authenticated = false, _refused = false, _clientEnded = false;
+    net::CloseReason _closeReason = net::CloseReason::Unspecified;  // what the server gave when it closed
     std::map<std::int64_t, std::string> _found;
     std::vector<std::uint64_t> _subs;  // this session's handlers on the client's events
 };
