@@ -16,7 +16,6 @@
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
-#include "net/lan_address.h"
 #include "net/network_server.h"
 
 #include <filesystem>
@@ -61,6 +60,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     ro.name = name;
     ro.dataDir = ResolveDataDir(options.dataDir);
     auto runtime = std::make_unique<Runtime>(ro);
+    ServerSettingsFile::Install(*runtime, options.serverConfig);
     runtime->log().AddFile((std::filesystem::path(ro.dataDir) / "logs" / (name + ".log")).string());
     net::ConnectionLimits& limits = net::NetworkServer::For(*runtime).connectionLimits;
     limits.maxPlayers = options.maxPlayers;
@@ -68,9 +68,6 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
     http::HttpClient::Of(*runtime).Configure({.caFile = options.caFile});
     ConfigLoader::Configure(*runtime, {.host = options.configHost, .url = options.configUrl});
-    // The lobby starts the configuration download on every visit, as the main menu will.
-    Runtime* r = runtime.get();
-    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
@@ -87,19 +84,19 @@ bool AsksForAMode(const ProgramOptions& options) {
            !options.screenshot.empty() || options.benchFrames > 0;
 }
 
+void ReadServerConfig(ProgramOptions& options) {
+    options.serverConfig = ServerSettingsFile::ReadFromWorkingDirectory();
+    if (options.serverConfig.serverMode && !AsksForAMode(options)) {
+        options.dedicated = true;
+        options.dedicatedByServerConfig = true;
+    }
+}
+
 namespace {
 
-// The one line that tells a newcomer what this server is and how to reach it: at the address it
-// is bound to, else at this machine's LAN address. The password is never shown: whoever runs the
-// server knows it.
 void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::string& why) {
-    const bool bound = !options.bindAddress.empty() && options.bindAddress != "0.0.0.0";
-    const std::string host = bound ? options.bindAddress : net::LanAddress();
-    const std::string address = host + ":" + std::to_string(net::NetworkServer::For(r).port());
     const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
-    const std::string line = what + " on " + address + "; join it with: quarrystead --connect " + address +
-                             (options.password.empty() ? "" : " --password PASSWORD");
-    r.log().Info(line);
+    r.log().Info("{}", HeadlessSession::JoinLine(r, what, options.bindAddress, !options.password.empty()));
 }
 
 }  // namespace
@@ -107,6 +104,7 @@ void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::strin
 int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, const std::string& why) {
     ProgramOptions options = asked;
     std::string reason = why;
+    if (options.dedicatedByServerConfig && reason.empty()) reason = "server.config asks for server mode";
     if (!AsksForAMode(options)) {
         options.dedicated = true;
         if (reason.empty()) reason = "Headless and asked for nothing else";

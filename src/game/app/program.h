@@ -25,6 +25,11 @@ void AddStartUpServices(Runtime& runtime);
 // local network, or one of the window's own modes.
 bool AsksForAMode(const ProgramOptions& options);
 
+// Reads server.config of the working directory, once per run, into the options. A file that asks
+// for server mode makes the program a dedicated server, unless the command line asks for
+// another mode: the command line overrides the file.
+void ReadServerConfig(ProgramOptions& options);
+
 // Runs headless until `stop` turns true or the options' time runs out; returns the exit code.
 // Asked for nothing (AsksForAMode), it serves as a dedicated server, since an empty lobby
 // without a window is of use to nobody. A dedicated server tells in one line where and how to
