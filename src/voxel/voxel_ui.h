@@ -19,6 +19,8 @@ public:
     virtual void AddPlayerMessage(const std::string& playerName, TextType type, float displayTime, bool flash,
                                   bool openConsole) = 0;
     virtual void ToggleInitializationPanel(bool visible, const std::string& text, float progress) = 0;
+    // Whether the console is open: the in-game menu leaves the pause key to it then.
+    virtual bool IsConsoleVisible() const { return false; }
 };
 
 }  // namespace qs::voxel

@@ -13,6 +13,7 @@
 #include "game/startup/world_options.h"
 #include "game/world/random_world.h"
 #include "net/network_client.h"
+#include "net/lan_address.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
 #include "net/network_server.h"
@@ -77,6 +78,15 @@ bool HeadlessSession::Start() {
     if (!_options.connect.empty()) return StartJoining();
     if (_options.discover) return StartDiscovering();
     return true;
+}
+
+std::string HeadlessSession::JoinLine(Runtime& runtime, const std::string& what, const std::string& bindAddress,
+                                      bool password) {
+    const bool bound = !bindAddress.empty() && bindAddress != "0.0.0.0";
+    const std::string host = bound ? bindAddress : net::LanAddress();
+    const std::string address = host + ":" + std::to_string(net::NetworkServer::For(runtime).port());
+    return what + " on " + address + "; join it with: quarrystead --connect " + address +
+           (password ? " --password PASSWORD" : "");
 }
 
 void HeadlessSession::StoreWorldOptions(Runtime& runtime, const ProgramOptions& options) {

@@ -46,6 +46,12 @@ public:
     int Finish();
     // Seconds the frame loop should run when the options give none (0: until stopped).
     double DefaultExitAfter() const;
+    // The one line that tells a newcomer what this server is and how to reach it ("Dedicated
+    // server on 192.0.2.10:7777; join it with: quarrystead --connect 192.0.2.10:7777"): at the
+    // address it is bound to, else at this machine's LAN address. The password is never shown:
+    // whoever runs the server knows it.
+    static std::string JoinLine(Runtime& runtime, const std::string& what, const std::string& bindAddress,
+                                bool password);
     // The world options of server.config and of the command line (which wins) into the
     // preferences, where the world state and the spawners read them.
     static void StoreWorldOptions(Runtime& runtime, const ProgramOptions& options);

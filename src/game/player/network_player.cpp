@@ -2,6 +2,10 @@
 
 #include "engine/animation/animator.h"
 #include "engine/game_object.h"
+#include "engine/preferences.h"
+#include "game/player/save_and_loading_inventory.h"
+#include "game/world/random_world.h"
+#include "net/network_connection.h"
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "game/frontend/ambient_sound_mixer.h"
@@ -84,9 +88,19 @@ void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
 
 // --- registration
 
+std::vector<InventoryItemSetting> NetworkPlayer::StartingItems() {
+    Runtime& r = runtime();
+    // A continued game gives the host's own player what it carried when the game was saved; a
+    // client's own inventory is the server's business, so it starts like a new game's.
+    const net::NetworkConnection* owner = isServer() ? connectionToClient() : nullptr;
+    const bool hostsOwn = isServer() && (isLocalPlayer() || (owner && owner->sharesServerRuntime()));
+    if (!hostsOwn || RandomWorld::IsNewGame(r)) return _config.initialItems;
+    return SaveAndLoadingInventory::Loading(r.prefs(), voxel::ContentCatalogue::Of(r), _config.initialItems, r.log());
+}
+
 void NetworkPlayer::OnStartServer() {
-    // What a new game's player carries, as its owner's client loads it.
-    _serverInventory.Fill(voxel::ContentCatalogue::Of(runtime()), _config.initialItems);
+    // What the player carries at the start, as its owner's client loads it.
+    _serverInventory.Fill(voxel::ContentCatalogue::Of(runtime()), StartingItems());
     if (WorldState* state = WorldState::Instance(runtime()))
         state->RegisterPlayer(*this);
     else
@@ -151,8 +165,7 @@ void NetworkPlayer::OnWorldReady() {
         _hasInitializedSub = false;
     }
     if (voxel::PlayerInventory* own = inventory(); own && w) {
-        // A new game's inventory; the saved one replaces it once saving exists for players.
-        for (const InventoryItemSetting& s : _config.initialItems)
+        for (const InventoryItemSetting& s : StartingItems())
             if (const voxel::ItemDefinition* item = w->content().Item(s.item)) own->AddInventoryItem(item, s.quantity);
         own->SetMaxQuickItems(static_cast<int>(_config.quickItems.size()));
         for (std::size_t i = 0; i < _config.quickItems.size(); ++i)

@@ -212,6 +212,8 @@ public:
 private:
     void LocalSetUp();
     void OnWorldReady();
+    // The initial items, or on a continued game the host's own player's saved inventory.
+    std::vector<InventoryItemSetting> StartingItems();
     void DeathStep();
     void FinishRespawn();
     void PlaceAfterRespawn();
