@@ -77,6 +77,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
                 return v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("a whole number");
             });
     }
+    cli.add_option("--day-length", options.dayLength,
+                   "Seconds of a whole day and night on the island a server runs (0: the time stands still; default: 1200)")
+        ->envname("QS_DAY_LENGTH")->check(CLI::Range(0.0, 604800.0));
     // Remote services.
     cli.add_option("--config-host", options.configHost,
                    "Host name of the configuration server (the document is https://HOST:2221/Config.xml)")
@@ -119,7 +122,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         cli.add_flag("--no-vsync", options.noVsync, "Do not wait for the display's refresh");
         cli.add_option("--bench-frames", options.benchFrames, "Render this many frames, print frame times, draw calls and triangles, then quit")
             ->check(CLI::Range(1, 1000000));
-        cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks")->check(CLI::Range(1, 32));
+        cli.add_option("--view-distance", options.viewDistance, "Terrain drawn around the eye, in chunks (kept in the preferences)")
+            ->check(CLI::Range(2, 32));
+        cli.add_option("--fog", options.fog, "Distance fog on or off (kept in the preferences)")->check(CLI::IsMember({"on", "off"}));
+        cli.add_option("--effects", options.effects, "Swaying plants, clouds, smoke and shake on or off (kept in the preferences)")
+            ->check(CLI::IsMember({"on", "off"}));
         // Ads and analytics: deployment settings, none of them with a built-in server.
         cli.add_option("--ad-server", options.adServer, "https URL of the VAST ad server (none: no ads)")
             ->envname("QS_AD_SERVER");

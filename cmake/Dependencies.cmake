@@ -20,6 +20,7 @@ if(QS_BUILD_CLIENT)
   find_package(OpenGL REQUIRED)
   find_package(GLEW REQUIRED)
   find_package(OpenAL REQUIRED)
+  find_package(X11 REQUIRED)  # full screen where no window manager runs
   pkg_check_modules(imgui REQUIRED IMPORTED_TARGET imgui)
 endif()
 

@@ -1,88 +1,84 @@
-// Chunk meshing on one thread for typical island chunks: the surface chunks of the shipped
-// "Island" world (terrain, trees, plants, water), each with its generated neighbours.
+// Lighting and meshing on one thread for typical island chunks: the surface chunks of the shipped
+// "Island" world (terrain, trees, plants, water), each with its generated neighbours. The mesh
+// cases report the quads and vertex bytes a chunk costs, with neighbouring faces merged and
+// without (the faces the mesher emitted before it merged them, at the 24-byte vertices it wrote
+// then as well as at today's 12).
+#include "bench_island.h"
 #include "client/terrain/chunk_mesher.h"
-#include "engine/log.h"
-#include "voxel/content_catalogue.h"
-#include "voxel/terrain_generator.h"
+#include "client/terrain/voxel_light.h"
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
-#include <tuple>
 
 namespace qs::client {
 namespace {
 
-struct Island {
-    Log log{"bench", false};
-    std::unique_ptr<voxel::ContentCatalogue> content;
-    std::map<std::tuple<int, int, int>, voxel::Chunk> chunks;
-    std::vector<ChunkNeighbourhood> surface;  // every non-uniform chunk with all its neighbours
-    BlockLookTable looks;
+using bench::TheIsland;
 
-    Island() {
-        content = voxel::ContentCatalogue::LoadFolder(std::string(QS_SOURCE_DIR) + "/assets/voxel", log);
-        const voxel::WorldDefinition* world = content->World("Island");
-        if (!world) world = &content->worlds().front();
-        voxel::TerrainGenerator gen(*world, *content);
-        constexpr int R = 6;  // 12 x 12 chunk columns around the island's centre
-        for (int cz = -R; cz < R; ++cz)
-            for (int cx = -R; cx < R; ++cx)
-                for (int cy = world->minChunkY; cy <= world->maxChunkY; ++cy) {
-                    voxel::Chunk& c = chunks.try_emplace({cx, cy, cz}, voxel::ChunkCoord{cx, cy, cz}).first->second;
-                    gen.Generate(c);
-                    c.generated = true;
-                }
-        auto find = [this](voxel::ChunkCoord k) -> const voxel::Chunk* {
-            auto it = chunks.find({k.x, k.y, k.z});
-            return it == chunks.end() ? nullptr : &it->second;
-        };
-        for (auto& [k, c] : chunks) {
-            const auto [x, y, z] = k;
-            if (x == -R || z == -R || x == R - 1 || z == R - 1 || c.IsUniform()) continue;
-            surface.emplace_back().Gather(c, find);
-        }
-        looks = BlockLookTable::Build(*content, [](const voxel::VoxelDefinition& d, int i) {
-            return static_cast<std::uint16_t>(d.id * 4 + i);
-        });
-    }
-};
-
-Island& TheIsland() {
-    static Island island;  // generated once for every benchmark of this program
-    return island;
+// Each surface chunk's neighbourhood, gathered once.
+const std::vector<ChunkNeighbourhood>& Gathered() {
+    static const std::vector<ChunkNeighbourhood> all = [] {
+        std::vector<ChunkNeighbourhood> out;
+        for (const voxel::Chunk* c : TheIsland().surface) out.push_back(TheIsland().Cells(*c));
+        return out;
+    }();
+    return all;
 }
 
+void BM_LightIslandChunk(benchmark::State& state) {
+    const auto& cells = Gathered();
+    VoxelLight light;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        light.Compute(cells[i], TheIsland().looks);
+        benchmark::DoNotOptimize(light.Sky(8, 8, 8));
+        i = (i + 1) % cells.size();
+    }
+    state.counters["chunks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LightIslandChunk);
+
+// Arg 1: neighbouring faces merged (as drawn); 0: every face on its own (as the mesher was before).
 void BM_MeshIslandChunk(benchmark::State& state) {
-    Island& island = TheIsland();
-    ChunkMesher mesher(island.looks);
+    const auto& cells = Gathered();
+    // Lit once before timing: this case measures meshing, BM_LightIslandChunk the light.
+    static const std::vector<std::unique_ptr<VoxelLight>> lights = [&] {
+        std::vector<std::unique_ptr<VoxelLight>> out;
+        for (const auto& c : cells) {
+            out.push_back(std::make_unique<VoxelLight>());
+            out.back()->Compute(c, TheIsland().looks);
+        }
+        return out;
+    }();
+    MeshOptions options;
+    options.merge = state.range(0) != 0;
+    ChunkMesher mesher(TheIsland().looks);
     ChunkMesh mesh;
     std::size_t i = 0, quads = 0;
     for (auto _ : state) {
-        mesher.Build(island.surface[i], mesh);
+        mesher.Build(cells[i], mesh, lights[i].get(), options);
         quads += mesh.QuadCount();
         benchmark::DoNotOptimize(mesh.opaque.data());
-        i = (i + 1) % island.surface.size();
+        i = (i + 1) % cells.size();
     }
-    state.SetItemsProcessed(state.iterations());
+    const double perChunk = static_cast<double>(quads) / static_cast<double>(state.iterations());
     state.counters["chunks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["quads/chunk"] = static_cast<double>(quads) / static_cast<double>(state.iterations());
-    state.counters["surface chunks"] = static_cast<double>(island.surface.size());
+    state.counters["quads/chunk"] = perChunk;
+    state.counters["vertex bytes/chunk"] = perChunk * 4 * sizeof(TerrainVertex);
+    if (!options.merge) state.counters["at 24 B/vertex"] = perChunk * 4 * 24;
+    state.counters["surface chunks"] = static_cast<double>(cells.size());
 }
-BENCHMARK(BM_MeshIslandChunk);
+BENCHMARK(BM_MeshIslandChunk)->Arg(1)->Arg(0);
 
-// The main thread's share: copying a chunk and its border before a worker meshes it.
+// The main thread's share: copying a chunk's neighbourhood (and the sky above it) before a worker
+// lights and meshes it.
 void BM_GatherNeighbourhood(benchmark::State& state) {
-    Island& island = TheIsland();
-    auto find = [&](voxel::ChunkCoord k) -> const voxel::Chunk* {
-        auto it = island.chunks.find({k.x, k.y, k.z});
-        return it == island.chunks.end() ? nullptr : &it->second;
-    };
+    bench::Island& island = TheIsland();
     const voxel::Chunk& centre = island.chunks.at({0, 1, 0});
     ChunkNeighbourhood n;
     for (auto _ : state) {
-        n.Gather(centre, find);
+        n.Gather(centre, island.Finder(), island.top, &island.looks);
         benchmark::DoNotOptimize(&n);
     }
     state.SetItemsProcessed(state.iterations());

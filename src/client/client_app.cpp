@@ -6,6 +6,7 @@
 #include "engine/input/input_state.h"
 #include "engine/runtime.h"
 #include "engine/ui/screen.h"
+#include "client/models/particle_renderer.h"
 #include "voxel/keyboard_mouse_input.h"
 #include "voxel/voxel_world.h"
 
@@ -23,7 +24,9 @@ glm::vec3 ScenePosition(const voxel::VoxelWorld& world, const glm::dvec3& positi
 ParticleBurst ToRenderBurst(const voxel::VoxelWorld& world, const voxel::ParticleBurst& b) {
     ParticleBurst out;
     out.position = ScenePosition(world, b.position);
-    out.style = 0;  // chips and debris fall; the world's own styles only tell a hit from a break
+    // Chips and debris fall; the world's own styles only tell a hit from a break, and a blast
+    // from both.
+    out.style = b.style == voxel::ParticleBurst::EXPLOSION ? ParticleRenderer::EXPLOSION : 0;
     out.count = b.count;
     out.strength = b.strength;
     out.colors.keys = {{0, Color(b.colorStart.r, b.colorStart.g, b.colorStart.b, 1)},
@@ -33,6 +36,7 @@ ParticleBurst ToRenderBurst(const voxel::VoxelWorld& world, const voxel::Particl
 
 ClientApp::ClientApp(Runtime& runtime, ClientSettings settings) : _runtime(runtime), _settings(std::move(settings)) {
     if (_settings.audio.soundsFolder.empty()) _settings.audio.soundsFolder = runtime.assetsDir() + "/sounds";
+    _settings.terrain.viewDistance = _settings.graphics.viewDistance;
 }
 
 ClientApp::~ClientApp() {
@@ -52,6 +56,7 @@ bool ClientApp::Open() {
     _audio = std::make_unique<AudioOutput>(_runtime.log(), _settings.audio);
     _models = std::make_unique<ModelRenderer>(_runtime.log(), _runtime.assetsDir());
     if (!_models->Init()) _models.reset();
+    if (_models) _models->particles().SetEffects(_settings.graphics.effects);
     auto& screen = _runtime.Static<ui::Screen>();
     screen.width = _window->width();
     screen.height = _window->height();
@@ -65,6 +70,7 @@ void ClientApp::DropTerrain() {
         world->soundRequested.Unsubscribe(_soundSubscription);
         world->particleBurstRequested.Unsubscribe(_burstSubscription);
     }
+    _sceneWorld.reset();
     _terrain.reset();
     _worldTerrain.reset();
     _world.Reset();
@@ -77,12 +83,17 @@ void ClientApp::FollowWorld() {
     if (!world && !_terrain) return;
     DropTerrain();
     if (!world) return;
+    // The world keeps what the eye can see: a view distance beyond the content's streaming
+    // distance would draw the same chunks and fog them sooner.
+    world->settings.visibleChunkDistance = std::max(world->settings.visibleChunkDistance, _settings.terrain.viewDistance);
     _worldTerrain = std::make_unique<WorldTerrain>(*world);
     _terrain = std::make_unique<TerrainRenderer>(*_worldTerrain, _settings.terrain, _runtime.log(), _runtime.assetsDir());
     if (!_terrain->Init()) {
         _runtime.log().Error("Terrain cannot be drawn");
         _terrain.reset();
     }
+    _sceneWorld = std::make_unique<SceneWorld>(*_worldTerrain, _terrain.get(),
+                                               glm::vec3(world->pivotOffset.x, 0, world->pivotOffset.z));
     _world = world;
     // The world announces every change once (an edit, a chunk from the server); the terrain
     // decides which neighbours it re-meshes.
@@ -101,51 +112,38 @@ void ClientApp::FollowWorld() {
 void ClientApp::Render() {
     if (!_window) return;
     const int w = _window->width(), h = _window->height();
-    glViewport(0, 0, w, h);
-    glClearColor(0.45f, 0.65f, 0.9f, 1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _stats.Clear();
-
-    ViewCamera camera;
-    camera.aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
-    bool sky = true;
-    if (Camera* main = Camera::Main(_runtime)) {
-        main->aspect = camera.aspect;
-        camera.position = main->transform().position();
-        camera.rotation = main->transform().rotation();
-        camera.fieldOfView = main->fieldOfView;
-        camera.nearClip = std::max(0.01f, main->nearClipPlane);
-        camera.farClip = std::max(camera.nearClip + 1.0f, main->farClipPlane);
-        if (main->clearFlags == CameraClearFlags::SolidColor) {
-            const Color& c = main->backgroundColor;
-            glClearColor(c.r, c.g, c.b, c.a);
-            glClear(GL_COLOR_BUFFER_BIT);
-            sky = false;
-        }
-    }
-
     FollowWorld();
     const float dt = static_cast<float>(_runtime.clock().deltaTime());
+    const Daylight daylight = _terrain ? _terrain->daylight() : Daylight::At(12);
+    _view = _sceneView.Compose(_runtime, w, h, dt, daylight, _settings.graphics, _sceneWorld.get(),
+                               _models ? &_models->particles() : nullptr);
+    const FrameView& view = _view;
+
+    glViewport(0, 0, w, h);
+    glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     auto drawModels = [&] {
-        if (!_models) return;
-        const Daylight light = _terrain ? _terrain->daylight() : Daylight::At(12);
-        const float fogEnd = static_cast<float>(_settings.terrain.viewDistance) * 16.0f;
-        _models->Draw(_runtime, camera, light, fogEnd, dt, _stats);
+        if (_models)
+            _models->Draw(_runtime, view.camera, view.light, dt, _stats, _sceneWorld.get(), view.ownBody, view.outline);
     };
     if (_terrain) {
-        _terrain->Update(camera.position);
-        _terrain->Draw(camera, _stats, sky, drawModels);
+        _terrain->Update(view.camera.position);
+        _terrain->Draw(view.camera, view.light, _stats, view.sky, drawModels);
     } else {
         glEnable(GL_DEPTH_TEST);
         drawModels();
     }
+    if (_models && view.viewModel)
+        _models->DrawViewModel(_runtime, view.camera, view.light, dt, _stats, *view.viewModel, _sceneWorld.get());
     if (_audio) {
         for (const auto& s : RenderEffects::Of(_runtime).TakeSounds())
             if (s.clip) _audio->PlayAt(s.clip->name, s.position, s.volume);
-        _audio->Update(_runtime, camera.position, camera.rotation);
+        _audio->SetUnderwater(view.light.underwater);
+        _audio->Update(_runtime, view.camera.position, view.camera.rotation);
     }
-    if (_ui) _ui->Draw(_runtime, w, h, &_stats.drawCalls);
+    if (_ui) _ui->Draw(_runtime, w, h, &_stats.drawCalls, view.overlay);
 }
 
 Image ClientApp::Capture() {
@@ -198,6 +196,7 @@ bool ClientApp::Frame(double realDelta) {
 
     _last.drawCalls = _stats.drawCalls;
     _last.triangles = _stats.triangles;
+    _last.chunksDrawn = _stats.chunksDrawn;
     return !AppLifecycle::Of(_runtime).quitRequested();
 }
 

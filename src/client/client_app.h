@@ -4,12 +4,15 @@
 
 #include "client/audio/audio_output.h"
 #include "client/gl/image.h"
+#include "client/graphics_settings.h"
 #include "client/models/model_renderer.h"
 #include "client/window/sdl_input.h"
 #include "client/terrain/terrain_renderer.h"
 #include "client/ui/ui_renderer.h"
 #include "client/window/window.h"
 #include "client/terrain/world_terrain.h"
+#include "client/scene_view.h"
+#include "client/scene_world.h"
 #include "engine/object.h"
 
 #include <atomic>
@@ -33,6 +36,7 @@ namespace qs::client {
 
 struct ClientSettings {
     WindowSettings window;
+    GraphicsSettings graphics;  // the view distance here is the terrain's
     TerrainSettings terrain;
     UiSettings ui;
     AudioSettings audio;
@@ -48,6 +52,7 @@ struct FrameFigures {
     double seconds = 0;  // whole frame: events, step, drawing, swap
     int drawCalls = 0;
     std::uint64_t triangles = 0;
+    int chunksDrawn = 0;
 };
 
 class ClientApp {
@@ -68,6 +73,8 @@ public:
     Runtime& runtime() { return _runtime; }
     const FrameFigures& lastFrame() const { return _last; }
     TerrainRenderer* terrain() { return _terrain.get(); }
+    AudioOutput* audio() { return _audio.get(); }
+    const FrameView& lastView() const { return _view; }
     std::size_t particleCount() const { return _models ? _models->particleCount() : 0; }
     // The last drawn picture, read back before it was shown.
     Image Capture();
@@ -88,6 +95,9 @@ private:
     SdlInput _input;
     std::unique_ptr<WorldTerrain> _worldTerrain;
     std::unique_ptr<TerrainRenderer> _terrain;
+    std::unique_ptr<SceneWorld> _sceneWorld;
+    SceneView _sceneView;
+    FrameView _view;
     Handle<Component> _world;  // the voxel world the terrain belongs to
     std::uint64_t _redrawSubscription = 0, _soundSubscription = 0, _burstSubscription = 0;
     std::uint64_t _drawHook = 0;

@@ -1,10 +1,9 @@
 #include "client/client_program.h"
 
 #include "client/client_app.h"
+#include "client/frame_bench.h"
+#include "client/graphics_settings.h"
 
-#include <GL/glew.h>
-#include "client/viewer/viewer_controls.h"
-#include "voxel/player/first_person_controller.h"
 #include "client/viewer/world_viewer.h"
 #include "engine/preferences.h"
 #include "engine/render/camera.h"
@@ -28,55 +27,13 @@
 namespace qs::client {
 namespace {
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return v[i];
-}
-
-// Frames until the terrain around the eye is generated and on the GPU and has stayed so for a
-// few frames, so figures measure drawing and not loading; at most `limit` frames. A host first
-// shows the lobby and its player then falls onto the island, so "nothing pending" alone is met
-// long before the eye's own chunks are drawn.
-void SettleWorld(ClientApp& app, int limit) {
-    constexpr int STEADY_FRAMES = 10;
-    int steady = 0;
-    for (int i = 0; i < limit && steady < STEADY_FRAMES; ++i) {
-        if (!app.Frame(1.0 / 60.0)) return;
-        app.window().SwapBuffers();
-        auto* world = voxel::VoxelWorld::Instance(app.runtime());
-        Camera* eye = Camera::Main(app.runtime());
-        const voxel::Chunk* here = world && eye ? world->GetChunkAt(glm::dvec3(eye->transform().position())) : nullptr;
-        const bool loaded = here && world->isInitialized() && world->IsChunkRendered(*here) &&
-                            world->pendingGenerations() == 0 && app.terrain() && app.terrain()->jobsInFlight() == 0 &&
-                            app.terrain()->meshCount() > 0;
-        steady = loaded ? steady + 1 : 0;
-    }
-}
-
 int Benchmark(ClientApp& app, int frames) {
-    SettleWorld(app, 3000);
-    std::vector<double> ms, calls, tris;
-    for (int i = 0; i < frames; ++i) {
-        // A slow turn on the spot, so the figures cover every direction of the view.
-        if (auto* body = app.runtime().scenes().FindObjectOfType<voxel::FirstPersonController>()) {
-            body->SetEnabled(false);
-            if (auto* controls = body->GetComponent<ViewerControls>()) controls->SetEnabled(false);
-            body->transform().Rotate({0, 360.0f / static_cast<float>(frames), 0});
-        }
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!app.Frame(1.0 / 60.0)) break;
-        app.window().SwapBuffers();
-        glFinish();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        calls.push_back(app.lastFrame().drawCalls);
-        tris.push_back(static_cast<double>(app.lastFrame().triangles));
-    }
-    std::printf("frames %zu  frame time median %.2f ms  p99 %.2f ms  draw calls median %.0f  triangles median %.0f\n",
-                ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(calls, 0.5), Percentile(tris, 0.5));
+    FrameBenchSettings settings;
+    settings.frames = frames;
+    const FrameBenchReport report = RunFrameBench(app, settings);
+    std::printf("%s\n%s\n", report.ViewLine().c_str(), report.FiguresLine().c_str());
     std::fflush(stdout);
-    return ms.empty() ? 1 : 0;
+    return report.milliseconds.empty() ? 1 : 0;
 }
 
 // Screenshots and benchmarks draw into the offscreen driver when there is no display.
@@ -93,12 +50,14 @@ bool WindowWanted(const game::ProgramOptions& options, std::string& why) {
     return false;
 }
 
-// The program's runtime, with the world viewer's scene besides the game's.
-std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options) {
+// The program's runtime, with the world viewer's scene besides the game's, and the graphics
+// settings the options and the preferences ask for.
+std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options, GraphicsSettings& graphics) {
     auto runtime = game::MakeProgramRuntime(options, "game");
     runtime->log().Info("Quarrystead {} starting, data in {}", QS_VERSION, runtime->options().dataDir);
+    graphics = GraphicsSettings::Resolve(runtime->prefs(), options.viewDistance, options.fog, options.effects);
     WorldViewerSettings viewer;
-    viewer.viewDistance = options.viewDistance;
+    viewer.viewDistance = graphics.viewDistance;
     RegisterWorldViewer(*runtime, viewer);
     // The window's lobby: the menu over the island. The program has read server.config already
     // (a file that asks for server mode made it a headless server), so the lobby does not start one.
@@ -109,15 +68,15 @@ std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options
     return runtime;
 }
 
-ClientSettings ClientSettingsFor(const game::ProgramOptions& options) {
+ClientSettings ClientSettingsFor(const game::ProgramOptions& options, const GraphicsSettings& graphics) {
     ClientSettings settings;
+    settings.graphics = graphics;
     settings.window.width = options.width;
     settings.window.height = options.height;
     settings.window.fullscreen = options.fullscreen;
     settings.window.vsync = !options.noVsync && options.benchFrames == 0 && options.screenshot.empty();
     settings.fpsCap = options.fpsCap;
     settings.fixedTimestep = OffscreenWanted(options);
-    settings.terrain.viewDistance = options.viewDistance;
     return settings;
 }
 
@@ -182,11 +141,12 @@ int RunFrames(ClientApp& app, const game::ProgramOptions& options, const std::at
 
 int RunGame(const game::ProgramOptions& options, const std::atomic<bool>& stop) {
     if (std::string why; !WindowWanted(options, why)) return game::RunHeadless(options, stop, why);
-    auto runtime = MakeWindowedRuntime(options);
+    GraphicsSettings graphics;
+    auto runtime = MakeWindowedRuntime(options, graphics);
     Runtime& r = *runtime;
     int code = 0;
     {
-        ClientApp app(r, ClientSettingsFor(options));
+        ClientApp app(r, ClientSettingsFor(options, graphics));
         if (!app.Open()) {
             r.log().Error("No window could be opened");
             return 1;

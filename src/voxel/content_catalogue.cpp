@@ -214,6 +214,7 @@ void ContentCatalogue::ParseVoxels(const std::string& text, Log& log) {
         v.title = Str(j, "title", v.name);
         v.opacity =
             std::clamp(JsonInt(j, "opacity", v.renderType == RenderType::Opaque ? 15 : 2, CONTENT_FILE, log), 0, 15);
+        v.light = std::clamp(JsonInt(j, "light", 0, CONTENT_FILE, log), 0, 15);
         v.resistancePoints = std::max(0, JsonInt(j, "resistancePoints", 10, CONTENT_FILE, log));
         v.collectable = Bool(j, "collectable", true);
         v.promotesTo = Str(j, "promotesTo");
@@ -283,6 +284,13 @@ void ContentCatalogue::ParseItems(const std::string& text, Log& log) {
             it.voxelType = Voxel(Str(j, "voxelType"));
             if (!it.voxelType) {
                 log.Error("Block item {} names no known voxel type; skipped", it.name);
+                continue;
+            }
+        } else if (it.category == ItemCategory::Torch && j.contains("voxelType")) {
+            // A torch stands in the world as a block of its own, and breaking it gives the torch back.
+            it.voxelType = Voxel(Str(j, "voxelType"));
+            if (!it.voxelType) {
+                log.Error("Torch item {} names no known voxel type; skipped", it.name);
                 continue;
             }
         }

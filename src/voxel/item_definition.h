@@ -24,7 +24,7 @@ struct ItemDefinition {
     std::string name;
     std::string title;
     ItemCategory category = ItemCategory::General;
-    const VoxelDefinition* voxelType = nullptr;  // block items only
+    const VoxelDefinition* voxelType = nullptr;  // block items, and a torch placed as a block
     std::string icon;
     glm::vec4 color{1, 1, 1, 1};
     std::string worldTemplate;      // object template of the item lying in the world

@@ -1,4 +1,4 @@
-// A voxel type of the content set: how it is drawn, how much light it stops, how hard it is to
+// A voxel type of the content set: how it is drawn, how much light it stops or gives, how hard it is to
 // break, and what placing and breaking it does. Loaded from assets/voxel/voxels.json.
 #pragma once
 
@@ -28,6 +28,7 @@ struct VoxelDefinition {
     VoxelTypeId id = EMPTY_VOXEL;
     RenderType renderType = RenderType::Opaque;
     int opacity = 15;              // 0 (clear) to 15 (blocks all light)
+    int light = 0;                 // light level it gives off, 0 (none) to 15 (a torch: 14)
     int resistancePoints = 10;     // damage needed to break it
     bool collectable = true;       // breaking it leaves an item
     std::string promotesTo;        // placing this type onto itself turns it into this one

@@ -84,6 +84,9 @@ struct ChunkRedraw {
 };
 
 struct ParticleBurst {
+    // Styles of the world's own bursts: the chips of a hit block, the debris of a broken one, a
+    // blast (its strength is the blast's radius).
+    static constexpr int BROKEN = 1, HIT = 2, EXPLOSION = 3;
     glm::dvec3 position;
     int style = 0;
     int count = 10;

@@ -1,5 +1,5 @@
 // Audio sources through OpenAL on the silent device (ALSOFT_DRIVERS=null): playing,
-// stopping, one-shots, and clips that cannot be played.
+// stopping, one-shots, clips that cannot be played, and the muffled sound under water.
 #include "client/audio/audio_output.h"
 #include "support/runtime_fixture.h"
 
@@ -83,6 +83,25 @@ TEST_F(AudioOutputTest, ClipsThatCannotBePlayedAreReportedOnceAndNeverStick) {
     EXPECT_EQ(rt.log.Count(LogLevel::Warning, "Sound clip name \"../sounds/click\" is not allowed"), 1);
     EXPECT_TRUE(rt.log.Contains("Sound clip \"no_such_sound\" could not be loaded"));
     EXPECT_NE(out->Buffer("click"), 0u);
+}
+
+TEST_F(AudioOutputTest, UnderWaterEverySoundIsMuffledUntilTheEarIsOutAgain) {
+    if (!out->filtered()) GTEST_SKIP() << "the device has no filters";
+    source->clip = MakeClip("ambience_beach");
+    source->loop = true;
+    source->Play();
+    Frame();
+    EXPECT_EQ(out->muffledVoices(), 0);
+    out->SetUnderwater(true);
+    Frame();
+    out->PlayAt("splash", {1, 0, 0});
+    EXPECT_EQ(out->muffledVoices(), 2) << "the ambience and a sound that starts under water";
+    out->SetUnderwater(false);
+    Frame();
+    EXPECT_LE(out->muffledVoices(), 1) << "only the one-shot that began under water, while it lasts";
+    Frame();
+    out->PlayAt("splash", {1, 0, 0});
+    EXPECT_LE(out->muffledVoices(), 1);
 }
 
 }  // namespace

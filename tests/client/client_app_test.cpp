@@ -2,6 +2,7 @@
 // block placed through the voxel world shows in the very next frame, and an edit re-meshes only
 // the chunks that read the changed cell; Escape gives the pointer back and a click takes it.
 #include "client/client_app.h"
+#include "client/viewer/viewer_parade.h"
 #include "client/viewer/world_viewer.h"
 #include "engine/render/camera.h"
 #include "gl_scene.h"
@@ -43,6 +44,8 @@ protected:
             settled = done ? settled + 1 : 0;
         }
         ASSERT_EQ(settled, 5) << "the world around the eye never finished loading";
+        // The line-up's musket fires now and then; its smoke is not what these tests count.
+        for (ViewerParade* parade : rt->scenes().FindObjectsOfType<ViewerParade>()) parade->fireInterval = 0;
         ASSERT_GT(app->terrain()->meshCount(), 0u);
         eye = Camera::Main(*rt);
         ASSERT_NE(eye, nullptr);

@@ -16,7 +16,8 @@ const char* VOXELS = R"([
   {"name": "Leaves", "renderType": "cutout", "opacity": 3, "textures": ["leaves"]},
   {"name": "TallGrass", "renderType": "crossedQuad", "opacity": 0, "textures": ["tall_grass"]},
   {"name": "Water", "renderType": "water", "opacity": 2, "textures": ["water"]},
-  {"name": "Painted", "renderType": "opaque", "textures": ["no_such_texture"], "tint": [0.9, 0.1, 0.6, 1]}
+  {"name": "Painted", "renderType": "opaque", "textures": ["no_such_texture"], "tint": [0.9, 0.1, 0.6, 1]},
+  {"name": "Torch", "renderType": "crossedQuad", "opacity": 0, "light": 14, "textures": ["torch"]}
 ])";
 
 }  // namespace

@@ -54,8 +54,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         stats.Clear();
-        Daylight light = Daylight::At(12);
-        models->Draw(*rt, camera, light, 1000, 1.0f / 60, stats);
+        models->Draw(*rt, camera, SceneLight::For(Daylight::At(12), 1000, true, false), 1.0f / 60, stats);
         glReadBuffer(GL_BACK);
         return Image::ReadFramebuffer(W, H);
     }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "voxel/chunk_faces.h"
+
 namespace qs::client {
 namespace {
 
@@ -53,7 +55,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         stats.Clear();
-        renderer->Draw(camera, stats);
+        renderer->Draw(camera, SceneLight::For(renderer->daylight(), 64.0f, true, false), stats);
         glReadBuffer(GL_BACK);
         return Image::ReadFramebuffer(W, H);
     }
@@ -164,6 +166,51 @@ TEST_F(TerrainRenderTest, NightIsDarkerThanDayAndTheSkyFollows) {
     terrain->hours = 0;
     const double midnight = brightness(Draw());
     EXPECT_GT(noon, midnight * 3);
+}
+
+TEST_F(TerrainRenderTest, ATorchLightsTheChunkAndItsNeighboursOnceTheWorkersHaveLitThemAnew) {
+    Settle();
+    // On a chunk corner, so the torch's light reaches into the three chunks beside it.
+    const glm::vec3 beside(-1.5f, 5.5f, 0.5f);
+    EXPECT_EQ(renderer->LightAt(beside).block, 0);
+    const auto before = renderer->meshVersion({-1, 0, -1});
+    terrain->Set(0, 5, 0, "Torch");
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(0, 5, 0)));
+    renderer->Update(camera.position);  // the torch shows at once; its light is on the workers
+    EXPECT_GT(renderer->relightsPending(), 3u);
+    renderer->WaitForJobs();
+    renderer->Update(camera.position);
+    EXPECT_EQ(renderer->relightsPending(), 0u);
+    EXPECT_EQ(renderer->LightAt({0.5f, 5.5f, 0.5f}).block, 14);
+    EXPECT_EQ(renderer->LightAt(beside).block, 12) << "two steps away, in the chunk to the west";
+    EXPECT_GT(renderer->meshVersion({-1, 0, -1}).value_or(0), before.value_or(0)) << "the diagonal neighbour is lit anew";
+    // And taken away again, the light goes with it.
+    terrain->Set(0, 5, 0, nullptr);
+    renderer->MarkChanged({0, 0, 0}, voxel::CellReaders(voxel::VoxelIndex(0, 5, 0)));
+    renderer->Update(camera.position);
+    renderer->WaitForJobs();
+    renderer->Update(camera.position);
+    EXPECT_EQ(renderer->LightAt(beside).block, 0);
+}
+
+TEST_F(TerrainRenderTest, FarChunksAreMeshedWithLessDetailAndComeBackWhenTheEyeNears) {
+    renderer.reset();
+    TerrainSettings settings;
+    settings.viewDistance = 4;
+    settings.farDistance = 1;
+    settings.workerThreads = 2;
+    renderer = std::make_unique<TerrainRenderer>(*terrain, settings, rt->log(), rt->assetsDir());
+    ASSERT_TRUE(renderer->Init());
+    camera.position = {8, 7, 8};  // in chunk (0, 0, 0)
+    Settle();
+    EXPECT_EQ(renderer->meshIsFar({0, 0, 0}), false);
+    EXPECT_EQ(renderer->meshIsFar({1, 0, 1}), true) << "beyond the far distance";
+    const std::size_t bytes = renderer->vertexBytes();
+    EXPECT_GT(bytes, 0u);
+    camera.position = {24, 7, 24};  // into chunk (1, 0, 1)
+    Settle();
+    EXPECT_EQ(renderer->meshIsFar({1, 0, 1}), false);
+    EXPECT_EQ(renderer->meshIsFar({-1, 0, -1}), true);
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ TEST(ContentCatalogue, EveryVoxelHasABlockItemFoundByTheVoxelName) {
     EXPECT_EQ(slab->promotesToId, c->Voxel("Cobblestone")->id);
     EXPECT_EQ(c->Voxel("TallGrass")->renderType, RenderType::CrossedQuad);
     EXPECT_EQ(c->Voxel("Water")->renderType, RenderType::Water);
+    // The torch gives light, and its block is the torch item: breaking one gives the torch back.
+    const VoxelDefinition* torch = c->Voxel("Torch");
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(torch->light, 14);
+    EXPECT_EQ(c->Voxel("Stone")->light, 0);
+    EXPECT_EQ(c->BlockItem(*torch), c->Item(ItemCategory::Torch, "Torch"));
+    EXPECT_EQ(c->Item(ItemCategory::Voxel, "Torch"), c->Item("Torch")) << "found by its voxel's name too";
 }
 
 TEST(ContentCatalogue, BadEntriesAreLoggedAndSkipped) {
@@ -79,6 +86,7 @@ TEST(ContentCatalogue, BadEntriesAreLoggedAndSkipped) {
         {R"([{"name": "A", "renderType": "glowing"}])", "[]", "[]", "Voxel A has an unknown render type; skipped"},
         {"[]", R"([{"name": "Thing", "category": "Weapon"}])", "[]", "Item Thing has no known category; skipped"},
         {"[]", R"([{"name": "B", "category": "Voxel", "voxelType": "Nope"}])", "[]", "Block item B names no known voxel type; skipped"},
+        {"[]", R"([{"name": "T", "category": "Torch", "voxelType": "Nope"}])", "[]", "Torch item T names no known voxel type; skipped"},
         {"[]", "[]", R"([{"name": "W", "terrain": [{"operation": "volcano"}]}])",
          "World W has a terrain step with an unknown operation; skipped"},
         {nullptr, "[]", "[]", "More than 63 voxel definitions; V63 skipped"},

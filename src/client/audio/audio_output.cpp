@@ -6,6 +6,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -55,6 +56,28 @@ ALCdevice* OpenDefaultDevice() {
     return alcOpenDevice(nullptr);
 }
 
+// The filter entry points of the EFX extension, looked up once a device offers it.
+struct Efx {
+    LPALGENFILTERS genFilters = nullptr;
+    LPALDELETEFILTERS deleteFilters = nullptr;
+    LPALFILTERI filteri = nullptr;
+    LPALFILTERF filterf = nullptr;
+    bool Load() {
+        genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+        deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+        filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+        filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+        return genFilters && deleteFilters && filteri && filterf;
+    }
+};
+Efx& TheEfx() {
+    static Efx efx;
+    return efx;
+}
+
+constexpr float UNDERWATER_GAIN = 0.55f;    // what is left of the loudness
+constexpr float UNDERWATER_HIGHS = 0.08f;   // what is left of the high tones
+
 }  // namespace
 
 AudioOutput::AudioOutput(Log& log, AudioSettings settings) : _log(log), _settings(std::move(settings)) {
@@ -75,7 +98,38 @@ AudioOutput::AudioOutput(Log& log, AudioSettings settings) : _log(log), _setting
     _context = context;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alListenerf(AL_GAIN, std::clamp(_settings.masterVolume, 0.0f, 1.0f));
+    MakeLowPass();
     _log.Info("Sound output on {}", alcGetString(device, ALC_DEVICE_SPECIFIER));
+}
+
+void AudioOutput::MakeLowPass() {
+    if (!alcIsExtensionPresent(static_cast<ALCdevice*>(_device), "ALC_EXT_EFX") || !TheEfx().Load()) return;
+    Efx& efx = TheEfx();
+    ALuint filter = 0;
+    efx.genFilters(1, &filter);
+    efx.filteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    if (alGetError() != AL_NO_ERROR) {
+        efx.deleteFilters(1, &filter);
+        return;
+    }
+    efx.filterf(filter, AL_LOWPASS_GAIN, UNDERWATER_GAIN);
+    efx.filterf(filter, AL_LOWPASS_GAINHF, UNDERWATER_HIGHS);
+    _lowPass = filter;
+}
+
+// The sources of the scene take it at their next Update, one-shots as they start.
+void AudioOutput::SetUnderwater(bool underwater) { _underwater = underwater; }
+
+// Puts the filter on a source (or takes it off); without one, `gain` is lowered instead.
+void AudioOutput::Muffle(unsigned source, float& gain) const {
+    if (_lowPass) {
+        alGetError();
+        alSourcei(source, AL_DIRECT_FILTER, static_cast<ALint>(_underwater ? _lowPass : AL_FILTER_NULL));
+        _muffled[source] = _underwater && alGetError() == AL_NO_ERROR;
+    } else if (_underwater) {
+        gain *= UNDERWATER_GAIN;
+    }
+    alSourcef(source, AL_GAIN, std::clamp(gain, 0.0f, 1.0f));
 }
 
 AudioOutput::~AudioOutput() {
@@ -84,6 +138,7 @@ AudioOutput::~AudioOutput() {
     for (unsigned s : _oneShots) alDeleteSources(1, &s);
     for (auto& [name, b] : _buffers)
         if (b) alDeleteBuffers(1, &b);
+    if (_lowPass) TheEfx().deleteFilters(1, &_lowPass);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(_context));
     alcCloseDevice(static_cast<ALCdevice*>(_device));
@@ -143,7 +198,8 @@ void AudioOutput::PlayAt(const std::string& clip, const glm::vec3& position, flo
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
     alSourcefv(s, AL_POSITION, p);
-    alSourcef(s, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
+    float gain = std::clamp(volume, 0.0f, 1.0f);
+    Muffle(s, gain);
     alSourcef(s, AL_REFERENCE_DISTANCE, 2.0f);
     alSourcei(s, AL_LOOPING, AL_FALSE);
     alSourcePlay(s);
@@ -155,7 +211,8 @@ void AudioOutput::Apply(Voice& v, AudioSource& s) {
     if (spatial) ToAl(s.transform().position(), p);
     alSourcei(v.source, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
     alSourcefv(v.source, AL_POSITION, p);
-    alSourcef(v.source, AL_GAIN, std::clamp(s.volume, 0.0f, 1.0f));
+    float gain = std::clamp(s.volume, 0.0f, 1.0f);
+    Muffle(v.source, gain);
     alSourcef(v.source, AL_PITCH, std::clamp(s.pitch, 0.05f, 4.0f));
     alSourcef(v.source, AL_REFERENCE_DISTANCE, std::max(0.1f, s.minDistance));
     alSourcef(v.source, AL_MAX_DISTANCE, std::max(s.minDistance, s.maxDistance));
@@ -228,12 +285,27 @@ void AudioOutput::Update(Runtime& runtime, const glm::vec3& earPosition, const g
                     alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
                     const float zero[3] = {0, 0, 0};
                     alSourcefv(src, AL_POSITION, zero);
-                    alSourcef(src, AL_GAIN, std::clamp(s->volume * volume, 0.0f, 1.0f));
+                    float gain = std::clamp(s->volume * volume, 0.0f, 1.0f);
+                    Muffle(src, gain);
                     alSourcei(src, AL_LOOPING, AL_FALSE);
                     alSourcePlay(src);
                 }
         }
     }
+}
+
+int AudioOutput::muffledVoices() const {
+    if (!_context || !_lowPass) return 0;
+    int n = 0;
+    auto count = [&](unsigned s) {
+        ALint state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        auto it = _muffled.find(s);
+        n += state == AL_PLAYING && it != _muffled.end() && it->second;
+    };
+    for (const auto& [o, v] : _voices) count(v.source);
+    for (unsigned s : _oneShots) count(s);
+    return n;
 }
 
 int AudioOutput::activeVoices() const {

@@ -24,7 +24,10 @@ Daylight Daylight::At(float hours) {
     d.zenith = glm::mix(nightZenith, dayZenith, d.sunlight);
     d.horizon = glm::mix(glm::mix(nightHorizon, dayHorizon, d.sunlight), glm::vec3(0.95f, 0.55f, 0.3f), dusk * 0.6f);
     d.sunColor = glm::mix(glm::vec3(1.0f, 0.98f, 0.92f), glm::vec3(1.0f, 0.6f, 0.35f), dusk);
-    d.ambient = glm::mix(0.12f, 0.5f, d.sunlight);
+    // Night is dark but never blind: moonlight is dim and blue.
+    d.ambient = glm::mix(0.2f, 0.5f, d.sunlight);
+    d.skyLight = glm::mix(glm::vec3(0.55f, 0.68f, 1.0f), glm::vec3(1.0f), d.sunlight);
+    d.skyTurn = glm::radians(hours / 24.0f * 360.0f);
     return d;
 }
 

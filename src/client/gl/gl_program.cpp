@@ -66,17 +66,4 @@ GLint GlProgram::Uniform(const char* name) {
     return it->second;
 }
 
-void SetSceneLight(GlProgram& program, const glm::mat4& viewProj, const glm::vec3& eye, const Daylight& light,
-                   float fogEnd) {
-    program.Set("uViewProj", viewProj);
-    program.Set("uEye", eye);
-    program.Set("uSunDir", light.sunDirection);
-    program.Set("uSunColor", light.sunColor);
-    program.Set("uSunlight", light.sunlight);
-    program.Set("uAmbient", light.ambient);
-    program.Set("uFogStart", fogEnd * 0.55f);
-    program.Set("uFogEnd", fogEnd);
-    program.Set("uFogColor", light.horizon);
-}
-
 }  // namespace qs::client

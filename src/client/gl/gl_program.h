@@ -1,8 +1,6 @@
 // A linked GLSL program with uniforms looked up by name once and cached.
 #pragma once
 
-#include "client/gl/daylight.h"
-
 #include <GL/glew.h>
 #include <glm/mat4x4.hpp>
 
@@ -38,10 +36,5 @@ private:
     GLuint _id = 0;
     std::unordered_map<std::string, GLint> _uniforms;
 };
-
-// The view, sun and fog uniforms every lit scene shader shares, so terrain and models fade
-// into the same fog under the same sun. The program must be in use.
-void SetSceneLight(GlProgram& program, const glm::mat4& viewProj, const glm::vec3& eye, const Daylight& light,
-                   float fogEnd);
 
 }  // namespace qs::client

@@ -93,6 +93,7 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
         if (in.hit >= 1) in.hit = -1;
     }
     in.speed = std::isfinite(in.speed) ? std::clamp(in.speed, 0.0f, 20.0f) : 0.0f;
+    s.death = in.death;
     s.phase = std::fmod(s.phase + in.speed * dt * 2.2f, 2 * glm::pi<float>());
     s.time += dt;
     in.phase = s.phase;
@@ -114,6 +115,30 @@ void BonePoser::Restore(Renderer& renderer) {
     // Later bones first: a model naming one bone twice gets its first rotation back.
     for (auto b = it->second.before.rbegin(); b != it->second.before.rend(); ++b) b->first->SetLocalRotation(b->second);
     it->second.before.clear();
+}
+
+float BonePoser::DeathOf(const Renderer& renderer) const {
+    auto it = _states.find(&renderer);
+    return it == _states.end() ? -1.0f : it->second.death;
+}
+
+float BonePoser::Settle(const Renderer& renderer, float toGround, bool throughWater, float dt) {
+    auto it = _states.find(&renderer);
+    if (it == _states.end()) return 0;
+    State& s = it->second;
+    if (s.death < 0) {
+        s.drop = s.fallSpeed = 0;
+        return 0;
+    }
+    const float left = std::max(0.0f, toGround) - s.drop;  // negative: the ground rose (a block placed under it)
+    if (left <= 0) {
+        s.drop = std::max(0.0f, s.drop + left);
+        s.fallSpeed = 0;
+        return s.drop;
+    }
+    s.fallSpeed = throughWater ? SINK_SPEED : s.fallSpeed + 9.81f * dt;
+    s.drop += std::min(left, s.fallSpeed * dt);
+    return s.drop;
 }
 
 void BonePoser::Forget() {

@@ -30,6 +30,13 @@ public:
     void Pose(Renderer& renderer, float dt);
     // Puts back the rotations the bones had before the last Pose of `renderer`.
     void Restore(Renderer& renderer);
+    // How far through dying the last Pose found `renderer` (0..1, staying 1 once dead); -1 alive.
+    float DeathOf(const Renderer& renderer) const;
+    // A lying body's way to the ground: metres it has come down so far toward `toGround` (how far
+    // its lowest point is above the ground under it), falling through air and sinking slowly
+    // through water. Back to 0 once it lives again.
+    float Settle(const Renderer& renderer, float toGround, bool throughWater, float dt);
+    static constexpr float SINK_SPEED = 0.6f;  // metres per second a body sinks through water
     // Drops the memory of renderers that are gone.
     void Forget();
 
@@ -52,6 +59,8 @@ private:
         float phase = 0;
         float time = 0;
         bool seen = false;
+        float death = -1;
+        float drop = 0, fallSpeed = 0;  // metres down so far, metres per second
         std::vector<std::pair<Transform*, glm::quat>> before;  // bones' local rotations under the pose
     };
     std::unordered_map<const Renderer*, State> _states;

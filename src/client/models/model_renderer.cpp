@@ -3,6 +3,7 @@
 #include "client/gl/pixel_texture.h"
 
 #include "client/gl/image.h"
+#include "client/models/model_world.h"
 #include "client/models/particle_renderer.h"
 #include "client/terrain/terrain_renderer.h"
 #include "engine/log.h"
@@ -22,38 +23,62 @@ layout(location = 2) in vec2 aUV;
 layout(location = 3) in mat4 iModel;  // per box: 3..6
 layout(location = 7) in vec4 iUVRect;
 layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iLight;
 uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform float uFogStart, uFogEnd;
 out vec3 vNormal;
+out vec3 vWorld;
 out vec2 vUV;
 out vec4 vColor;
+out vec4 vLevels;
 out float vFog;
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
     gl_Position = uViewProj * world;
     vNormal = normalize(mat3(iModel) * aNormal);
+    vWorld = world.xyz;
     vUV = iUVRect.xy + aUV * iUVRect.zw;
     vColor = iColor;
+    vLevels = iLight;
     vFog = clamp((length(world.xyz - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
 }
 )";
 
 const char* MODEL_FS = R"(#version 330 core
 in vec3 vNormal;
+in vec3 vWorld;
 in vec2 vUV;
 in vec4 vColor;
+in vec4 vLevels;
 in float vFog;
 uniform sampler2D uTexture;
-uniform vec3 uSunDir, uSunColor, uFogColor;
+uniform vec3 uSunDir, uSunColor, uFogColor, uSkyLight, uTorchColor;
 uniform float uSunlight, uAmbient;
+uniform vec4 uFlashPos[4];
+uniform vec3 uFlashColor[4];
+uniform int uFlashCount;
 out vec4 outColor;
 void main() {
     vec4 c = texture(uTexture, vec2(vUV.x, 1.0 - vUV.y)) * vColor;
     if (c.a < 0.05) discard;
-    // Bright and readable: a strong ambient term keeps shaded sides colourful.
-    float direct = max(dot(normalize(vNormal), uSunDir), 0.0);
-    vec3 light = vec3(uAmbient + 0.25) + uSunColor * direct * uSunlight * 0.6;
+    if (vLevels.z > 0.5) {  // an overlay: its own colour
+        outColor = c;
+        return;
+    }
+    // Bright and readable: a strong ambient term keeps shaded sides colourful, and light thrown
+    // back by the ground keeps an underside from going black.
+    vec3 n = normalize(vNormal);
+    float sky = vLevels.x, block = vLevels.y;
+    float hemisphere = mix(0.6, 1.0, n.y * 0.5 + 0.5);
+    float direct = max(dot(n, uSunDir), 0.0) * smoothstep(0.8, 1.0, sky);
+    vec3 day = uSkyLight * ((uAmbient + 0.25) * hemisphere) + uSunColor * direct * uSunlight * 0.6;
+    vec3 light = day * pow(sky, 1.4) + uTorchColor * pow(block, 1.6) * 1.1 + vec3(0.03);
+    for (int i = 0; i < uFlashCount; ++i) {
+        vec3 d = uFlashPos[i].xyz - vWorld;
+        float reach = max(0.0, 1.0 - length(d) / uFlashPos[i].w);
+        light += uFlashColor[i] * reach * reach;
+    }
     outColor = vec4(mix(c.rgb * light, uFogColor, vFog * vFog), c.a);
 }
 )";
@@ -112,7 +137,7 @@ bool ModelRenderer::Init() {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(CubeVertex), reinterpret_cast<void*>(24));
     glGenBuffers(1, &_instances);
     glBindBuffer(GL_ARRAY_BUFFER, _instances);
-    for (int i = 0; i < 6; ++i) {  // the matrix's four columns, then the uv rectangle and colour
+    for (int i = 0; i < 7; ++i) {  // the matrix's four columns, then the uv rectangle, colour and light
         glEnableVertexAttribArray(3 + i);
         glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance), reinterpret_cast<void*>(sizeof(glm::vec4) * i));
         glVertexAttribDivisor(3 + i, 1);
@@ -134,11 +159,55 @@ unsigned ModelRenderer::Texture(const std::string& name) {
     return _textures[name] = LoadPixelTexture(_texturesFolder, name, _log, "Texture");
 }
 
-void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Daylight& light, float fogEnd, float dt,
-                         RenderStats& stats) {
+glm::vec4 ModelRenderer::LightOf(const IModelWorld* world, const glm::vec3& at) const {
+    if (!world) return {1, 0, 0, 0};
+    // The cell it stands in, or the one above when that is a wall it sinks into.
+    LightLevels l = world->LightAt(at);
+    const LightLevels above = world->LightAt(at + glm::vec3(0, 1, 0));
+    l.sky = std::max(l.sky, above.sky);
+    l.block = std::max(l.block, above.block);
+    return {l.sky / 15.0f, l.block / 15.0f, 0, 0};
+}
+
+void ModelRenderer::Batch(const Renderer* r, const ModelBox& box, const glm::mat4& boneWorld, const glm::vec4& light) {
+    BoxInstance instance;
+    instance.model = boneWorld * glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
+    instance.uvRect = box.uv;
+    instance.color = box.color;
+    instance.light = light;
+    unsigned tex = _white;
+    if (r) {
+        const auto& materials = r->sharedMaterials;
+        if (box.material >= 0 && box.material < static_cast<int>(materials.size()) && materials[box.material]) {
+            const Material& mat = *materials[box.material];
+            instance.color *= mat.color;
+            if (unsigned t = mat.mainTexture.empty() ? 0 : Texture(mat.mainTexture)) tex = t;
+        }
+    }
+    _batches[tex].push_back(instance);
+}
+
+void ModelRenderer::Flush(RenderStats& stats) {
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _instances);
+    for (auto& [tex, list] : _batches) {
+        if (list.empty()) continue;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        // Orphaned each time, so the driver need not wait for the previous batch's draw.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(BoxInstance)), list.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(list.size()));
+        ++stats.drawCalls;
+        stats.triangles += 12 * list.size();
+        list.clear();
+    }
+    glBindVertexArray(0);
+}
+
+void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const SceneLight& light, float dt, RenderStats& stats,
+                         const IModelWorld* world, const Transform* ownBody, const std::vector<BoxInstance>& overlay) {
     if (!_vao) return;
     _shader.Use();
-    SetSceneLight(_shader, camera.ViewProjection(), camera.position, light, fogEnd);
+    SetSceneLight(_shader, camera.ViewProjection(), camera.position, light);
     _shader.Set("uTexture", 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
@@ -147,47 +216,112 @@ void ModelRenderer::Draw(Runtime& runtime, const ViewCamera& camera, const Dayli
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (auto& [tex, list] : _batches) list.clear();
+    std::vector<Renderer*> drawn;
     for (Renderer* r : runtime.scenes().FindObjectsOfType<Renderer>()) {
         if (!r->isVisible() || !r->model) continue;
-        _poser.Pose(*r, dt);
+        if (ownBody && r->transform().root() == ownBody) continue;
+        drawn.push_back(r);
+    }
+    // Every model is posed before any is drawn, so what a hand holds follows the hand.
+    for (Renderer* r : drawn) _poser.Pose(*r, dt);
+    // A body that lies dead comes down onto what is under it, and all it carries with it.
+    std::unordered_map<const Transform*, float> drops;
+    for (Renderer* r : drawn) {
+        if (_poser.DeathOf(*r) < 0 || r->transform().root() != &r->transform()) continue;
+        float lowest = 1e9f;
+        for (const ModelBox& box : r->model->boxes) {
+            const Transform* bone = box.bone >= 0 && box.bone < static_cast<int>(r->model->bones.size())
+                                        ? r->transform().FindDeep(r->model->bones[box.bone].name)
+                                        : nullptr;
+            const glm::mat4 m = (bone ? WorldMatrix(*bone) : WorldMatrix(r->transform())) *
+                                glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec4 p = m * glm::vec4(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f, 1);
+                lowest = std::min(lowest, p.y);
+            }
+        }
+        float toGround = 0;
+        bool water = false;
+        if (world && lowest < 1e8f) {
+            // Down from the lowest point to the first solid cell, at most a few metres of fall.
+            const glm::vec3 at(r->transform().position().x, lowest, r->transform().position().z);
+            float ground = std::floor(lowest);
+            for (int k = 0; k < 48 && !world->IsSolidAt({at.x, ground - 0.5f, at.z}); ++k) {
+                water = water || world->IsWaterAt({at.x, ground - 0.5f, at.z});
+                ground -= 1;
+            }
+            toGround = lowest - ground;
+        }
+        drops[&r->transform()] = _poser.Settle(*r, toGround, water, dt);
+    }
+    for (Renderer* r : drawn) {
         const BoxModel& m = *r->model;
+        const Transform* root = r->transform().root();
+        const auto drop = drops.find(root);
+        const glm::mat4 lower = drop == drops.end() ? glm::mat4(1.0f) : glm::translate(glm::mat4(1.0f), {0, -drop->second, 0});
+        const glm::vec4 levels = LightOf(world, root->position() + glm::vec3(0, 0.9f - (drop == drops.end() ? 0 : drop->second), 0));
         std::vector<const Transform*> bones(m.bones.size(), nullptr);
         for (std::size_t i = 0; i < m.bones.size(); ++i) bones[i] = r->transform().FindDeep(m.bones[i].name);
-        const glm::mat4 own = WorldMatrix(r->transform());
+        const glm::mat4 own = lower * WorldMatrix(r->transform());
         for (const ModelBox& box : m.boxes) {
             const Transform* bone = box.bone >= 0 && box.bone < static_cast<int>(bones.size()) ? bones[box.bone] : nullptr;
-            const glm::mat4 base = bone ? WorldMatrix(*bone) : own;
-            BoxInstance instance;
-            instance.model = base * glm::translate(glm::mat4(1.0f), box.center) * glm::scale(glm::mat4(1.0f), box.size);
-            instance.uvRect = box.uv;
-            instance.color = box.color;
-            unsigned tex = _white;
-            const auto& materials = r->sharedMaterials;
-            if (box.material >= 0 && box.material < static_cast<int>(materials.size()) && materials[box.material]) {
-                const Material& mat = *materials[box.material];
-                instance.color *= mat.color;
-                if (unsigned t = mat.mainTexture.empty() ? 0 : Texture(mat.mainTexture)) tex = t;
-            }
-            _batches[tex].push_back(instance);
+            Batch(r, box, bone ? lower * WorldMatrix(*bone) : own, levels);
         }
-        _poser.Restore(*r);
     }
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) _poser.Restore(**it);
     _poser.Forget();
-    _particles.Simulate(runtime, dt);
-    _particles.Collect(_batches[_white]);
-
-    glBindVertexArray(_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _instances);
-    for (const auto& [tex, list] : _batches) {
-        if (list.empty()) continue;
-        glBindTexture(GL_TEXTURE_2D, tex);
-        // Orphaned each time, so the driver need not wait for the previous batch's draw.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(BoxInstance)), list.data(), GL_STREAM_DRAW);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(list.size()));
-        ++stats.drawCalls;
-        stats.triangles += 12 * list.size();
+    _particles.Simulate(runtime, dt, world);
+    std::vector<BoxInstance> smoke;
+    _particles.Collect(_batches[_white], smoke);
+    Flush(stats);
+    if (!smoke.empty()) {
+        // Seen through, so it hides nothing behind it.
+        glDepthMask(GL_FALSE);
+        _batches[_white] = std::move(smoke);
+        Flush(stats);
+        glDepthMask(GL_TRUE);
     }
-    glBindVertexArray(0);
+    if (!overlay.empty()) {
+        // Over the terrain it outlines, never hidden by the faces it lies on.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        _batches[_white] = overlay;
+        Flush(stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glDisable(GL_BLEND);
+}
+
+void ModelRenderer::DrawViewModel(Runtime& runtime, const ViewCamera& camera, const SceneLight& light, float dt,
+                                  RenderStats& stats, const Renderer& body, const IModelWorld* world) {
+    if (!_vao) return;
+    // A view of its own: a nearer near plane and a fresh depth range, so the arm never enters a
+    // wall the eye stands against.
+    ViewCamera near = camera;
+    near.nearClip = 0.02f;
+    near.farClip = 10.0f;
+    near.fieldOfView = 65.0f;
+    for (auto& [tex, list] : _batches) list.clear();
+    const glm::vec4 levels = LightOf(world, camera.position - glm::vec3(0, 0.5f, 0));
+    _viewModel.Collect(runtime, body, camera, dt, [&](const Renderer* r, const ModelBox& box, const glm::mat4& world) {
+        Batch(r, box, world, levels);
+    });
+    bool any = false;
+    for (const auto& [tex, list] : _batches) any = any || !list.empty();
+    if (!any) return;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    _shader.Use();
+    SceneLight unfogged = light;  // an arm's length is never in the fog
+    unfogged.fogStart = unfogged.fogEnd = 1e6f;
+    SetSceneLight(_shader, near.ViewProjection(), camera.position, unfogged);
+    _shader.Set("uTexture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Flush(stats);
     glDisable(GL_BLEND);
 }
 

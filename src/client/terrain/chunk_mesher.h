@@ -1,63 +1,49 @@
-// Turns a chunk (with a one-cell border from its neighbours) into vertex data for the GPU: faces
-// between opaque voxels are culled, every vertex carries ambient occlusion from the three cells
-// around its corner, plants become crossed quads, and water goes to its own list so it can be
-// drawn translucent after everything opaque. Pure CPU work on copied data, so it runs on any
-// worker thread.
+// Turns a chunk (with its neighbourhood and light) into vertex data for the GPU: faces between
+// opaque voxels are culled, neighbouring faces of one plane that look alike are merged into one
+// quad (the texture repeats across it), every vertex carries ambient occlusion and the smoothed
+// sky and block light of the cells around its corner, plants become crossed quads, and water
+// goes to its own list, with the depth below its surface, so it can be drawn translucent after
+// everything opaque. Far chunks can be meshed with less detail. Pure CPU work on copied data, so
+// it runs on any worker thread.
 #pragma once
 
-#include "voxel/chunk.h"
+#include "client/terrain/block_looks.h"
+#include "client/terrain/chunk_neighbourhood.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
-
-namespace qs::voxel {
-class ContentCatalogue;
-}
 
 namespace qs::client {
 
-// Faces in the order +x, -x, +y, -y, +z, -z.
-enum Face : std::uint8_t { FACE_POS_X, FACE_NEG_X, FACE_POS_Y, FACE_NEG_Y, FACE_POS_Z, FACE_NEG_Z, FACE_COUNT };
+class VoxelLight;
 
-// How one voxel type is drawn, reduced to what meshing needs.
-struct BlockLook {
-    voxel::RenderType type = voxel::RenderType::Empty;
-    std::array<std::uint16_t, FACE_COUNT> layers{};  // texture layer per face
-    bool rotates = false;                            // honours the cell's texture rotation
-    int resistancePoints = 0;                        // damage that breaks it; 0: never cracks
-};
-
-// Looks of every voxel type by id; built once from the catalogue and the texture layers.
-class BlockLookTable {
-public:
-    // `layerOf` maps a texture name to its layer; textures per voxel: 1 (every face), 2 (top and
-    // bottom, sides) or 3 (top, bottom, sides); more than 3 are taken as +x, -x, +y, -y, +z, -z.
-    static BlockLookTable Build(const voxel::ContentCatalogue& content,
-                                const std::function<std::uint16_t(const voxel::VoxelDefinition&, int)>& layerOf);
-    void Set(voxel::VoxelTypeId id, const BlockLook& look);
-    const BlockLook& Get(voxel::VoxelTypeId id) const {
-        static const BlockLook EMPTY{};
-        return id < _looks.size() ? _looks[id] : EMPTY;
-    }
-
-private:
-    std::vector<BlockLook> _looks;  // index = type id
-};
-
-// 24 bytes. Positions are relative to the chunk's lowest corner.
+// 12 bytes, three words the vertex shader unpacks (PackVertex says which bits hold what).
 struct TerrainVertex {
-    float x, y, z;
-    std::uint8_t u, v;         // texture coordinates in sixteenths of a tile (0..16)
-    std::uint16_t layer;       // texture layer
-    std::uint8_t normal;       // Face, or 6 for plants (lit from above)
-    std::uint8_t occlusion;    // 0 (dark corner) .. 3 (open)
-    std::uint8_t crack;        // 0: whole, 1 .. CRACK_STAGES: ever more cracked by damage
-    std::uint8_t pad;
-    std::uint32_t tint;        // RGBA8, little-endian: r in the low byte
+    std::uint32_t a = 0, b = 0, c = 0;
 };
-static_assert(sizeof(TerrainVertex) == 24);
+static_assert(sizeof(TerrainVertex) == 12);
+
+// One vertex unpacked, as the mesher makes it and tests read it.
+struct VertexFields {
+    int x = 0, y = 0, z = 0;  // sixteenths of a cell from the chunk's lowest corner, 0..256
+    int u = 0, v = 0;         // sixteenths of a tile; a merged face runs over several tiles
+    int layer = 0;            // texture layer, 0..255
+    int normal = 0;           // Face, or 6 for plants (lit from above)
+    int occlusion = 3;        // 0 (dark corner) .. 3 (open)
+    int crack = 0;            // 0: whole, 1 .. CRACK_STAGES: ever more cracked by damage
+    bool sways = false;       // the vertex moves in the wind
+    bool water = false;       // a face of water (not glass)
+    bool waterSurface = false;  // the top of the water, open to the air
+    bool solid = false;       // drawn without cutting out clear texels (far leaves)
+    int sky = 15, block = 0;  // light levels, 0..15
+    int depth = 0;            // cells of water under a water vertex, 0..15
+    int corner = 0;           // which corner of its quad: 0 bottom-left, 1 bottom-right, 2 top-right, 3 top-left
+    std::uint32_t tint = 0xFFFFFFFFu;  // RGBA8, r in the low byte; kept to 5, 6 and 5 bits
+};
+TerrainVertex PackVertex(const VertexFields& f);
+VertexFields UnpackVertex(const TerrainVertex& v);
+
 inline constexpr int CRACK_STAGES = 3;
 // The crack stage of a voxel with `damage` of its `resistancePoints` used up: any damage shows.
 int CrackStage(int damage, int resistancePoints);
@@ -65,41 +51,33 @@ int CrackStage(int damage, int resistancePoints);
 struct ChunkMesh {
     std::vector<TerrainVertex> opaque;  // opaque and cutout cubes, plants; quads of 4 vertices
     std::vector<TerrainVertex> water;   // translucent water and glass-like blocks
+    // The opaque quads face by face (Face order), then the plants: the first quad of each, and
+    // the end. A renderer skips the faces turned away from the eye.
+    std::array<std::uint32_t, FACE_COUNT + 2> opaqueGroups{};
     std::size_t QuadCount() const { return (opaque.size() + water.size()) / 4; }
+    std::size_t Bytes() const { return (opaque.size() + water.size()) * sizeof(TerrainVertex); }
     bool empty() const { return opaque.empty() && water.empty(); }
 };
 
-// The chunk's cells plus one cell of each neighbour around it, copied on the main thread so the
-// mesher never touches live chunks.
-class ChunkNeighbourhood {
-public:
-    static constexpr int SIDE = voxel::CHUNK_SIZE + 2;
-    // `find` answers the chunk at a coordinate, or null when it is not loaded (read as empty).
-    void Gather(const voxel::Chunk& centre, const std::function<const voxel::Chunk*(voxel::ChunkCoord)>& find);
-    voxel::Cell At(int x, int y, int z) const { return _cells[Index(x, y, z)]; }  // -1 .. 16
-    std::uint32_t TintAt(int index) const;                                          // centre cells
-    int DamageAt(int index) const;                                                  // centre cells
-    voxel::ChunkCoord coord() const { return _coord; }
-    void Set(int x, int y, int z, voxel::Cell c) { _cells[Index(x, y, z)] = c; }
-
-private:
-    static int Index(int x, int y, int z) { return (x + 1) + (z + 1) * SIDE + (y + 1) * SIDE * SIDE; }
-    std::array<voxel::Cell, SIDE * SIDE * SIDE> _cells{};
-    std::vector<voxel::VoxelExtra> _extras;
-    voxel::ChunkCoord _coord;
+struct MeshOptions {
+    bool merge = true;   // merge neighbouring faces that look alike
+    bool far = false;    // a far chunk: no plants, leaves drawn as solid blocks
 };
 
 class ChunkMesher {
 public:
     explicit ChunkMesher(const BlockLookTable& looks) : _looks(looks) {}
     // Clears `out` and fills it; keeps its capacity, so a worker reuses one mesh's memory.
-    void Build(const ChunkNeighbourhood& cells, ChunkMesh& out) const;
+    // Without `light` every cell counts as in full sunlight.
+    void Build(const ChunkNeighbourhood& cells, ChunkMesh& out, const VoxelLight* light = nullptr,
+               const MeshOptions& options = {}) const;
 
 private:
-    void AddCube(const ChunkNeighbourhood& n, int x, int y, int z, voxel::Cell cell, const BlockLook& look,
-                 std::uint32_t tint, std::uint8_t crack, ChunkMesh& out) const;
-    void AddPlant(int x, int y, int z, const BlockLook& look, std::uint32_t tint, ChunkMesh& out) const;
-    bool Opaque(voxel::Cell c) const { return _looks.Get(voxel::CellType(c)).type == voxel::RenderType::Opaque; }
+    struct Face;
+    struct Context;
+    void FacesOfSlice(Context& ctx, int face, int slice, Face* grid) const;
+    void Emit(Context& ctx, int face, int i, int j, int w, int h, const Face& f) const;
+    void AddPlant(Context& ctx, int x, int y, int z, const BlockLook& look, std::uint32_t tint) const;
 
     const BlockLookTable& _looks;
 };

@@ -1,5 +1,7 @@
 #include "client/terrain/terrain_renderer.h"
 
+#include "client/terrain/terrain_shaders.h"
+#include "client/terrain/voxel_light.h"
 #include "engine/log.h"
 #include "voxel/content_catalogue.h"
 
@@ -14,103 +16,6 @@ namespace qs::client {
 namespace {
 
 constexpr int MAX_QUADS_PER_CHUNK = voxel::CHUNK_VOLUME * 6;
-
-const char* TERRAIN_VS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in float aLayer;
-layout(location = 3) in vec2 aNormalOcclusion;
-layout(location = 4) in vec4 aTint;
-layout(location = 5) in float aCrack;
-uniform mat4 uViewProj;
-uniform vec3 uChunkOrigin, uEye, uSunDir, uSunColor;
-uniform float uSunlight, uAmbient, uFogStart, uFogEnd;
-out vec3 vUV;
-out vec3 vLight;
-out vec4 vTint;
-out float vFog;
-flat out float vCrack;
-const vec3 NORMALS[7] = vec3[7](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
-                                vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, 1, 0));
-const float FACE_SHADE[7] = float[7](0.8, 0.8, 1.0, 0.55, 0.7, 0.7, 0.9);
-void main() {
-    vec3 world = aPos + uChunkOrigin;
-    gl_Position = uViewProj * vec4(world, 1.0);
-    int n = int(aNormalOcclusion.x + 0.5);
-    float direct = n == 6 ? max(uSunDir.y, 0.0) * 0.7 + 0.3 : max(dot(NORMALS[n], uSunDir), 0.0);
-    float occlusion = 0.45 + aNormalOcclusion.y / 3.0 * 0.55;
-    vLight = (vec3(uAmbient * FACE_SHADE[n]) + uSunColor * (direct * uSunlight * 0.65)) * occlusion;
-    vUV = vec3(aUV / 16.0, aLayer);
-    vTint = aTint;
-    vCrack = aCrack;
-    vFog = clamp((length(world - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
-}
-)";
-
-const char* TERRAIN_FS = R"(#version 330 core
-in vec3 vUV;
-in vec3 vLight;
-in vec4 vTint;
-in float vFog;
-flat in float vCrack;
-uniform sampler2DArray uTiles;
-uniform vec3 uFogColor;
-uniform float uAlphaCut;
-out vec4 outColor;
-vec2 Hash2(vec2 p) {
-    p = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
-    return fract(sin(p) * 43758.5453);
-}
-// Cracks of a damaged block: the edges of a cell pattern over the tile, in the tiles' own
-// sixteenth-of-a-tile pixels, more cells and wider edges at each stage.
-float Crack(vec2 uv, float stage) {
-    vec2 g = (floor(fract(uv) * 16.0) + 0.5) / 16.0 * (1.0 + stage);
-    vec2 i = floor(g), f = fract(g);
-    float d1 = 8.0, d2 = 8.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) {
-            vec2 r = vec2(x, y) + Hash2(i + vec2(x, y)) - f;
-            float d = dot(r, r);
-            if (d < d1) { d2 = d1; d1 = d; } else if (d < d2) { d2 = d; }
-        }
-    return sqrt(d2) - sqrt(d1) < 0.08 + 0.05 * stage ? 1.0 : 0.0;
-}
-void main() {
-    vec4 c = texture(uTiles, vUV) * vTint;
-    if (c.a < uAlphaCut) discard;
-    if (vCrack > 0.5) c.rgb *= 1.0 - 0.6 * Crack(vUV.xy, vCrack);
-    vec3 lit = c.rgb * vLight;
-    outColor = vec4(mix(lit, uFogColor, vFog * vFog), uAlphaCut > 0.1 ? 1.0 : c.a);
-}
-)";
-
-// One triangle over the whole screen; each pixel finds its view ray and takes the gradient.
-const char* SKY_VS = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
-}
-)";
-
-const char* SKY_FS = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uZenith, uHorizon, uSunDir, uSunColor, uEye;
-uniform float uSunlight;
-out vec4 outColor;
-void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uEye);
-    float up = clamp(dir.y, -1.0, 1.0);
-    vec3 sky = mix(uHorizon, uZenith, pow(max(up, 0.0), 0.55));
-    if (up < 0.0) sky = mix(uHorizon, uHorizon * 0.8, min(-up * 4.0, 1.0));
-    float sun = dot(dir, uSunDir);
-    sky += uSunColor * (smoothstep(0.9985, 0.9993, sun) * 1.5 + pow(max(sun, 0.0), 64.0) * 0.25) * max(uSunlight, 0.15);
-    outColor = vec4(sky, 1.0);
-}
-)";
 
 struct Frustum {
     std::array<glm::vec4, 6> planes;
@@ -133,78 +38,125 @@ glm::vec3 Origin(const voxel::ChunkCoord& c) {
     return {static_cast<float>(c.x * 16), static_cast<float>(c.y * 16), static_cast<float>(c.z * 16)};
 }
 
+voxel::ChunkCoord Offset(const voxel::ChunkCoord& c, int dx, int dy, int dz) { return {c.x + dx, c.y + dy, c.z + dz}; }
+
+// Rock with rock all around it shows no face: such chunks (most of those under the island) are
+// neither lit nor meshed.
+bool MayShowFaces(const ChunkNeighbourhood& n, const BlockLookTable& looks) {
+    constexpr int S = voxel::CHUNK_SIZE;
+    for (int y = -1; y <= S; ++y)
+        for (int z = -1; z <= S; ++z)
+            for (int x = -1; x <= S; ++x) {
+                const int edges = (x < 0 || x == S) + (y < 0 || y == S) + (z < 0 || z == S);
+                if (edges > 1) continue;  // only the chunk and the layers across its faces
+                if (!looks.Opaque(n.At(x, y, z))) return true;
+            }
+    return false;
+}
+
 }  // namespace
 
 TerrainRenderer::TerrainRenderer(ITerrainSource& source, TerrainSettings settings, Log& log, const std::string& assetsDir)
     : _source(source), _settings(std::move(settings)), _log(log), _assetsDir(assetsDir) {
     if (_settings.texturesFolder.empty()) _settings.texturesFolder = _assetsDir + "/textures/blocks";
-    _atlas.LoadFolder(_settings.texturesFolder, _log);
-    _looks = BlockLookTable::Build(_source.content(), [this](const voxel::VoxelDefinition& def, int index) {
-        return _atlas.LayerFor(def, index, _log);
-    });
-    _mesher = std::make_unique<ChunkMesher>(_looks);
-    _workers = std::make_unique<voxel::WorkerPool>(_settings.workerThreads);
 }
 
 TerrainRenderer::~TerrainRenderer() {
-    _workers.reset();  // no job may outlive the mesher it uses
-    for (auto& [coord, m] : _meshes) Release(m);
+    _workers.reset();  // joins the threads before the meshes they write to go
+    for (auto& [c, m] : _meshes) Release(m);
     if (_quadIndices) glDeleteBuffers(1, &_quadIndices);
-    if (_skyVao) glDeleteVertexArrays(1, &_skyVao);
 }
 
 bool TerrainRenderer::Init() {
-    if (!_terrainShader.Build("terrain", TERRAIN_VS, TERRAIN_FS, _log)) return false;
-    if (!_skyShader.Build("sky", SKY_VS, SKY_FS, _log)) return false;
+    const int loaded = _atlas.LoadFolder(_settings.texturesFolder, _log);
+    _looks = BlockLookTable::Build(_source.content(), [this](const voxel::VoxelDefinition& def, int index) {
+        return _atlas.LayerFor(def, index, _log);
+    });
+    if (_atlas.layerCount() > 256) _log.Warning("{} block texture layers; the terrain shows the first 256", _atlas.layerCount());
     _atlas.Upload();
-    // Every chunk's quads share one index pattern, so one buffer serves all of them.
-    std::vector<std::uint32_t> indices(static_cast<std::size_t>(MAX_QUADS_PER_CHUNK) * 6);
-    for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(MAX_QUADS_PER_CHUNK); ++q) {
-        const std::uint32_t b = q * 4, o = q * 6;
-        indices[o] = b;
-        indices[o + 1] = b + 1;
-        indices[o + 2] = b + 2;
-        indices[o + 3] = b + 2;
-        indices[o + 4] = b + 3;
-        indices[o + 5] = b;
-    }
+    _mesher = std::make_unique<ChunkMesher>(_looks);
+    _workers = std::make_unique<voxel::WorkerPool>(_settings.workerThreads);
+    const std::string opaque = std::string("#version 330 core\n") + TERRAIN_FS;
+    const std::string water = std::string("#version 330 core\n#define WATER\n") + TERRAIN_FS;
+    if (!_terrainShader.Build("terrain", TERRAIN_VS, opaque.c_str(), _log) ||
+        !_waterShader.Build("water", TERRAIN_VS, water.c_str(), _log) || !_sky.Init(_log))
+        return false;
+    // One index buffer for every chunk: quads of four vertices, two triangles each.
+    std::vector<std::uint32_t> indices;
+    indices.reserve(MAX_QUADS_PER_CHUNK * 6);
+    for (std::uint32_t q = 0; q < MAX_QUADS_PER_CHUNK; ++q)
+        for (std::uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u}) indices.push_back(q * 4 + k);
     glGenBuffers(1, &_quadIndices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
-    glGenVertexArrays(1, &_skyVao);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     _ready = true;
+    _log.Info("Terrain renderer ready: {} block textures, {} meshing threads", loaded, _workers->threadCount());
     return true;
 }
 
-void TerrainRenderer::MarkChanged(voxel::ChunkCoord c, voxel::NeighbourMask readers) {
-    _changed.insert(c);
-    for (int bit = 0; bit < voxel::NEIGHBOUR_BITS; ++bit)
-        if (readers & (1u << bit)) _changed.insert(voxel::NeighbourAt(c, bit));
+void TerrainRenderer::MarkChanged(voxel::ChunkCoord coord, voxel::NeighbourMask readers) {
+    _changed[coord] |= readers | voxel::ONLY_ITSELF;
 }
 
-std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord c) const {
-    const auto it = _meshes.find(c);
+std::optional<std::uint32_t> TerrainRenderer::meshVersion(voxel::ChunkCoord coord) const {
+    auto it = _meshes.find(coord);
     if (it == _meshes.end()) return std::nullopt;
     return it->second.version;
 }
 
-std::function<const voxel::Chunk*(voxel::ChunkCoord)> TerrainRenderer::Finder() {
+std::optional<bool> TerrainRenderer::meshIsFar(voxel::ChunkCoord coord) const {
+    auto it = _meshes.find(coord);
+    if (it == _meshes.end()) return std::nullopt;
+    return it->second.far;
+}
+
+std::size_t TerrainRenderer::vertexBytes() const {
+    std::size_t total = 0;
+    for (const auto& [c, m] : _meshes) total += m.bytes;
+    return total;
+}
+
+LightLevels TerrainRenderer::LightAt(const glm::vec3& p) const {
+    const int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y)), z = static_cast<int>(std::floor(p.z));
+    auto it = _meshes.find(voxel::ChunkCoord::OfCell(x, y, z));
+    if (it == _meshes.end() || it->second.light.empty()) return {};
+    const std::uint8_t l = it->second.light[voxel::VoxelIndex(x & 15, y & 15, z & 15)];
+    return {l >> 4, l & 15};
+}
+
+ChunkNeighbourhood::Finder TerrainRenderer::Finder() {
     return [this](voxel::ChunkCoord c) -> const voxel::Chunk* {
         const voxel::Chunk* ch = _source.FindChunk(c);
         return ch && ch->generated ? ch : nullptr;
     };
 }
 
+// Light reaches a chunk from up to 15 cells away, so lighting one needs all its neighbours.
 bool TerrainRenderer::NeighboursReady(const voxel::ChunkCoord& c) {
-    for (const voxel::ChunkCoord n : voxel::FaceNeighbours(c)) {
-        if (n.y < _source.minChunkY() || n.y > _source.maxChunkY()) continue;
-        const voxel::Chunk* ch = _source.FindChunk(n);
-        if (!ch || !ch->generated) return false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        if (c.y + dy < _source.minChunkY() || c.y + dy > _source.maxChunkY()) continue;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const voxel::Chunk* ch = _source.FindChunk(Offset(c, dx, dy, dz));
+                if (!ch || !ch->generated) return false;
+            }
     }
     return true;
 }
 
+bool TerrainRenderer::WantsFar(const voxel::ChunkCoord& c) const {
+    const int ex = static_cast<int>(std::floor(_eye.x / 16.0f)), ez = static_cast<int>(std::floor(_eye.z / 16.0f));
+    const int d2 = (c.x - ex) * (c.x - ex) + (c.z - ez) * (c.z - ez);
+    const int far = _settings.FarDistance();
+    // A chunk on the boundary keeps the detail it has, so walking along it does not re-mesh it.
+    auto it = _meshes.find(c);
+    if (it != _meshes.end()) return it->second.far ? d2 >= far * far : d2 > (far + 1) * (far + 1);
+    return d2 > far * far;
+}
+
 void TerrainRenderer::Update(const glm::vec3& eye) {
+    _eye = eye;
     TakeFinishedMeshes();
     RemeshChanged();
     std::vector<Candidate> wanted;
@@ -222,49 +174,118 @@ void TerrainRenderer::TakeFinishedMeshes() {
         done.swap(_finished);
     }
     for (auto& f : done) {
-        _inFlight.erase(f.coord);
+        if (auto it = _inFlight.find(f.coord); it != _inFlight.end() && --it->second <= 0) _inFlight.erase(it);
         voxel::Chunk* chunk = _source.FindChunk(f.coord);
         if (!chunk || _versions[f.coord] != f.version) continue;
         Upload(f.coord, *f.mesh, f.version);
+        GpuMesh& m = _meshes[f.coord];
+        m.far = f.far;
+        m.sunHash = f.sunHash;
+        m.openings = f.openings;
+        m.light = std::move(f.light);
         chunk->meshed = true;
+        _relighting.erase(f.coord);
     }
 }
 
-// Changed chunks that are already shown are meshed here and now, so an edit is never a frame late
-// and never shows a hole between the old and the new mesh.
+// Changed chunks that are shown are meshed here and now with the light they had, patched where
+// cells opened, so an edit is never a frame late and never shows a hole between the old and the
+// new mesh; then the workers light and mesh anew every chunk the change may light or shade.
 void TerrainRenderer::RemeshChanged() {
     if (_changed.empty()) return;
-    ChunkNeighbourhood cells;
-    ChunkMesh mesh;
-    auto find = Finder();
-    for (const auto& c : _changed) {
-        voxel::Chunk* chunk = _source.FindChunk(c);
+    std::unordered_set<voxel::ChunkCoord, voxel::ChunkCoordHash> now, relight, below;
+    for (const auto& [c, readers] : _changed) {
+        const voxel::Chunk* chunk = _source.FindChunk(c);
         if (!chunk || !chunk->generated) continue;
-        const std::uint32_t version = ++_versions[c];
-        if (!_meshes.count(c)) continue;  // not shown yet: meshed when it comes into view
-        cells.Gather(*chunk, find);
-        _mesher->Build(cells, mesh);
-        Upload(c, mesh, version);
-        chunk->meshed = true;
+        for (int bit = 0; bit < voxel::NEIGHBOUR_BITS; ++bit)
+            if (readers & (1u << bit)) now.insert(voxel::NeighbourAt(c, bit));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) relight.insert(Offset(c, dx, dy, dz));
+        // What falls in the columns under it may now be lit or shaded by the sky.
+        for (int y = c.y - 2; y >= _source.minChunkY(); --y)
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) below.insert({c.x + dx, y, c.z + dz});
     }
     _changed.clear();
+    for (const auto& c : relight) {
+        const voxel::Chunk* chunk = _source.FindChunk(c);
+        if (chunk && chunk->generated) ++_versions[c];
+    }
+    ChunkNeighbourhood cells;
+    VoxelLight light;
+    ChunkMesh mesh;
+    auto find = Finder();
+    auto stored = [this](voxel::ChunkCoord k) -> const std::vector<std::uint8_t>* {
+        auto it = _meshes.find(k);
+        return it == _meshes.end() || it->second.light.empty() ? nullptr : &it->second.light;
+    };
+    for (const auto& c : now) {
+        voxel::Chunk* chunk = _source.FindChunk(c);
+        auto shown = _meshes.find(c);
+        if (!chunk || !chunk->generated || shown == _meshes.end()) continue;  // not shown yet: meshed when it comes into view
+        cells.Gather(*chunk, find);
+        light.Load(cells, _looks, stored);
+        MeshOptions options;
+        options.merge = _settings.mergeFaces;
+        options.far = shown->second.far;
+        _mesher->Build(cells, mesh, &light, options);
+        Upload(c, mesh, _versions[c]);
+        chunk->meshed = true;
+    }
+    for (const auto& c : relight) {
+        voxel::Chunk* chunk = _source.FindChunk(c);
+        if (!chunk || !chunk->generated || (!_meshes.count(c) && !_inFlight.count(c))) continue;
+        if (chunk->IsEmpty()) {
+            if (auto it = _meshes.find(c); it != _meshes.end()) it->second.light.clear();
+            continue;
+        }
+        _relighting.insert(c);
+        SubmitMeshJob(*chunk, WantsFar(c));
+    }
+    for (const auto& c : below)
+        if (!relight.count(c)) ShadedFromAbove(c);
+}
+
+// A chunk under a change is lit again only when the sunlight falling on it changed.
+void TerrainRenderer::ShadedFromAbove(const voxel::ChunkCoord& c) {
+    auto it = _meshes.find(c);
+    voxel::Chunk* chunk = _source.FindChunk(c);
+    if (it == _meshes.end() || it->second.light.empty() || !chunk || !chunk->generated || chunk->IsEmpty()) return;
+    ChunkNeighbourhood sun;
+    sun.GatherSky(*chunk, Finder(), _source.maxChunkY(), _looks);
+    if (sun.SunHash() == it->second.sunHash) return;
+    ++_versions[c];
+    _relighting.insert(c);
+    SubmitMeshJob(*chunk, it->second.far);
 }
 
 // Generated chunks in view that have no mesh yet are wanted; shown chunks beyond the view (with a
-// chunk of slack, so the edge does not flicker) are leaving.
+// chunk of slack, so the edge does not flicker) are leaving. A shown chunk that crossed the
+// far-detail distance is meshed again, a few a frame.
 void TerrainRenderer::ClassifyByView(const glm::vec3& eye, std::vector<Candidate>& wanted,
                                      std::vector<voxel::ChunkCoord>& leaving) {
     const int cx = static_cast<int>(std::floor(eye.x / 16.0f)), cz = static_cast<int>(std::floor(eye.z / 16.0f));
     const int range = _settings.viewDistance;
+    int detailChanges = 0;
     _source.ForEachChunk([&](voxel::Chunk& ch) {
         const auto c = ch.coord();
         const int dx = c.x - cx, dz = c.z - cz;
         const int d2 = dx * dx + dz * dz;
+        auto shown = _meshes.find(c);
         if (d2 > (range + 1) * (range + 1)) {
-            if (_meshes.count(c)) leaving.push_back(c);
+            if (shown != _meshes.end()) leaving.push_back(c);
             return;
         }
-        if (d2 > range * range || !ch.generated || _meshes.count(c) || _inFlight.count(c)) return;
+        if (shown != _meshes.end()) {
+            if (shown->second.vao && !_inFlight.count(c) && shown->second.far != WantsFar(c) &&
+                static_cast<int>(_inFlight.size()) < _settings.maxJobsInFlight && detailChanges < 8) {
+                ++detailChanges;
+                SubmitMeshJob(ch, !shown->second.far);
+            }
+            return;
+        }
+        if (d2 > range * range || !ch.generated || _inFlight.count(c)) return;
         wanted.push_back({d2, &ch});
     });
 }
@@ -276,6 +297,7 @@ void TerrainRenderer::ReleaseGone(const std::vector<voxel::ChunkCoord>& leaving)
         const bool gone = !ch || std::find(leaving.begin(), leaving.end(), it->first) != leaving.end();
         if (gone) {
             if (ch) ch->meshed = false;
+            _relighting.erase(it->first);
             Release(it->second);
             it = _meshes.erase(it);
         } else {
@@ -296,25 +318,34 @@ void TerrainRenderer::QueueNearestFirst(std::vector<Candidate>& wanted) {
             w.chunk->meshed = true;
             continue;
         }
-        SubmitMeshJob(*w.chunk);
+        SubmitMeshJob(*w.chunk, WantsFar(coord));
     }
 }
 
-void TerrainRenderer::SubmitMeshJob(voxel::Chunk& chunk) {
+void TerrainRenderer::SubmitMeshJob(voxel::Chunk& chunk, bool far) {
     auto cells = std::make_shared<ChunkNeighbourhood>();
-    cells->Gather(chunk, Finder());
+    cells->Gather(chunk, Finder(), _source.maxChunkY(), &_looks);
     const auto coord = chunk.coord();
     const std::uint32_t version = _versions[coord];
-    _inFlight.insert(coord);
+    ++_inFlight[coord];
     {
         std::lock_guard lock(_finishedMutex);
         ++_running;
     }
-    _workers->Submit([this, cells, coord, version] {
-        auto mesh = std::make_unique<ChunkMesh>();
-        _mesher->Build(*cells, *mesh);
+    _workers->Submit([this, cells, coord, version, far] {
+        thread_local VoxelLight light;  // its buffers are reused by every job of the thread
+        Finished done{coord, version, far, cells->SunHash(), ChunkOpenings::Of(*cells, _looks),
+                      std::make_unique<ChunkMesh>(), {}};
+        if (MayShowFaces(*cells, _looks)) {
+            light.Compute(*cells, _looks);
+            MeshOptions options;
+            options.merge = _settings.mergeFaces;
+            options.far = far;
+            _mesher->Build(*cells, *done.mesh, &light, options);
+            light.CopyChunkLevels(done.light);
+        }
         std::lock_guard lock(_finishedMutex);
-        _finished.push_back({coord, version, std::move(mesh)});
+        _finished.push_back(std::move(done));
         --_running;
         _finishedSignal.notify_all();
     });
@@ -333,6 +364,8 @@ void TerrainRenderer::Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, 
     m.version = version;
     m.opaqueQuads = static_cast<int>(mesh.opaque.size() / 4);
     m.waterQuads = static_cast<int>(mesh.water.size() / 4);
+    m.groups = mesh.opaqueGroups;
+    m.bytes = mesh.Bytes();
     if (mesh.empty()) return;
     if (!m.vao) {
         glGenVertexArrays(1, &m.vao);
@@ -340,19 +373,8 @@ void TerrainRenderer::Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, 
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndices);
-        const GLsizei stride = sizeof(TerrainVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, x)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, u)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_UNSIGNED_SHORT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, layer)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, normal)));
-        glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, tint)));
-        glEnableVertexAttribArray(5);
-        glVertexAttribPointer(5, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TerrainVertex, crack)));
+        glVertexAttribIPointer(0, 3, GL_UNSIGNED_INT, sizeof(TerrainVertex), nullptr);
         glBindVertexArray(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -369,51 +391,47 @@ void TerrainRenderer::Release(GpuMesh& m) {
     m.vbo = m.vao = 0;
 }
 
-void TerrainRenderer::DrawSky(const ViewCamera& camera, const Daylight& light, RenderStats& stats) {
-    glDisable(GL_DEPTH_TEST);
-    _skyShader.Use();
-    _skyShader.Set("uInvViewProj", glm::inverse(camera.ViewProjection()));
-    _skyShader.Set("uZenith", light.zenith);
-    _skyShader.Set("uHorizon", light.horizon);
-    _skyShader.Set("uSunDir", light.sunDirection);
-    _skyShader.Set("uSunColor", light.sunColor);
-    _skyShader.Set("uSunlight", light.sunlight);
-    _skyShader.Set("uEye", camera.position);
-    glBindVertexArray(_skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
-    ++stats.triangles;
-    glEnable(GL_DEPTH_TEST);
-}
-
-void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sky,
+void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, RenderStats& stats, bool sky,
                            const std::function<void()>& beforeWater) {
     if (!_ready) return;
-    const Daylight light = Daylight::At(_source.timeOfDay());
-    if (sky) DrawSky(camera, light, stats);
-
     const glm::mat4 viewProj = camera.ViewProjection();
     const Frustum frustum(viewProj);
+    std::vector<voxel::ChunkCoord> reached;
+    auto inFrustum = [&](voxel::ChunkCoord c) {
+        const glm::vec3 lo = Origin(c);
+        return frustum.SeesBox(lo, lo + glm::vec3(16.0f));
+    };
+    if (_settings.occlusionCulling) {
+        ChunkCuller::Bounds bounds{_settings.viewDistance + 1, _source.minChunkY(), _source.maxChunkY()};
+        _culler.Walk(camera.position, bounds,
+                     [this](voxel::ChunkCoord c) -> const ChunkOpenings* {
+                         auto it = _meshes.find(c);
+                         return it == _meshes.end() ? nullptr : &it->second.openings;
+                     },
+                     inFrustum, reached);
+    } else {
+        for (const auto& [coord, m] : _meshes)
+            if (inFrustum(coord)) reached.push_back(coord);
+    }
     struct Visible {
         float distance;
-        const voxel::ChunkCoord* coord;
+        voxel::ChunkCoord coord;
         const GpuMesh* mesh;
     };
     std::vector<Visible> visible;
-    visible.reserve(_meshes.size());
-    for (const auto& [coord, m] : _meshes) {
-        if (!m.vao) continue;
-        const glm::vec3 lo = Origin(coord);
-        if (!frustum.SeesBox(lo, lo + glm::vec3(16.0f))) continue;
-        const glm::vec3 centre = lo + glm::vec3(8.0f) - camera.position;
-        visible.push_back({glm::dot(centre, centre), &coord, &m});
+    visible.reserve(reached.size());
+    for (const auto& coord : reached) {
+        auto it = _meshes.find(coord);
+        if (it == _meshes.end() || !it->second.vao) continue;
+        const glm::vec3 centre = Origin(coord) + glm::vec3(8.0f) - camera.position;
+        visible.push_back({glm::dot(centre, centre), coord, &it->second});
     }
     std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
 
-    const float fogEnd = static_cast<float>(_settings.viewDistance) * 16.0f;
     _terrainShader.Use();
-    SetSceneLight(_terrainShader, viewProj, camera.position, light, fogEnd);
+    SetSceneLight(_terrainShader, viewProj, camera.position, light);
     _terrainShader.Set("uTiles", 0);
+
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
 
@@ -425,28 +443,51 @@ void TerrainRenderer::Draw(const ViewCamera& camera, RenderStats& stats, bool sk
     _terrainShader.Set("uAlphaCut", 0.5f);
     for (const auto& v : visible) {
         if (!v.mesh->opaqueQuads) continue;
-        _terrainShader.Set("uChunkOrigin", Origin(*v.coord));
+        // Only the faces that can turn toward the eye: a chunk wholly east of it shows no
+        // east face. The rest never reach the rasteriser.
+        const glm::vec3 lo = Origin(v.coord), hi = lo + glm::vec3(16.0f), e = camera.position;
+        const bool facing[FACE_COUNT] = {e.x > lo.x, e.x < hi.x, e.y > lo.y, e.y < hi.y, e.z > lo.z, e.z < hi.z};
+        GLsizei counts[FACE_COUNT + 1];
+        const void* offsets[FACE_COUNT + 1];
+        int ranges = 0;
+        std::uint64_t quads = 0;
+        for (int g = 0; g <= FACE_COUNT; ++g) {  // the six faces, then the plants
+            const std::uint32_t first = v.mesh->groups[g], end = v.mesh->groups[g + 1];
+            if (end <= first || (g < FACE_COUNT && !facing[g])) continue;
+            if (ranges > 0 && reinterpret_cast<std::uintptr_t>(offsets[ranges - 1]) / 24 + counts[ranges - 1] / 6 == first) {
+                counts[ranges - 1] += static_cast<GLsizei>((end - first) * 6);  // joins the range before it
+            } else {
+                counts[ranges] = static_cast<GLsizei>((end - first) * 6);
+                offsets[ranges] = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 6 * sizeof(std::uint32_t));
+                ++ranges;
+            }
+            quads += end - first;
+        }
+        if (ranges == 0) continue;
+        _terrainShader.Set("uChunkOrigin", lo);
         glBindVertexArray(v.mesh->vao);
-        glDrawElements(GL_TRIANGLES, v.mesh->opaqueQuads * 6, GL_UNSIGNED_INT, nullptr);
+        glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, offsets, ranges);
         ++stats.drawCalls;
-        stats.triangles += static_cast<std::uint64_t>(v.mesh->opaqueQuads) * 2;
+        stats.triangles += quads * 2;
         ++stats.chunksDrawn;
     }
-    if (beforeWater) {
-        beforeWater();
-        _terrainShader.Use();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
-    }
+    if (beforeWater) beforeWater();
+    // The sky behind everything opaque, before the water that lies over it at the horizon.
+    if (sky) _sky.Draw(camera, light, stats);
+    _waterShader.Use();
+    SetSceneLight(_waterShader, viewProj, camera.position, light);
+    _waterShader.Set("uTiles", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
     // Water and glass after, far to near, blended over what is behind them.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the water surface is seen from below while swimming
-    _terrainShader.Set("uAlphaCut", 0.01f);
+    _waterShader.Set("uAlphaCut", 0.01f);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
         if (!it->mesh->waterQuads) continue;
-        _terrainShader.Set("uChunkOrigin", Origin(*it->coord));
+        _waterShader.Set("uChunkOrigin", Origin(it->coord));
         glBindVertexArray(it->mesh->vao);
         glDrawElementsBaseVertex(GL_TRIANGLES, it->mesh->waterQuads * 6, GL_UNSIGNED_INT, nullptr,
                                  it->mesh->opaqueQuads * 4);

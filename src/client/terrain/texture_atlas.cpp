@@ -18,7 +18,21 @@ TextureAtlas::~TextureAtlas() {
 
 std::uint16_t TextureAtlas::AddLayer(const std::uint8_t* rgba) {
     const auto layer = static_cast<std::uint16_t>(layerCount());
+    const std::size_t at = _pixels.size();
     _pixels.insert(_pixels.end(), rgba, rgba + TILE * TILE * 4);
+    // Clear texels take the average colour of the tile's solid ones: smaller mipmaps then blend
+    // toward the leaf's green rather than black, and a tile drawn without its holes is all leaf.
+    std::uint8_t* tile = _pixels.data() + at;
+    int sum[3] = {0, 0, 0}, solid = 0;
+    for (int i = 0; i < TILE * TILE; ++i)
+        if (tile[i * 4 + 3] >= 128) {
+            for (int c = 0; c < 3; ++c) sum[c] += tile[i * 4 + c];
+            ++solid;
+        }
+    if (solid > 0 && solid < TILE * TILE)
+        for (int i = 0; i < TILE * TILE; ++i)
+            if (tile[i * 4 + 3] < 128)
+                for (int c = 0; c < 3; ++c) tile[i * 4 + c] = static_cast<std::uint8_t>(sum[c] / solid);
     return layer;
 }
 

@@ -24,6 +24,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace qs::client {
@@ -293,12 +294,27 @@ void UiRenderer::DrawItem(ImDrawList& list, const ui::DrawItem& item, float scre
     if (item.clipped) list.PopClipRect();
 }
 
-void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls) {
+void UiRenderer::DrawOverlay(ImDrawList& list, const ScreenOverlay& overlay, int width, int height) {
+    if (overlay.tint.a > 0) list.AddRectFilled({0, 0}, {static_cast<float>(width), static_cast<float>(height)}, ToImColor(overlay.tint));
+    for (const ScreenLabel& label : overlay.labels) {
+        if (label.text.empty() || label.alpha <= 0) continue;
+        const float size = _settings.fontPixels;
+        const ImVec2 extent = _font ? _font->CalcTextSizeA(size, 1e6f, 0, label.text.c_str()) : ImVec2(size, size);
+        const ImVec2 lo{std::round(label.x - extent.x * 0.5f - 4), std::round(label.y - extent.y - 2)};
+        const ImVec2 hi{lo.x + extent.x + 8, lo.y + extent.y + 2};
+        const auto alpha = static_cast<int>(std::clamp(label.alpha, 0.0f, 1.0f) * 255);
+        list.AddRectFilled(lo, hi, IM_COL32(0, 0, 0, alpha * 45 / 100), 3);
+        list.AddText(_font, size, {lo.x + 4, lo.y + 1}, IM_COL32(255, 255, 255, alpha), label.text.c_str());
+    }
+}
+
+void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls, const ScreenOverlay& overlay) {
     if (!_ready) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     ImGui::NewFrame();
+    DrawOverlay(*ImGui::GetBackgroundDrawList(), overlay, width, height);
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     _drawing = &runtime;
     for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));

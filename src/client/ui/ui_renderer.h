@@ -1,7 +1,8 @@
 // Draws the engine's UI through Dear ImGui: every graphic the canvases list, at its laid-out
 // rectangle, back to front — texts with their colour markup, images and raw images tinted by their
 // colour and showing the part of their texture their UV window picks, the caret of a focused input
-// field, clipping by masks, opacity of canvas groups — plus the crosshair. Also hands pointer,
+// field, clipping by masks, opacity of canvas groups — plus the crosshair, and under it the
+// scene's tint and name tags. Also hands pointer,
 // wheel, key and text events to the current event system.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct ImFont;
 struct ImDrawList;
@@ -24,6 +26,18 @@ struct DrawItem;
 }
 
 namespace qs::client {
+
+// What the scene puts on the screen under the UI: a tint over everything (under water), and
+// labels at points of the picture (the name tags over other players).
+struct ScreenLabel {
+    float x = 0, y = 0;  // pixels from the top left: the label's bottom centre
+    std::string text;    // shown as it is, never read as markup
+    float alpha = 1;
+};
+struct ScreenOverlay {
+    glm::vec4 tint{0.0f};  // alpha 0: none
+    std::vector<ScreenLabel> labels;
+};
 
 struct UiSettings {
     std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // missing: ImGui's own font
@@ -47,13 +61,14 @@ public:
     void HandleEvent(const SDL_Event& e, Runtime& runtime, int windowHeight, bool pointerFree);
     // Whether the selected UI element takes typed text now (the client switches text input on).
     static bool WantsText(Runtime& runtime);
-    // Draws one frame of UI over whatever is on screen.
-    void Draw(Runtime& runtime, int width, int height, int* drawCalls = nullptr);
+    // Draws one frame of UI over whatever is on screen, the scene's overlay under it.
+    void Draw(Runtime& runtime, int width, int height, int* drawCalls = nullptr, const ScreenOverlay& overlay = {});
     std::uint64_t TextureOf(const std::string& name);  // GL texture of an icon; 0 when missing
 
 private:
     void DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
     void DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
+    void DrawOverlay(ImDrawList& list, const ScreenOverlay& overlay, int width, int height);
 
     Log& _log;
     UiSettings _settings;

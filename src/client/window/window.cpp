@@ -1,9 +1,12 @@
 #include "client/window/window.h"
 
+#include "client/window/x11_screen.h"
+
 #include "engine/log.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -60,7 +63,6 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, Log& log) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   settings.width, settings.height, flags);
     if (!w->_window) {
@@ -88,8 +90,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, Log& log) {
     while (glGetError() != GL_NO_ERROR) {}  // glewInit may leave GL_INVALID_ENUM on core profiles
     if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync)
         log.Warning("Vsync is not available: {}", SDL_GetError());
-    w->_fullscreen = settings.fullscreen;
     w->RefreshSize();
+    if (settings.fullscreen) w->SetFullscreen(true);
     log.Info("Window {}x{} on {} ({}, {})", w->_width, w->_height, w->_driver,
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
@@ -105,7 +107,10 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Window::RefreshSize() { SDL_GL_GetDrawableSize(_window, &_width, &_height); }
+// On X11 the server's answer; SDL's own may be the size it asked for and never got.
+void Window::RefreshSize() {
+    if (!x11::RealSize(_window, _width, _height)) SDL_GL_GetDrawableSize(_window, &_width, &_height);
+}
 
 void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
     SDL_Event e;
@@ -113,7 +118,7 @@ void Window::PollEvents(const std::function<void(const SDL_Event&)>& handler) {
         if (e.type == SDL_QUIT) _closeRequested = true;
         if (e.type == SDL_WINDOWEVENT) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) RefreshSize();
             // A window that loses focus must give the pointer back to the desktop.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 _focused = false;
@@ -136,12 +141,38 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(_window); }
 
 void Window::SetFullscreen(bool on) {
     if (on == _fullscreen) return;
-    if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (on ? !x11::HasWindowManager(_window) : _ownFullscreen) {
+        if (!CoverDisplay(on)) return;
+    } else if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         _log->Warning("Full screen could not be {}: {}", on ? "entered" : "left", SDL_GetError());
         return;
     }
     _fullscreen = on;
     RefreshSize();
+}
+
+bool Window::CoverDisplay(bool on) {
+    if (on) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(_window)), &display) != 0) {
+            _log->Warning("Full screen could not be entered: {}", SDL_GetError());
+            return false;
+        }
+        SDL_GetWindowPosition(_window, &_windowed.x, &_windowed.y);
+        SDL_GetWindowSize(_window, &_windowed.w, &_windowed.h);
+        SDL_SetWindowBordered(_window, SDL_FALSE);
+        SDL_SetWindowPosition(_window, display.x, display.y);
+        SDL_SetWindowSize(_window, display.w, display.h);
+        SDL_RaiseWindow(_window);
+    } else {
+        SDL_SetWindowSize(_window, _windowed.w, _windowed.h);
+        SDL_SetWindowPosition(_window, _windowed.x, _windowed.y);
+        SDL_SetWindowBordered(_window, SDL_TRUE);
+    }
+    // With nobody in between, the server resizes at once: its answer is the size to draw at.
+    x11::Sync(_window);
+    _ownFullscreen = on;
+    return true;
 }
 
 void Window::SetPointerLocked(bool locked) {

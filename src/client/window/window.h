@@ -47,6 +47,9 @@ public:
     int width() const { return _width; }  // drawable pixels
     int height() const { return _height; }
     bool fullscreen() const { return _fullscreen; }
+    // Covers the display, and back to the size and place it had. Where no window manager runs,
+    // which would act on the request, the window covers the display by itself. Either way the
+    // drawable size follows the size the window really gets.
     void SetFullscreen(bool on);
     void ToggleFullscreen() { SetFullscreen(!_fullscreen); }
     // Relative mouse mode: hidden cursor, unbounded motion for mouse look.
@@ -65,6 +68,7 @@ public:
 private:
     Window() = default;
     void RefreshSize();
+    bool CoverDisplay(bool on);  // full screen without a window manager
 
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
@@ -72,6 +76,8 @@ private:
     std::string _driver;
     int _width = 0, _height = 0;
     bool _fullscreen = false;
+    bool _ownFullscreen = false;     // covering the display by itself
+    SDL_Rect _windowed{0, 0, 0, 0};  // where it was before it covered the display
     bool _pointerLocked = false;
     bool _pointerVisible = true;
     bool _focused = true;

@@ -71,6 +71,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
+    content.dayLength = options.dayLength;
     if (options.itemLyingTime > 0) content.items.lyingTime = static_cast<float>(options.itemLyingTime);
     RegisterGameContent(*runtime, content);
     ApplyAdsOptions(*runtime, options);

@@ -102,9 +102,9 @@ void BombExploder::RpcExplode(glm::vec3 position) {
     if (explosionSound) world->PlayDestructionSound(explosionSound->name, at);
     voxel::ParticleBurst burst;
     burst.position = at;
-    burst.style = 0;
+    burst.style = voxel::ParticleBurst::EXPLOSION;
     burst.count = 50;
-    burst.strength = 10;
+    burst.strength = static_cast<float>(damageRadius);
     burst.colorStart = {1, 1, 0};
     burst.colorEnd = {1, 0.5f, 0.5f};
     world->AddParticleBurst(burst);

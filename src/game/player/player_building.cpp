@@ -32,7 +32,8 @@ void PlayerBuilding::Build() {
         _player.ThrowCurrentItem();
         return;
     }
-    if (selected.item->category != voxel::ItemCategory::Voxel || !selected.item->voxelType) return;
+    // A block item, or a torch that stands in the world as a block.
+    if (!selected.item->voxelType) return;
     const voxel::VoxelHitInfo H = world->crosshairHit;
     const std::optional<Placement> placement = BuildRules::Choose(*world, *selected.item->voxelType, H, C, F);
     if (!placement) return;
@@ -56,7 +57,7 @@ void PlayerBuilding::Build() {
 
 const voxel::VoxelDefinition* PlayerBuilding::BlockInHand() const {
     const voxel::ItemDefinition* item = _player.combat().serverHandItem();
-    return item && item->category == voxel::ItemCategory::Voxel ? item->voxelType : nullptr;
+    return item ? item->voxelType : nullptr;  // a block item, or a torch placed as a block
 }
 
 float PlayerBuilding::Reach() const {

@@ -29,6 +29,7 @@
 #include "game/startup/program_options.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/network_damage_taker.h"
+#include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
@@ -368,6 +369,10 @@ void BuildGameScene(Scene& scene) {
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     ItemDrops& drops = ItemDrops::Of(r);
     drops.voxelPrefab = Get(w, "voxelPrefab", drops.voxelPrefab);
+    auto& day = o.AddComponent<NetworkDayCycle>();
+    const ContentDoc worldDoc{w, "world.json", r.log()};
+    day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(worldDoc, "dayLength", day.dayLength);
+    day.startTime = Get(worldDoc, "startTime", day.startTime);
     o.EndBuild();
 
     BuildAmbience(scene, r, world);

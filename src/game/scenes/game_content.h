@@ -50,6 +50,7 @@ struct GameContentSettings {
     int visibleChunkDistance = -1;  // chunks; -1: the content's value
     int initialChunkDistance = -1;  // chunks ready before the world counts as initialised; -1: default
     std::int32_t seed = 0;          // the seed a new game's island grows from; 0: drawn at random
+    double dayLength = -1;          // seconds of a whole day and night; 0 stops the clock; -1: the content's
     ItemSweeperSettings items;      // how long dropped items and arrows lie, and which merge
 };
 

@@ -38,6 +38,9 @@ struct ProgramOptions {
     int threads = 0;
     // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
     std::int32_t seed = 0;
+    // Seconds of a whole day and night on a server's island (QS_DAY_LENGTH); 0 stops the clock;
+    // -1: the content's (world.json).
+    double dayLength = -1;
     // Serving (QS_ITEM_LYING_TIME): seconds a dropped item or an arrow lies before it goes; 0: the game's default.
     double itemLyingTime = 0;
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
@@ -60,7 +63,9 @@ struct ProgramOptions {
     double fpsCap = 0;       // frames per second at most; 0: no cap beyond vsync
     bool noVsync = false;
     int benchFrames = 0;     // render this many frames, print frame-time figures, then end
-    int viewDistance = 8;    // chunks
+    int viewDistance = 0;    // chunks; 0: as the preferences keep it (8 at first)
+    std::string fog;         // "on" or "off": kept in the preferences; empty: keep it
+    std::string effects;     // "on" or "off": swaying plants, clouds, smoke, shake; kept likewise
 
     // Remote services (QS_CONFIG_HOST, QS_CONFIG_URL, QS_CA_FILE): the configuration server has no
     // default, so without one nothing is downloaded.

@@ -31,7 +31,7 @@ protected:
             auto* world = voxel::VoxelWorld::Instance(*t->runtime);
             int* count = &explosionsSeen[t];
             world->particleBurstRequested.Subscribe([count](const voxel::ParticleBurst& b) {
-                if (b.style == 0 && b.count == 50) ++*count;
+                if (b.style == voxel::ParticleBurst::EXPLOSION) ++*count;
             });
         }
     }

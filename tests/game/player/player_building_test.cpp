@@ -80,6 +80,7 @@ TEST_F(Building, EachCrosshairHitPlacesWhereTheRulesSay) {
         {"wood facing -z", "Wood", 3, "Dirt", side, 180, front, "Wood", 1, 2, false},
         {"stone does not turn", "Stone", 3, "Dirt", side, 90, front, "Stone", 1, 0, false},
         {"in build mode", "Stone", 3, "Dirt", side, 0, front, "Stone", 1, 0, true},
+        {"a torch stands as a block of its own", "Torch", 3, "Dirt", side, 0, front, "Torch", 1, 0, false},
     };
     for (const Case& c : cases) {
         for (const glm::dvec3& at : {X, X + front, X + glm::dvec3(top)}) AttackSession::SetCell(*a.host, at, nullptr);

@@ -1,0 +1,185 @@
+#include "client/terrain/terrain_shaders.h"
+
+namespace qs::client {
+
+// The vertex shader lights: a merged face has the same light at every corner, so per vertex is
+// exact for it and smooth for the rest, and costs a fraction of per pixel.
+const char* const TERRAIN_VS = R"(#version 330 core
+layout(location = 0) in uvec3 aPacked;
+uniform mat4 uViewProj;
+uniform vec3 uChunkOrigin, uEye, uSunDir, uSunColor, uSkyLight, uTorchColor;
+uniform float uTime, uWind, uFogStart, uFogEnd, uSunlight, uAmbient;
+out vec3 vUV;
+out vec3 vWorld;
+out vec3 vTint;
+out vec3 vLight;   // sky and torch light, occluded
+out float vSky, vDepth, vFog;
+flat out int vNormal;
+flat out int vFlags;  // 1: water, 2: drawn solid, 4: the water's surface
+flat out float vCrack;
+const vec3 NORMALS[7] = vec3[7](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
+                                vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, 1, 0));
+const float FACE_SHADE[7] = float[7](0.8, 0.8, 1.0, 0.55, 0.7, 0.7, 0.9);
+// Each face's directions from its bottom-left corner to its bottom-right and top-left ones.
+const vec3 RIGHT[6] = vec3[6](vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(1, 0, 0), vec3(1, 0, 0), vec3(-1, 0, 0));
+const vec3 UP[6] = vec3[6](vec3(0, 1, 0), vec3(0, 1, 0), vec3(0, 0, -1), vec3(0, 0, 1), vec3(0, 1, 0), vec3(0, 1, 0));
+void main() {
+    uint a = aPacked.x, b = aPacked.y, c = aPacked.z;
+    vec3 pos = vec3(float(a & 511u), float((a >> 9u) & 511u), float((a >> 18u) & 511u)) / 16.0;
+    int n = int((a >> 27u) & 7u);
+    vNormal = n;
+    float occlusion = float(a >> 30u) / 3.0;
+    vUV = vec3(float(b & 511u) / 16.0, float((b >> 9u) & 511u) / 16.0, float((b >> 18u) & 255u));
+    vCrack = float((b >> 26u) & 3u);
+    int flags = int((b >> 29u) & 7u);
+    vFlags = flags;
+    float sky = float(c & 15u) / 15.0;
+    float block = float((c >> 4u) & 15u) / 15.0;
+    vSky = sky;
+    vDepth = float((c >> 8u) & 15u);
+    vTint = vec3(float((c >> 27u) & 31u) / 31.0, float((c >> 21u) & 63u) / 63.0, float((c >> 16u) & 31u) / 31.0);
+    vec3 world = pos + uChunkOrigin;
+    // A merged face can end in the middle of a neighbour's edge; rounding could open a crack of
+    // sky there. Every face reaches out by about a pixel along its own plane, so none opens
+    // (water is blended: an overlap would show, and a crack in it would not).
+    if (n < 6 && (flags & 1) == 0) {
+        uint corner = (c >> 12u) & 3u;
+        vec2 out2 = vec2(corner == 1u || corner == 2u ? 1.0 : -1.0, corner >= 2u ? 1.0 : -1.0);
+        float reach = 0.0015 + 0.0012 * length(world - uEye);
+        world += (RIGHT[n] * out2.x + UP[n] * out2.y) * reach;
+    }
+    // Grass and leaves lean in the wind; every vertex at one spot moves alike, so no cracks open.
+    if (((b >> 28u) & 1u) != 0u && uWind > 0.0) {
+        float phase = dot(world, vec3(0.7, 0.3, 0.9)) + uTime * 1.7;
+        world.x += sin(phase) * 0.06 * uWind;
+        world.z += cos(phase * 0.8 + 1.3) * 0.05 * uWind;
+    }
+    vWorld = world;
+    gl_Position = uViewProj * vec4(world, 1.0);
+    vFog = clamp((length(world - uEye) - uFogStart) / max(uFogEnd - uFogStart, 1.0), 0.0, 1.0);
+    // Sky light brings the day's ambient and, where the sky is open above, the sun; block light
+    // brings the warm light of torches; a little always remains so nothing is pitch black.
+    float direct = n == 6 ? max(uSunDir.y, 0.0) * 0.7 + 0.3 : max(dot(NORMALS[n], uSunDir), 0.0);
+    float open = smoothstep(0.8, 1.0, sky);
+    vec3 day = uSkyLight * (uAmbient * FACE_SHADE[n]) + uSunColor * (direct * uSunlight * 0.65 * open);
+    vec3 torch = uTorchColor * (pow(block, 1.6) * (0.6 + 0.4 * FACE_SHADE[n]));
+    vLight = (day * pow(sky, 1.4) + torch + vec3(0.012)) * (0.45 + occlusion * 0.55);
+}
+)";
+
+// Opaque and cut-out terrain; with WATER defined, the translucent pass (water and glass).
+const char* const TERRAIN_FS = R"(
+in vec3 vUV;
+in vec3 vWorld;
+in vec3 vTint;
+in vec3 vLight;
+in float vSky, vDepth, vFog;
+flat in int vNormal;
+flat in int vFlags;
+flat in float vCrack;
+uniform sampler2DArray uTiles;
+uniform vec3 uEye, uSunDir, uSunColor, uSkyLight, uFogColor, uZenith, uHorizon;
+uniform float uSunlight, uAmbient, uAlphaCut, uTime;
+uniform vec4 uFlashPos[4];  // xyz, radius
+uniform vec3 uFlashColor[4];
+uniform int uFlashCount;
+out vec4 outColor;
+const vec3 NORMALS[7] = vec3[7](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
+                                vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, 1, 0));
+float Hash1(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+// An explosion lights what faces it, for a moment.
+vec3 Flashes() {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uFlashCount; ++i) {
+        vec3 d = uFlashPos[i].xyz - vWorld;
+        float dist = length(d);
+        float reach = max(0.0, 1.0 - dist / uFlashPos[i].w);
+        float facing = vNormal == 6 ? 1.0 : max(dot(NORMALS[vNormal], d / max(dist, 0.001)), 0.0) * 0.7 + 0.3;
+        sum += uFlashColor[i] * (reach * reach * facing);
+    }
+    return sum;
+}
+#ifdef WATER
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = Hash1(i), b = Hash1(i + vec2(1, 0)), c = Hash1(i + vec2(0, 1)), d = Hash1(i + vec2(1, 1));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+// Coloured and made clear by the depth under it, rippling, reflecting the sky and the sun,
+// foaming where it meets the shore; seen from below, bright and half clear.
+vec4 Water(vec4 texel, vec3 light) {
+    float shallow = 1.0 - smoothstep(0.0, 7.0, vDepth);
+    vec3 base = mix(vec3(0.02, 0.13, 0.30), vec3(0.10, 0.48, 0.52), shallow) * (0.8 + 0.4 * texel.b);
+    vec2 p = vWorld.xz;
+    vec2 slope = vec2(cos(p.x * 1.3 + uTime * 1.6) + 0.6 * cos((p.x + p.y) * 2.1 + uTime * 2.3),
+                      cos(p.y * 1.7 - uTime * 1.3) + 0.6 * cos((p.x - p.y) * 1.9 - uTime * 1.9)) * 0.06;
+    vec3 normal = normalize(vec3(slope.x, 1.0, slope.y));
+    vec3 view = normalize(vWorld - uEye);
+    float open = smoothstep(0.8, 1.0, vSky);
+    if ((vFlags & 4) == 0) return vec4(base * light, 0.75);  // a side of a pool seen through glass, a waterfall's edge
+    if (!gl_FrontFacing) {
+        vec3 under = mix(base * 2.2, uSkyLight * uAmbient * 1.4, 0.35) + vec3(0.08, 0.12, 0.12) * Noise(p * 2.0 + uTime);
+        return vec4(under * max(light, vec3(0.25)), 0.65);
+    }
+    float fresnel = pow(1.0 - max(dot(-view, normal), 0.0), 4.0);
+    vec3 sky = mix(uHorizon, uZenith, 0.65) * (0.35 + 0.65 * vSky);
+    vec3 color = mix(base * light, sky, 0.1 + fresnel * 0.45);
+    color += uSunColor * pow(max(dot(reflect(view, normal), uSunDir), 0.0), 90.0) * uSunlight * open * 1.5;
+    float foam = 0.0;
+    if (vDepth < 1.4)  // only near the shore: the open sea pays nothing for it
+        foam = (1.0 - smoothstep(0.0, 1.4, vDepth)) * smoothstep(0.45, 0.75, Noise(p * 2.5 + vec2(uTime * 0.3, uTime * 0.2)));
+    color = mix(color, vec3(0.92) * (light + vec3(0.1)), foam * 0.8);
+    float alpha = mix(0.35, 0.9, smoothstep(0.0, 6.0, vDepth));
+    alpha = max(max(alpha, foam * 0.85), fresnel * 0.9);
+    return vec4(color, alpha);
+}
+#else
+vec2 Hash2(vec2 p) {
+    p = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
+    return fract(sin(p) * 43758.5453);
+}
+// Cracks of a damaged block: the edges of a cell pattern over the tile, in the tiles' own
+// sixteenth-of-a-tile pixels, more cells and wider edges at each stage.
+float Crack(vec2 uv, float stage) {
+    vec2 g = (floor(fract(uv) * 16.0) + 0.5) / 16.0 * (1.0 + stage);
+    vec2 i = floor(g), f = fract(g);
+    float d1 = 8.0, d2 = 8.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            vec2 r = vec2(x, y) + Hash2(i + vec2(x, y)) - f;
+            float d = dot(r, r);
+            if (d < d1) { d2 = d1; d1 = d; } else if (d < d2) { d2 = d; }
+        }
+    return sqrt(d2) - sqrt(d1) < 0.08 + 0.05 * stage ? 1.0 : 0.0;
+}
+#endif
+void main() {
+    vec3 light = vLight;
+    if (uFlashCount > 0) light += Flashes();
+#ifdef WATER
+    vec4 c = texture(uTiles, vUV) * vec4(vTint, 1.0);
+    if ((vFlags & 1) != 0) {
+        vec4 w = Water(c, light);
+        outColor = vec4(mix(w.rgb, uFogColor, vFog * vFog), w.a);
+        return;
+    }
+    if (c.a < uAlphaCut) discard;
+    outColor = vec4(mix(c.rgb * light, uFogColor, vFog * vFog), c.a);
+#else
+    vec4 c = texture(uTiles, vUV);
+    // Far leaves are drawn solid: their clear texels carry the tile's average colour.
+    if ((vFlags & 2) != 0) c.a = 1.0;
+    if (c.a < uAlphaCut) discard;
+    c.rgb *= vTint;
+    if (vCrack > 0.5) c.rgb *= 1.0 - 0.6 * Crack(vUV.xy, vCrack);
+    outColor = vec4(mix(c.rgb * light, uFogColor, vFog * vFog), 1.0);
+#endif
+}
+)";
+
+}  // namespace qs::client
