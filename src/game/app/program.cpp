@@ -68,6 +68,9 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
     http::HttpClient::Of(*runtime).Configure({.caFile = options.caFile});
     ConfigLoader::Configure(*runtime, {.host = options.configHost, .url = options.configUrl});
+    // Without a window the lobby is only where a process waits between games; a window makes it
+    // the main menu (RegisterLobbyScene), which downloads the remote configuration on every visit.
+    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;

@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/scenes/game_hud.h"
 #include "game/world/network_damage_taker.h"
 #include "support/spine_session.h"
 
@@ -34,9 +35,14 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
-    EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
-    // Nothing on the HUD takes the pointer: a click in play is never eaten by it.
-    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>()) EXPECT_FALSE(g->raycastTarget) << g->gameObject().name();
+    int huds = 0;
+    for (ui::Canvas* c : host->scenes().FindObjectsOfType<ui::Canvas>()) huds += c->gameObject().name() == game::GameHud::CANVAS;
+    EXPECT_EQ(huds, 1) << "one HUD, not one per player";
+    // Nothing on the HUD takes the pointer: a click in play is never eaten by it (the menus over
+    // it take the pointer while they are open).
+    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>())
+        if (g->canvas() && g->canvas()->rootCanvas()->gameObject().name() == game::GameHud::CANVAS)
+            EXPECT_FALSE(g->raycastTarget) << g->gameObject().name();
 }
 
 TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
