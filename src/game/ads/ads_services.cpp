@@ -28,7 +28,7 @@ bool AdsServices::HasNetwork() const {
 }
 
 bool AdsServices::AdsConfigured() const {
-    return !settings.adServer.empty() || makeMobileAdsSdk || makeVideoAdsSdk;
+    return !settings.noDisplay && (!settings.adServer.empty() || makeMobileAdsSdk || makeVideoAdsSdk);
 }
 
 bool AdsServices::AnalyticsConfigured() const {

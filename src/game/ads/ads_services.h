@@ -23,6 +23,7 @@ namespace qs::game {
 struct AdsSettings {
     // The VAST ad server both desktop providers ask (https URL); empty: no ads, providers not ready.
     std::string adServer;
+    bool noDisplay = false;  // a process without a window shows no advertisement, whatever is configured
     // Ad unit ids of the Google provider.
     std::string bannerId = "quarrystead-banner";
     std::string interstitialId = "quarrystead-interstitial";

@@ -50,7 +50,10 @@ Routine AdvertisingViewer::SetUpProviders() {
     Runtime& r = runtime();
     if (!AdsServices::Of(r).AdsConfigured()) {
         // Said once; every place that asks for an ad then goes on at once, without a word.
-        r.log().Info("Advertisements are off: no ad server is configured (--ad-server), so none is ever shown");
+        if (AdsServices::Of(r).settings.noDisplay)
+            r.log().Info("Advertisements are off: this process has no display");
+        else
+            r.log().Info("Advertisements are off: no ad server is configured (--ad-server), so none is ever shown");
         _off = true;
         co_return;
     }

@@ -115,6 +115,7 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     }
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
+    AdsServices::Of(r).settings.noDisplay = true;
     r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts

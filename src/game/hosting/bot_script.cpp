@@ -41,7 +41,8 @@ constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"aim", BotAction
                           {"jump", BotActionKind::Jump},       {"select", BotActionKind::Select},
                           {"attack", BotActionKind::Attack},   {"destroy", BotActionKind::Destroy},
                           {"place", BotActionKind::Place},     {"throw", BotActionKind::Throw},
-                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random}};
+                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random},
+                          {"respawn", BotActionKind::Respawn}};
 
 constexpr const char* DIRECTIONS[] = {"forward", "back", "left", "right"};
 
@@ -121,6 +122,7 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
     case BotActionKind::Destroy:
     case BotActionKind::Place:
     case BotActionKind::Throw:
+    case BotActionKind::Respawn:
         if (args != 0) return name + " takes nothing after it";
         return {};
     }

@@ -10,6 +10,8 @@
 //   wait until PLAYER within|beyond METRES   until that player is that near (or that far; a
 //                          player not in the game is beyond every distance)
 //   random SEED SECONDS    seeded random actions for SECONDS
+//   respawn                wait for the player's death, then come back through the respawn menu
+//                          (a bot that dies anywhere else comes back by itself all the same)
 //
 // Seconds run from 0 to 3600. '#' starts a comment; blank lines are skipped.
 #pragma once
@@ -22,7 +24,7 @@
 
 namespace qs::game {
 
-enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random };
+enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random, Respawn };
 enum class BotWalkDirection { Forward, Back, Left, Right };
 enum class BotWaitUntil { Time, Within, Beyond };  // what a wait waits for
 
