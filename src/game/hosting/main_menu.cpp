@@ -13,6 +13,7 @@
 #include "game/ads/ads_services.h"
 #include "game/ads/advertising_viewer.h"
 #include "game/frontend/backdrop_camera.h"
+#include "engine/transform.h"
 #include "game/frontend/rate_us_panel.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/lobby_notice.h"
@@ -464,10 +465,17 @@ void MainMenu::ShowCharacterPanel(bool open) {
     PlayClick();
     Show(characterPanel, open);
     Show(MainPanel, !open);
-    if (BackdropCamera* camera = backdropCamera.Get()) {
-        if (open) camera->ShowCarousel(carouselEye, carouselTarget);
-        else camera->ShowDrift();
+    BackdropCamera* camera = backdropCamera.Get();
+    if (!camera) return;
+    if (!open || !carouselStage) {
+        camera->ShowDrift();
+        return;
     }
+    // Where the stage stands now: it settles onto the ground after the lobby opens.
+    const Transform& stage = carouselStage->transform();
+    const glm::vec3 out = stage.rotation() * glm::vec3(0, 0, 1);
+    const glm::vec3 front = stage.position() + out * carouselRadius;
+    camera->ShowCarousel(front + out * 4.6f + glm::vec3(0, 1.5f, 0), front + glm::vec3(0, 1.0f, 0));
 }
 
 void MainMenu::AskToQuit() { Show(completionWarning, true); }

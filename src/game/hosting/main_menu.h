@@ -68,7 +68,8 @@ public:
     Handle<GameObject> noticePanel;        // holds the notice; shown while there is one
     Handle<GameObject> characterPanel;     // the carousel's controls
     Handle<BackdropCamera> backdropCamera;  // glides to the carousel while it is open
-    glm::vec3 carouselEye{0, 0, 0}, carouselTarget{0, 0, 0};
+    Handle<GameObject> carouselStage;       // the camera looks at the model in front of it
+    float carouselRadius = 0;              // metres from the stage's axis to the models
     std::string serverEntryTemplate;       // template of one found server's entry in the list
     bool obeyServerMode = true;            // start a dedicated server when server.config asks
 

@@ -22,6 +22,7 @@
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/objects/item_drops.h"
+#include "game/objects/obseticles_react.h"
 #include "game/player/humanoid_rig.h"
 #include "game/player/network_character_model.h"
 #include "game/player/network_player.h"
@@ -219,6 +220,7 @@ void BuildPlayer(GameObject& o) {
     GameObject& spineSync = Child(o, "SpineRotationSync");
     GameObject& cameraPivot = Child(o, "CameraRotationAnchor", {0, 1.6f, 0});
     GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
+    o.AddComponent<ObseticlesReact>().target = &o;
 
     // Hit zones: the body first, so explosions use the body's factor.
     NetworkDamageTaker& bodyZone = AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f});

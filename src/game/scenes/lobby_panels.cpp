@@ -284,8 +284,8 @@ void BuildLobbyCanvas(Scene& scene, const LobbySceneSettings& settings, const Lo
     characters.EndBuild();
     mainMenu.characterPanel = &characters;
     mainMenu.backdropCamera = refs.camera;
-    mainMenu.carouselEye = refs.carouselEye;
-    mainMenu.carouselTarget = refs.carouselTarget;
+    mainMenu.carouselStage = refs.stage;
+    mainMenu.carouselRadius = refs.carouselRadius;
 
     // The rating prompt, the quit question and the loading overlay, above the panels.
     GameObject& rate = menu::Panel(scene, "RateUsPanel", canvas, Place::Centre({760, 230}));

@@ -21,7 +21,8 @@ struct LobbySceneSettings;
 struct LobbyRefs {
     Handle<BackdropCamera> camera;
     Handle<GameObject> turntable;
-    glm::vec3 carouselEye{0, 0, 0}, carouselTarget{0, 0, 0};
+    Handle<GameObject> stage;   // what the turntable turns on; its front (local +z) faces the sea
+    float carouselRadius = 0;   // metres from the axis to the models
 };
 
 void BuildLobbyCanvas(Scene& scene, const LobbySceneSettings& settings, const LobbyRefs& refs);

@@ -12,6 +12,8 @@
 #include "engine/ui/screen.h"
 #include "game/frontend/backdrop_camera.h"
 #include "game/frontend/character_select.h"
+#include "game/objects/rotator.h"
+#include "game/objects/teleport_top_map.h"
 #include "game/scenes/game_content.h"
 #include "game/scenes/lobby_panels.h"
 #include "game/startup/scene_keyword.h"
@@ -49,7 +51,21 @@ std::shared_ptr<const BoxModel> TurntableModel() {
         const float z = (static_cast<float>(i) - 2.5f) * across / 6.0f;
         box({0, -0.12f, z}, {across, 0.2f, across / 6.0f - 0.06f}, {0.6f - 0.03f * static_cast<float>(i % 2), 0.4f, 0.2f, 1});
     }
-    box({0, 0, 0}, {1.0f, 0.06f, 1.0f}, {0.85f, 0.68f, 0.25f, 1});
+    return model;
+}
+
+// The hub: a gold cross on a small disc.
+std::shared_ptr<const BoxModel> HubModel() {
+    auto model = std::make_shared<BoxModel>();
+    model->name = "TurntableHub";
+    ModelBox disc, bar;
+    disc.center = {0, 0, 0};
+    disc.size = {0.9f, 0.08f, 0.9f};
+    disc.color = {0.85f, 0.68f, 0.25f, 1};
+    bar.center = {0, 0.06f, 0};
+    bar.size = {1.3f, 0.06f, 0.18f};
+    bar.color = {0.95f, 0.82f, 0.35f, 1};
+    model->boxes = {disc, bar};
     return model;
 }
 
@@ -129,12 +145,20 @@ void BuildBackdrop(Scene& scene, const LobbySceneSettings& settings, LobbyRefs& 
     refs.camera = &drift;
 
     // The carousel on that shore, its front (local +z) toward the sea, where the camera stands to
-    // look at it.
-    GameObject& stage = scene.CreateObject("CarouselStage");
-    stage.transform().SetPosition(glm::vec3(spot));
+    // look at it. The stage settles onto the ground once the world has grown round it.
+    GameObject& spotObject = scene.CreateObject("CarouselSpot");
+    spotObject.transform().SetPosition(glm::vec3(spot));
+    GameObject& stage = scene.CreateObject("Crouch", &spotObject.transform());
     stage.transform().SetEulerAngles({0, -90, 0});
+    auto& settle = spotObject.AddComponent<TeleportTopMap>();
+    settle.heightRaycastHit = 40;
+    settle.heightTeleport = 0.45f;  // the deck's top above the sand
     GameObject& turntable = scene.CreateObject("Turntable", &stage.transform());
     turntable.AddComponent<Renderer>().model = TurntableModel();
+    // A gold hub turning slowly at the turntable's middle.
+    GameObject& hub = scene.CreateObject("Hub", &turntable.transform());
+    hub.AddComponent<Renderer>().model = HubModel();
+    hub.AddComponent<Rotator>().eulersPerSecond = {0, 30, 0};
     std::string error;
     auto animator = AnimatorController::Load(
         (std::filesystem::path(r.assetsDir()) / "game" / "carousel_animator.json").string(), error);
@@ -153,10 +177,8 @@ void BuildBackdrop(Scene& scene, const LobbySceneSettings& settings, LobbyRefs& 
         if (animator) moves.SetController(animator);
     }
     refs.turntable = &turntable;
-    const glm::vec3 front = stage.transform().position() + stage.transform().rotation() * glm::vec3(0, 0, CAROUSEL_RADIUS);
-    const glm::vec3 out = stage.transform().rotation() * glm::vec3(0, 0, 1);
-    refs.carouselEye = front + out * 4.6f + glm::vec3(0, 1.5f, 0);
-    refs.carouselTarget = front + glm::vec3(0, 1.0f, 0);
+    refs.stage = &stage;
+    refs.carouselRadius = CAROUSEL_RADIUS;
 }
 
 }  // namespace
