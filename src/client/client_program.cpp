@@ -11,6 +11,7 @@
 #include "game/app/program.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
+#include "game/hosting/custom_network_manager.h"
 #include "game/scenes/lobby_scene.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
@@ -63,7 +64,9 @@ std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options
     // (a file that asks for server mode made it a headless server), so the lobby does not start one.
     game::LobbySceneSettings lobby;
     lobby.obeyServerMode = false;
-    lobby.viewDistance = std::min(options.viewDistance, 8);
+    lobby.viewDistance = graphics.viewDistance;  // the island grows as far as the terrain is drawn
+    lobby.configureManager = [options](game::CustomNetworkManager& m) { m.UseProgramOptions(options); };
+    lobby.password = options.password;
     game::RegisterLobbyScene(*runtime, lobby);
     return runtime;
 }

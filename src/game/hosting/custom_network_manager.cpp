@@ -71,7 +71,8 @@ void CustomNetworkManager::OnStartClient() {
     JoinedWorldChoice::Of(r).received.reset();
     net::NetworkClient::For(r).RegisterHandler<WorldChoiceMessage>(
         [&r](net::NetworkConnection&, WorldChoiceMessage& m) {
-            r.log().Info("The server generates world '{}' with seed {}", m.worldName, m.seed);
+            r.log().Info("The server generates world '{}' with seed {} (island radius {:g})", m.worldName, m.seed,
+                         m.islandRadius);
             JoinedWorldChoice::Of(r).received = m;
         },
         true);

@@ -57,6 +57,11 @@ HeadlessSession::~HeadlessSession() {
 
 GameObject& HeadlessSession::MakeManagerObject() {
     Runtime& r = _runtime;
+    // A window's lobby made the game's manager already: the session takes it on.
+    if (auto* existing = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(r))) {
+        existing->UseProgramOptions(_options);
+        return existing->gameObject();
+    }
     if (!r.scenes().HasScene(SceneKeyword::GAME)) r.scenes().RegisterScene(SceneKeyword::GAME, [](Scene&) {});
     HeadlessPlayer::RegisterTemplate(r);
     GameObject& go = r.scenes().Active().CreateObject("NetworkManager");

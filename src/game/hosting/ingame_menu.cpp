@@ -156,9 +156,12 @@ void IngameMenu::PauseGame() {
     SetPointer(p);
     EnableWorldInput(!p);
     _isTimeFlow = p;
+    runtime().log().Info(p ? (PauseStopsTime() ? "Game paused" : "Pause menu open; the world runs on for the other players")
+                           : "Game resumed");
 }
 
 void IngameMenu::ContinueGame() {
+    if (_isTimeFlow) runtime().log().Info("Game resumed");
     _isTimeFlow = false;
     if (GameObject* menu = pausedMenu.Get()) menu->SetActive(false);
     EnableWorldInput(true);

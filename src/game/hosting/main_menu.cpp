@@ -16,6 +16,7 @@
 #include "engine/transform.h"
 #include "game/frontend/rate_us_panel.h"
 #include "game/hosting/custom_network_manager.h"
+#include "game/hosting/headless_session.h"
 #include "game/hosting/lobby_notice.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
@@ -48,6 +49,10 @@ namespace {
 // same file, read once when the program started.
 struct ServerSettingsLogged {
     bool done = false;
+};
+
+struct LobbyVisits {
+    int count = 0;
 };
 
 std::string_view Trim(std::string_view s) {
@@ -118,6 +123,7 @@ void MainMenu::Start() {
     // The reason the last game ended, told once by whichever lobby is open.
     ShowNotice(LobbyNotice::Of(r).text);
     _noticeSerial = LobbyNotice::Of(r).serial;
+    r.log().Info("The lobby is open (visit {})", ++r.Static<LobbyVisits>().count);
     LoadServerSettingsFile();
 }
 
@@ -129,7 +135,10 @@ void MainMenu::OnDestroy() {
 void MainMenu::Setup() {
     Runtime& r = runtime();
     auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(r));
-    if (!manager && !NetManagerPrefab.empty()) manager = CustomNetworkManager::Create(r, NetManagerPrefab);
+    if (!manager && !NetManagerPrefab.empty()) {
+        manager = CustomNetworkManager::Create(r, NetManagerPrefab);
+        if (manager && configureManager) configureManager(*manager);
+    }
     if (!manager) {
         r.log().Error("The lobby has no network manager: nothing can be hosted or joined");
         return;
@@ -235,7 +244,11 @@ void MainMenu::LoadedGame() {
 
 void MainMenu::StartHosting() {
     ServerDiscoveryMenu* discovery = _discovery.Get();
-    if (discovery && discovery->StartHost()) return;
+    if (discovery && discovery->StartHost()) {
+        auto* auth = _manager ? _manager->GetComponent<SimplePasswordAuthenticator>() : nullptr;
+        runtime().log().Info("{}", HeadlessSession::JoinLine(runtime(), "Hosting", "", auth && !auth->password.empty()));
+        return;
+    }
     Show(loadedMenu, false);
     const std::string why = _manager ? _manager->lastStartError() : "there is no network manager";
     ShowNotice(Localization::Of(runtime()).Format("notice_host_failed", why));
@@ -529,7 +542,11 @@ void MainMenu::PlayClick() {
 }
 
 void MainMenu::Show(const Handle<GameObject>& panel, bool visible) {
-    if (GameObject* p = panel.Get()) p->SetActive(visible);
+    GameObject* p = panel.Get();
+    if (!p || p->activeSelf() == visible) return;
+    p->SetActive(visible);
+    // What the player opened, for whoever follows the lobby in its log (and the window's tests).
+    if (visible) runtime().log().Info("Lobby: {} open", p->name());
 }
 
 bool MainMenu::Visible(const Handle<GameObject>& panel) {

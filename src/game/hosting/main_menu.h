@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qs {
@@ -71,6 +72,9 @@ public:
     Handle<GameObject> carouselStage;       // the camera looks at the model in front of it
     float carouselRadius = 0;              // metres from the stage's axis to the models
     std::string serverEntryTemplate;       // template of one found server's entry in the list
+    // Run on the network manager the menu makes (the program's network settings); a manager
+    // that exists already was set up by whoever made it.
+    std::function<void(CustomNetworkManager&)> configureManager;
     bool obeyServerMode = true;            // start a dedicated server when server.config asks
 
     // Run-time.

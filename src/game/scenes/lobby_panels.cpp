@@ -115,6 +115,7 @@ void BuildLobbyCanvas(Scene& scene, const LobbySceneSettings& settings, const Lo
     mainMenu.NetManagerPrefab = GameTemplates::NETWORK_MANAGER;
     mainMenu.serverEntryTemplate = SERVER_LIST_ENTRY;
     mainMenu.obeyServerMode = settings.obeyServerMode;
+    mainMenu.configureManager = settings.configureManager;
     mainMenu.ButtonClick = MakeClip("click");
     mainMenu.ButtonHighlight = MakeClip("hover");
 
@@ -334,6 +335,12 @@ void BuildLobbyCanvas(Scene& scene, const LobbySceneSettings& settings, const Lo
     auto& version = menu::Label(scene, "Version", canvas, {{1, 0}, {1, 0}, {-340, 10}, {-18, 40}}, "", 18,
                                 ui::TextAnchor::MiddleRight, style::CAPTION, false);
     version.gameObject().AddComponent<VersionGame>().GameVersion = &version;
+
+    // The password the program was given stands in every password field, so whichever is
+    // visible hands it over.
+    if (!settings.password.empty())
+        for (auto* field : {&mainMenu.serverPasswordInput, &mainMenu.clientPasswordInput, &mainMenu.clientPasswordInput2})
+            if (ui::InputField* f = field->Get()) f->SetTextWithoutNotify(settings.password);
 
     menuObject.EndBuild();
 }

@@ -3,12 +3,17 @@
 // its shore. A process without a window keeps the plain lobby the programs register.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace qs {
 class Runtime;
 class Scene;
 }  // namespace qs
 
 namespace qs::game {
+
+class CustomNetworkManager;
 
 struct LobbySceneSettings {
     bool backdrop = true;        // the island and the drifting camera; off: the menu over the sky
@@ -17,6 +22,10 @@ struct LobbySceneSettings {
     // Whether the lobby starts a dedicated server when server.config asks for one. A program
     // that has read the file and decided already (it runs headless as a server then) says no.
     bool obeyServerMode = true;
+    // The program's network settings on the manager the lobby makes, and the password the
+    // password fields start with.
+    std::function<void(CustomNetworkManager&)> configureManager;
+    std::string password;
 };
 
 void RegisterLobbyScene(Runtime& runtime, const LobbySceneSettings& settings);
