@@ -314,7 +314,7 @@ void BuildLobbyCanvas(Scene& scene, const LobbySceneSettings& settings, const Lo
     mainMenu.completionWarning = &quit;
 
     // Why the last game ended, along the top until dismissed.
-    GameObject& notice = menu::Panel(scene, "NoticePanel", canvas, {{0.5f, 1}, {0.5f, 1}, {-440, -84}, {440, -14}});
+    GameObject& notice = menu::Panel(scene, "NoticePanel", canvas, {{1, 1}, {1, 1}, {-700, -84}, {-20, -14}});
     auto& noticeText = menu::Label(scene, "Notice", notice.transform(), {{0, 0}, {1, 1}, {20, 6}, {-130, -6}}, "", 22,
                                    ui::TextAnchor::MiddleLeft, style::GOLD, false);
     noticeText.bestFit = true;
