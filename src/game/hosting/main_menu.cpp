@@ -123,8 +123,8 @@ void MainMenu::Start() {
     // The reason the last game ended, told once by whichever lobby is open.
     ShowNotice(LobbyNotice::Of(r).text);
     _noticeSerial = LobbyNotice::Of(r).serial;
-    r.log().Info("The lobby is open (visit {})", ++r.Static<LobbyVisits>().count);
     LoadServerSettingsFile();
+    r.log().Info("The lobby is open (visit {})", ++r.Static<LobbyVisits>().count);
 }
 
 void MainMenu::OnDestroy() {
