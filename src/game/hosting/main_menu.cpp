@@ -183,7 +183,7 @@ void MainMenu::LoadWorldOptions() {
     for (const auto& [slider, option] : sliders)
         if (ui::Slider* s = slider->Get()) {
             const WorldOption& o = WorldOptionOf(option);
-            s->SetValueWithoutNotify(prefs.GetFloat(std::string(o.preference), o.defaultValue));
+            s->SetValue(prefs.GetFloat(std::string(o.preference), o.defaultValue));  // its label follows
         }
 }
 

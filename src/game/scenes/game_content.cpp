@@ -380,8 +380,8 @@ void BuildGameScene(Scene& scene) {
     BuildAmbience(scene, r, world);
     BuildGameHud(scene);
     BuildGameMenus(scene);
-    // The game's own controller decides on the crosshair; a server's view without one shows it.
-    r.Static<ui::Screen>().crosshairWithoutController = true;
+    // The game's own controller decides on the crosshair; a dedicated server's view has none.
+    r.Static<ui::Screen>().crosshairWithoutController = !WorldState::IsDedicatedServer(r);
 }
 
 namespace {

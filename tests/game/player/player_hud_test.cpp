@@ -40,9 +40,11 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_EQ(huds, 1) << "one HUD, not one per player";
     // Nothing on the HUD takes the pointer: a click in play is never eaten by it (the menus over
     // it take the pointer while they are open).
-    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>())
-        if (g->canvas() && g->canvas()->rootCanvas()->gameObject().name() == game::GameHud::CANVAS)
+    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>()) {
+        if (g->canvas() && g->canvas()->rootCanvas()->gameObject().name() == game::GameHud::CANVAS) {
             EXPECT_FALSE(g->raycastTarget) << g->gameObject().name();
+        }
+    }
 }
 
 TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {
