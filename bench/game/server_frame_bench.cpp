@@ -77,7 +77,15 @@ void BM_ServerFrame32Players(benchmark::State& state) {
     state.counters["bytes_per_client_per_s"] = bytes / seconds / players;
 }
 
-// Second argument: 1 hits every frame (the board is rebuilt), 0 only moves.
-BENCHMARK(BM_ServerFrame32Players)->Args({32, 1})->Args({32, 0})->Iterations(1200)->Unit(benchmark::kMillisecond);
+// First argument: players; second: 1 hits every frame (the board is rebuilt), 0 only moves. The
+// rows at 8, 16 and 64 players show how a client's share grows with the players it sees.
+BENCHMARK(BM_ServerFrame32Players)
+    ->Args({32, 1})
+    ->Args({32, 0})
+    ->Args({8, 1})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

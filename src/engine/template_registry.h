@@ -26,6 +26,11 @@ public:
     std::uint32_t AssetId(const std::string& name) const;
     // Empty when no template has that id.
     std::string NameOf(std::uint32_t assetId) const;
+    // Every networked template, by ascending asset id: f(assetId, name).
+    template <class F>
+    void ForEachNetworked(F&& f) const {
+        for (const auto& [id, name] : _byAsset) f(id, name);
+    }
 
     // Builds a copy in `scene` (or under `parent`, in the parent's scene) at the given pose.
     // Null, with an error line, when the name is unknown.

@@ -10,6 +10,21 @@
 
 namespace qs::net {
 
+// Either way, before anything else: which build this end is and its protocol fingerprint
+// (network_protocol.h). The server says it first on every new connection; the client answers with
+// its own, and each side goes on only when the fingerprints match.
+struct HelloMessage {
+    static constexpr MessageId ID = 0x000A;
+    static constexpr const char* NAME = "HelloMessage";
+    std::string version;
+    std::uint64_t fingerprint = 0;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(version);
+        s.Field(fingerprint);
+    }
+};
+
 // Client to server: the online scene is loaded, send me the world.
 struct ReadyMessage {
     static constexpr MessageId ID = 0x0001;
@@ -118,6 +133,44 @@ struct TransformUpdateMessage {
         s.Field(flags);
         if (flags & HAS_POSITION) s.Field(position);
         if (flags & HAS_ROTATION) s.Field(rotation);
+    }
+};
+
+// Server to client, unreliable channel: the poses of the transforms the client holds copies of,
+// as pose entries (pose_codec.h) until the end of the body. `sequence` counts this connection's
+// batches; the client acknowledges what it received, and later entries build on that.
+struct PoseBatchMessage {
+    static constexpr MessageId ID = 0x0008;
+    static constexpr const char* NAME = "PoseBatchMessage";
+    std::uint16_t sequence = 0;
+    std::vector<std::uint8_t> entries;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(sequence);
+        if constexpr (S::WRITING) {
+            s.WriteRaw(entries);
+        } else {
+            auto rest = s.ReadRaw(s.remaining());
+            entries.assign(rest.begin(), rest.end());
+        }
+    }
+};
+
+// Client to server, unreliable channel: the pose batches received, as the newest sequence number
+// and a mask of the 32 before it (bit k: `latest - 1 - k`). RESTART: an entry named a baseline
+// this client does not hold; the server then sends every pose whole again.
+struct PoseAckMessage {
+    static constexpr MessageId ID = 0x0009;
+    static constexpr const char* NAME = "PoseAckMessage";
+    static constexpr std::uint8_t RESTART = 1;
+    std::uint16_t latest = 0;
+    std::uint32_t earlier = 0;
+    std::uint8_t flags = 0;
+    template <class S>
+    void Fields(S& s) {
+        s.Field(latest);
+        s.Field(earlier);
+        s.Field(flags);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "net/message_handlers.h"
 
 #include "engine/log.h"
+#include "net/core_messages.h"
 #include "net/network_connection.h"
 
 #include <cassert>
@@ -44,6 +45,11 @@ int MessageHandlers::Dispatch(NetworkConnection& from, std::span<const std::uint
             continue;
         }
         const Entry& e = it->second;
+        if (id != HelloMessage::ID && !from.helloAccepted()) {
+            log.Warning("{} from connection {} refused: the connection has not said hello", e.name, from.id());
+            ++dropped;
+            continue;
+        }
         if (e.requireAuthentication && !from.isAuthenticated()) {
             log.Warning("{} from connection {} refused: the connection is not authenticated", e.name, from.id());
             ++dropped;

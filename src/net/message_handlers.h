@@ -1,5 +1,6 @@
 // The table of message handlers of one side (server or client): one handler per message type,
-// each marked as accepted before authentication or only after it. Dispatch reads a packet's
+// each marked as accepted before authentication or only after it; before the connection's hello
+// is accepted, only a hello is. Dispatch reads a packet's
 // framed messages one by one; an unknown, unauthorised, truncated or malformed message is
 // dropped with a log line and the rest of the packet is still served.
 #pragma once

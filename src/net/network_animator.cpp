@@ -6,30 +6,6 @@
 
 namespace qs::net {
 
-void WriteValue(NetworkWriter& w, const AnimatorParameters& p) {
-    w.WriteNumber<std::uint16_t>(static_cast<std::uint16_t>(p.values.size()));
-    for (const auto& [name, value] : p.values) {
-        w.WriteString(name);
-        w.WriteNumber<std::uint8_t>(static_cast<std::uint8_t>(value.index()));
-        std::visit([&](auto v) { WriteValue(w, v); }, value);
-    }
-}
-
-void ReadValue(NetworkReader& r, AnimatorParameters& p) {
-    p.values.clear();
-    const auto count = r.ReadNumber<std::uint16_t>();
-    if (count > NetworkAnimator::MAX_PARAMETERS) r.Fail("too many animator parameters");
-    for (std::uint16_t i = 0; i < count && r.ok(); ++i) {
-        std::string name = r.ReadString();
-        switch (r.ReadNumber<std::uint8_t>()) {
-        case 0: p.values[name] = r.ReadNumber<float>(); break;
-        case 1: p.values[name] = r.ReadNumber<std::int32_t>(); break;
-        case 2: p.values[name] = r.ReadBool(); break;
-        default: r.Fail("unknown animator parameter kind");
-        }
-    }
-}
-
 const RemoteCallTable* NetworkAnimator::RemoteCalls() const {
     static const RemoteCallTable table = RemoteCallTable::For<NetworkAnimator>(NetworkedComponent::RemoteCalls())
                                              .Command("CmdSetTrigger", &NetworkAnimator::CmdSetTrigger)

@@ -24,12 +24,41 @@ struct AnimatorParameters {
     std::map<std::string, AnimatorValue> values;
     bool operator==(const AnimatorParameters&) const = default;
 };
-void WriteValue(NetworkWriter& w, const AnimatorParameters& p);
-void ReadValue(NetworkReader& r, AnimatorParameters& p);
+inline constexpr std::size_t MAX_ANIMATOR_PARAMETERS = 256;
+// u16 count, then per parameter its name, a u8 kind (the variant's index) and the value.
+template <class S, WireOf<AnimatorParameters> V>
+void Serialize(S& s, V& p) {
+    auto count = static_cast<std::uint16_t>(p.values.size());
+    s.Number(count);
+    if constexpr (S::WRITING) {
+        for (const auto& [name, value] : p.values) {
+            s.String(name);
+            const auto kind = static_cast<std::uint8_t>(value.index());
+            s.Number(kind);
+            std::visit([&](const auto& v) { s.Field(v); }, value);
+        }
+    } else {
+        p.values.clear();
+        if (count > MAX_ANIMATOR_PARAMETERS) s.Fail("too many animator parameters");
+        for (std::uint16_t i = 0; i < count && s.ok(); ++i) {
+            std::string name;
+            std::uint8_t kind = 0;
+            s.String(name);
+            s.Number(kind);
+            AnimatorValue& value = p.values[name];
+            switch (kind) {
+            case 0: value.template emplace<float>(), s.Field(std::get<float>(value)); break;
+            case 1: value.template emplace<std::int32_t>(), s.Field(std::get<std::int32_t>(value)); break;
+            case 2: value.template emplace<bool>(), s.Field(std::get<bool>(value)); break;
+            default: s.Fail("unknown animator parameter kind");
+            }
+        }
+    }
+}
 
 class NetworkAnimator : public NetworkedComponent {
 public:
-    static constexpr std::size_t MAX_PARAMETERS = 256;
+    static constexpr std::size_t MAX_PARAMETERS = MAX_ANIMATOR_PARAMETERS;
     bool clientAuthority = false;  // the owner may fire triggers
     Handle<Animator> animator;     // driven by the replicated parameters and triggers
 

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "net/core_messages.h"
+#include "net/network_protocol.h"
 #include "net/network_server.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
@@ -25,6 +26,8 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     _connected = false;
     _ready = false;
     _closeReason = CloseReason::Unspecified;
+    _leaveAt = 0;
+    _helloDue = 0;
     ConnectionSink sink;
     sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
         if (_transport) _transport->Send(ch, p);
@@ -34,12 +37,19 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     };
     _connection = std::make_unique<NetworkConnection>(0, std::move(address), std::move(sink), peer);
     _resolver = [this](NetId id) { return FindObject(id); };
+    if (peer == PeerRuntime::Separate) {
+        const NetworkProtocol& protocol = NetworkProtocol::Of(runtime);
+        _version = protocol.version;
+        _fingerprint = protocol.Fingerprint(runtime);
+    }
+    RegisterHandler<HelloMessage>([this](NetworkConnection&, HelloMessage& m) { OnHello(m); }, false);
     RegisterHandler<SceneMessage>([this](NetworkConnection&, SceneMessage& m) { OnScene(m); });
     RegisterHandler<SpawnMessage>([this](NetworkConnection&, SpawnMessage& m) { OnSpawn(m); });
     RegisterHandler<ObjectDestroyMessage>([this](NetworkConnection&, ObjectDestroyMessage& m) { OnObjectDestroy(m); });
     RegisterHandler<EntityStateMessage>([this](NetworkConnection&, EntityStateMessage& m) { OnEntityState(m); });
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection&, RemoteCallMessage& m) { OnRemoteCall(m); });
     RegisterHandler<TransformUpdateMessage>([this](NetworkConnection&, TransformUpdateMessage& m) { OnTransformUpdate(m); });
+    RegisterHandler<PoseBatchMessage>([this](NetworkConnection&, PoseBatchMessage& m) { OnPoseBatch(m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { SendStage(); });
     _sceneLoadedSub = runtime.scenes().sceneLoaded.Subscribe([this](Scene& scene) {
@@ -97,6 +107,7 @@ void NetworkClient::Cleanup() {
         }
     _spawned.clear();
     _sceneObjects.clear();
+    _poses.Clear();
     _localPlayer.Reset();
     _pendingScene.clear();
     _runtime->RemoveHook(_receiveHook);
@@ -124,14 +135,21 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
     case TransportEvent::Type::Connected:
         _connected = true;
         _runtime->log().Info("Connected to server {}", _connection->address());
-        onConnected(*_connection);
+        // The host's own client is the server's very build; any other waits for the server's hello.
+        if (_connection->sharesServerRuntime()) {
+            _connection->SetHelloAccepted(true);
+            onConnected(*_connection);
+        } else {
+            _helloDue = _runtime->clock().realtimeSinceStartup() + HELLO_TIMEOUT;
+        }
         break;
     case TransportEvent::Type::Data:
         if (_connection && !_connection->isClosing())
             _handlers.Dispatch(*_connection, e.data, _runtime->log(), &_resolver, limits);
         break;
     case TransportEvent::Type::Disconnected:
-        _closeReason = e.closeReason;
+        // A hello of another build already told why; the close that follows may say nothing.
+        if (_closeReason != CloseReason::ProtocolMismatch) _closeReason = e.closeReason;
         if (_connected && e.closeReason == CloseReason::Unspecified)
             _runtime->log().Info("Disconnected from server");
         else if (_connected)
@@ -144,6 +162,21 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
 }
 
 void NetworkClient::SendStage() {
+    const double now = _runtime->clock().realtimeSinceStartup();
+    if (_helloDue > 0 && now >= _helloDue && _connection && !_connection->helloAccepted()) {
+        // A server of a build from before the protocol check says none.
+        _runtime->log().Warning("Not joining {}: the server said no hello within {:g} s, so it is of another build",
+                                _connection->address(), HELLO_TIMEOUT);
+        _helloDue = 0;
+        _closeReason = CloseReason::ProtocolMismatch;
+        Disconnect();
+        return;
+    }
+    if (_leaveAt > 0 && now >= _leaveAt) {
+        Disconnect();
+        return;
+    }
+    if (auto ack = _poses.TakeAck(); ack && _connection) _connection->Send(*ack, Channel::Unreliable);
     if (_connection) _connection->Flush();
     if (_transport) _transport->Flush();
 }
@@ -171,6 +204,25 @@ void NetworkClient::PrepareSceneObjects(Scene& scene) {
         }
 }
 
+void NetworkClient::OnHello(HelloMessage& m) {
+    if (_connection->helloAccepted()) return;
+    // Answered in any case, so that a server of another build can say whom it refused.
+    _connection->Send(HelloMessage{_version, _fingerprint});
+    if (m.fingerprint != _fingerprint) {
+        _runtime->log().Warning("Not joining {}: the server speaks {}, this client {}", _connection->address(),
+                                NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
+        // The server closes the connection once it has read that hello; leaving at once could take
+        // the hello with it. A server that does not close is left after a while all the same.
+        _leaveAt = _runtime->clock().realtimeSinceStartup() + REFUSED_LEAVE_DELAY;
+        _helloDue = 0;
+        _closeReason = CloseReason::ProtocolMismatch;
+        return;
+    }
+    _connection->SetHelloAccepted(true);
+    _helloDue = 0;
+    onConnected(*_connection);
+}
+
 void NetworkClient::OnScene(SceneMessage& m) {
     SceneManager& scenes = _runtime->scenes();
     // A host's own client is in the server's scene already.
@@ -189,6 +241,7 @@ void NetworkClient::OnSpawn(SpawnMessage& m) {
     if (!o) return;
     const bool fresh = !o->_isClient;
     o->_isClient = true;
+    o->_client = this;
     o->_isLocalPlayer = m.isLocalPlayer;
     o->_isOwned = m.isOwner;
     _spawned[m.netId] = o;
@@ -237,7 +290,7 @@ ReplicatedObject* NetworkClient::MakeCopy(SpawnMessage& m) {
     if (finite(m.scale)) o->transform().SetLocalScale(m.scale);
     NetworkReader r(m.payload, limits);
     r.SetResolver(&_resolver);
-    if (!o->ReadState(r, true, false)) {
+    if (!o->ReadState(r, true, false, m.isOwner)) {
         log.Warning("Malformed initial state of object {} dropped: {}", m.netId, r.error());
         if (!FindObject(m.netId) && !m.sceneId) qs::Destroy(&o->gameObject());
         return nullptr;
@@ -252,12 +305,14 @@ void NetworkClient::StopClientSide(ReplicatedObject& o) {
     if (!o._isClient) return;
     o.Notify(&NetworkedComponent::OnStopClient, "OnStopClient");
     o._isClient = false;
+    o._client = nullptr;
     onUnspawned(o);
 }
 
 void NetworkClient::OnObjectDestroy(ObjectDestroyMessage& m) {
     ReplicatedObject* o = FindObject(m.netId);
     _spawned.erase(m.netId);
+    _poses.Forget(m.netId);
     if (!o) return;
     StopClientSide(*o);
     if (!sharesServerRuntime()) qs::Destroy(&o->gameObject());
@@ -279,12 +334,20 @@ void NetworkClient::OnEntityState(EntityStateMessage& m) {
     }
     NetworkReader r(m.payload, limits);
     r.SetResolver(&_resolver);
-    if (!o->ReadState(r, false, true))
+    if (!o->ReadState(r, false, true, o->_isOwned))
         _runtime->log().Warning("Malformed state of object {} dropped: {}", m.netId, r.error());
 }
 
 void NetworkClient::OnRemoteCall(RemoteCallMessage& m) {
     DispatchRemoteCall(Side::Client, *_runtime, FindObject(m.netId), *_connection, m, _resolver, limits);
+}
+
+void NetworkClient::OnPoseBatch(PoseBatchMessage& m) {
+    // A host's own client shares the server's transforms.
+    if (sharesServerRuntime()) return;
+    const char* error = nullptr;
+    if (!_poses.OnBatch(m, _resolver, error))
+        _runtime->log().Warning("Malformed pose batch {} from the server: the rest of it is dropped: {}", m.sequence, error);
 }
 
 void NetworkClient::OnTransformUpdate(TransformUpdateMessage& m) {

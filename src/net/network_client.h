@@ -6,8 +6,10 @@
 
 #include "engine/event.h"
 #include "engine/runtime.h"
+#include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
+#include "net/pose_receiver.h"
 #include "net/transport.h"
 
 #include <map>
@@ -17,14 +19,16 @@
 namespace qs::net {
 
 class ReplicatedObject;
+struct HelloMessage;
 struct SceneMessage;
 struct SpawnMessage;
 struct ObjectDestroyMessage;
 struct EntityStateMessage;
+struct PoseBatchMessage;
 struct RemoteCallMessage;
 struct TransformUpdateMessage;
 
-class NetworkClient {
+class NetworkClient final : public ClientEndpoint {
 public:
     static NetworkClient& For(Runtime& runtime) { return runtime.Static<NetworkClient>(); }
     NetworkClient() = default;
@@ -71,13 +75,14 @@ public:
     // Tells the server this client has the online scene and wants the world.
     void Ready();
 
-    Event<NetworkConnection&> onConnected;  // transport-level, before authentication
+    Event<NetworkConnection&> onConnected;  // once the server's hello matched, before authentication
     Event<> onDisconnected;
     Event<ReplicatedObject&> onSpawned;
     Event<ReplicatedObject&> onUnspawned;
 
-    // Called by ReplicatedObject when an object spawned here is destroyed.
-    void ObjectDestroyed(ReplicatedObject& object);
+    // ClientEndpoint: what an object spawned here asks of its client.
+    NetworkConnection* serverConnection() override { return _connected ? _connection.get() : nullptr; }
+    void ObjectDestroyed(ReplicatedObject& object) override;
 
 private:
     // Starts the client on a transport that has begun to connect.
@@ -87,6 +92,7 @@ private:
     void HandleEvent(TransportEvent& event);
     void Cleanup();
     void PrepareSceneObjects(Scene& scene);
+    void OnHello(HelloMessage& m);
     void OnScene(SceneMessage& m);
     void OnSpawn(SpawnMessage& m);
     ReplicatedObject* MakeCopy(SpawnMessage& m);
@@ -94,6 +100,7 @@ private:
     void OnEntityState(EntityStateMessage& m);
     void OnRemoteCall(RemoteCallMessage& m);
     void OnTransformUpdate(TransformUpdateMessage& m);
+    void OnPoseBatch(PoseBatchMessage& m);
     void StopClientSide(ReplicatedObject& o);
 
     Runtime* _runtime = nullptr;
@@ -104,6 +111,13 @@ private:
     Handle<ReplicatedObject> _localPlayer;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
+    PoseReceiver _poses;
+    std::string _version;       // this build's, for the hello
+    std::uint64_t _fingerprint = 0;
+    static constexpr double REFUSED_LEAVE_DELAY = 2;  // seconds a refused client waits for the server to close
+    static constexpr double HELLO_TIMEOUT = 5;  // seconds a server has, once connected, to say hello
+    double _leaveAt = 0;   // real time at which this client leaves a server of another build (0: not planned)
+    double _helloDue = 0;  // real time by which the server's hello must have come (0: not waiting)
     std::vector<TransportEvent> _events;
     CloseReason _closeReason = CloseReason::Unspecified;
     std::string _pendingScene;

@@ -62,6 +62,10 @@ public:
     PeerBudget& budget() { return _budget; }
     LogSource& logSource() { return _logSource; }
 
+    // The peer's hello named this build's protocol (the host's own client needs none); until then
+    // nothing but a hello is read from it.
+    bool helloAccepted() const { return _helloAccepted; }
+    void SetHelloAccepted(bool value) { _helloAccepted = value; }
     bool isAuthenticated() const { return _authenticated; }
     void SetAuthenticated(bool value) { _authenticated = value; }
     // Server side: the client has loaded the online scene and receives spawns.
@@ -84,10 +88,10 @@ public:
         const std::size_t limit = channel == Channel::Reliable ? RELIABLE_BATCH : UNRELIABLE_BATCH;
         if (batch.size() > limit && before > 0) {
             // Send what was there before, keep the new message for the next packet.
-            std::vector<std::uint8_t> tail(batch.buffer().begin() + static_cast<std::ptrdiff_t>(before), batch.buffer().end());
-            batch.buffer().resize(before);
+            std::vector<std::uint8_t> tail(batch.data() + before, batch.data() + batch.size());
+            batch.Truncate(before);
             FlushChannel(channel);
-            batch.buffer() = std::move(tail);
+            batch.WriteRaw(tail);
         }
     }
     // One framed message from an id and a ready body (tools and tests that craft raw bytes).
@@ -120,6 +124,7 @@ private:
     double _connectedAt = 0, _closeAt = 0;
     PeerBudget _budget;
     LogSource _logSource;
+    bool _helloAccepted = false;
     bool _authenticated = false;
     bool _ready = false;
     bool _closing = false;

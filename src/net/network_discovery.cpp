@@ -70,7 +70,7 @@ std::vector<std::uint8_t> EncodeRequest() {
     NetworkWriter w;
     w.WriteRaw(REQUEST_MAGIC);
     w.WriteNumber(PROTOCOL_VERSION);
-    return std::move(w.buffer());
+    return w.Release();
 }
 
 bool IsRequest(std::span<const std::uint8_t> d) {
@@ -86,7 +86,7 @@ std::vector<std::uint8_t> EncodeAnswer(std::int64_t serverId, const std::string&
     w.WriteNumber(PROTOCOL_VERSION);
     w.WriteNumber(serverId);
     w.WriteString(uri);
-    return std::move(w.buffer());
+    return w.Release();
 }
 
 std::optional<ServerResponse> DecodeAnswer(std::span<const std::uint8_t> d, const std::string& senderIp,

@@ -25,15 +25,15 @@ concept NetworkMessage = std::default_initializable<M> && requires(M m, NetworkW
 
 inline constexpr std::size_t MESSAGE_HEADER_SIZE = sizeof(MessageId) + sizeof(std::uint32_t);
 
-// Appends one framed message to `w`.
-template <NetworkMessage M>
-void WriteMessage(NetworkWriter& w, const M& message) {
-    w.WriteNumber<MessageId>(M::ID);
+// Appends one framed message to `w` (a NetworkWriter, or a MeasuringWriter to learn its size).
+template <class W, NetworkMessage M>
+void WriteMessage(W& w, const M& message) {
+    w.WriteNumber(MessageId{M::ID});
     const std::size_t lengthAt = w.size();
-    w.WriteNumber<std::uint32_t>(0);
+    w.WriteNumber(std::uint32_t{0});
     // Fields() is one template for both directions; writing does not change the message.
     const_cast<M&>(message).Fields(w);
-    w.PatchNumber<std::uint32_t>(lengthAt, static_cast<std::uint32_t>(w.size() - lengthAt - sizeof(std::uint32_t)));
+    w.PatchNumber(lengthAt, static_cast<std::uint32_t>(w.size() - lengthAt - sizeof(std::uint32_t)));
 }
 
 // Reads the fields of one message body; false when the body is malformed or has bytes left over.

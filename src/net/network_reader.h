@@ -72,6 +72,14 @@ public:
     template <class T>
     void Field(T& value);
 
+    // The primitives the encodings in serialization.h are made of (NetworkWriter has the same).
+    template <class T>
+    void Number(T& v) { v = ReadNumber<T>(); }
+    void Bool(bool& v) { v = ReadBool(); }
+    void String(std::string& s) { s = ReadString(); }
+    void Bytes(std::vector<std::uint8_t>& b) { b = ReadBytes(); }
+    void Reference(ReplicatedObject*& o) { o = Resolve(ReadNumber<NetId>()); }
+
     // How references to networked objects are turned back into objects on this side.
     void SetResolver(const Resolver* resolver) { _resolver = resolver; }
     ReplicatedObject* Resolve(NetId id) const { return _resolver && id ? (*_resolver)(id) : nullptr; }

@@ -3,10 +3,12 @@
 #include "engine/game_object.h"
 #include "net/core_messages.h"
 #include "net/local_transport.h"
+#include "net/network_protocol.h"
 #include "net/network_transform.h"
 #include "net/remote_call_dispatch.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
+#include "net/server_guard.h"
 
 #include <algorithm>
 #include <cassert>
@@ -31,10 +33,15 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
     _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
     _resolver = [this](NetId id) { return FindObject(id); };
+    const NetworkProtocol& protocol = NetworkProtocol::Of(runtime);
+    _version = protocol.version;
+    _fingerprint = protocol.Fingerprint(runtime);
+    RegisterHandler<HelloMessage>([this](NetworkConnection& c, HelloMessage& m) { OnHello(c, m); }, false);
     RegisterHandler<ReadyMessage>([this](NetworkConnection& c, ReadyMessage& m) { OnReady(c, m); });
     RegisterHandler<RemoteCallMessage>([this](NetworkConnection& c, RemoteCallMessage& m) { OnRemoteCall(c, m); });
     RegisterHandler<TransformUpdateMessage>(
         [this](NetworkConnection& c, TransformUpdateMessage& m) { OnTransformUpdate(c, m); });
+    RegisterHandler<PoseAckMessage>([this](NetworkConnection& c, PoseAckMessage& m) { OnPoseAck(c, m); });
     _receiveHook = runtime.AddHook(FrameStage::NetworkReceive, [this] { Receive(); });
     _sendHook = runtime.AddHook(FrameStage::NetworkSend, [this] { Send(); });
     runtime.log().Info("Server listening on port {} at {}", this->port(), _listeners.front().transport->listenAddress());
@@ -61,6 +68,7 @@ void NetworkServer::Shutdown() {
     _runtime->RemoveHook(_sendHook);
     _connections.clear();
     _spawned.clear();
+    _poses.Clear();
     _handlers.Clear();
     _listeners.clear();
     _runtime->log().Info("Server stopped");
@@ -112,7 +120,25 @@ void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, Connecti
         LogSourceScope scope(_runtime->log(), _admissionLog, slot->connectedAt());
         _runtime->log().Info("Client connected: connection {} from {}", slot->id(), slot->address());
     }
-    onConnected(*slot);
+    if (peer == PeerRuntime::SharedWithServer) {
+        // The host's own client is this very build.
+        slot->SetHelloAccepted(true);
+        onConnected(*slot);
+        return;
+    }
+    slot->Send(HelloMessage{_version, _fingerprint});
+}
+
+void NetworkServer::OnHello(NetworkConnection& from, HelloMessage& m) {
+    if (from.helloAccepted()) return;  // said once; a repeat changes nothing
+    if (m.fingerprint != _fingerprint) {
+        _runtime->log().Warning("Connection {} refused: it speaks {}, this server {}", from.id(),
+                                NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
+        from.Disconnect(CloseReason::ProtocolMismatch);
+        return;
+    }
+    from.SetHelloAccepted(true);
+    onConnected(from);
 }
 
 void NetworkServer::Receive() {
@@ -247,6 +273,9 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     auto owned = c.owned();
     for (NetId netId : owned)
         if (ReplicatedObject* o = FindObject(netId)) Destroy(o->gameObject());
+    for (auto& [netId, h] : _spawned)
+        if (ReplicatedObject* o = h.Get()) std::erase(o->_observers, &c);
+    _poses.RemoveConnection(id);
     onDisconnected(c);
     _closedBytes += c.bytesSent();
     _connections.erase(id);
@@ -254,20 +283,43 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
 
 void NetworkServer::Send() {
     const double now = _runtime->clock().realtimeSinceStartup();
+    // Views change before the deltas go: an object that left gets none, one that came has its
+    // whole state in its spawn.
+    if (now - _lastViewUpdate + 1e-6 >= viewUpdateInterval) {
+        _lastViewUpdate = now;
+        UpdateObservers();
+    }
     NetworkWriter payload;
-    EntityStateMessage msg;
+    EntityStateMessage toOthers, toOwner;
     for (auto& [id, h] : _spawned) {
         ReplicatedObject* o = h.Get();
         if (!o) continue;
+        const std::uint64_t due = o->DueComponents(now);
+        if (!due) continue;
+        // One delta for every observer, and one of its own for the owner when it holds owner-only
+        // changes: those never reach another connection's bytes.
         payload.Reset();
-        if (!o->WriteDelta(payload, now)) continue;
-        msg.netId = id;
-        msg.payload.assign(payload.data(), payload.data() + payload.size());
+        const bool forOthers = o->WriteDelta(payload, due, false);
+        toOthers.netId = toOwner.netId = id;
+        toOthers.payload.assign(payload.data(), payload.data() + payload.size());
+        payload.Reset();
+        const bool ownerDiffers = o->hasOwner() && o->HasOwnerOnlyChanges(due) && o->WriteDelta(payload, due, true);
+        if (ownerDiffers) toOwner.payload.assign(payload.data(), payload.data() + payload.size());
+        o->MarkSynced(due, now);
         // The host's own client shares the server's objects and needs no copy of the change.
-        ForEachReady([&](NetworkConnection& c) {
-            if (!c.sharesServerRuntime()) c.Send(msg);
+        ForEachObserver(*o, [&](NetworkConnection& c) {
+            if (c.sharesServerRuntime()) return;
+            if (ownerDiffers && c.id() == o->ownerId())
+                c.Send(toOwner);
+            else if (forOthers)
+                c.Send(toOthers);
         });
     }
+    _poseTargets.clear();
+    ForEachReady([&](NetworkConnection& c) {
+        if (!c.sharesServerRuntime()) _poseTargets.push_back(&c);
+    });
+    _poses.Send(_poseTargets, now);
     for (auto& [id, c] : _connections) c->Flush();
     for (auto& l : _listeners) l.transport->Flush();
 }
@@ -289,6 +341,7 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
     }
     o->_netId = _nextNetId++;
     o->_isServer = true;
+    o->_server = this;
     o->_serverStopped = false;
     if (owner) {
         o->_hasOwner = true;
@@ -296,8 +349,13 @@ bool NetworkServer::Spawn(GameObject& object, NetworkConnection* owner) {
         owner->owned().push_back(o->_netId);
     }
     _spawned[o->_netId] = o;
+    for (NetworkedComponent* c : o->networkedComponents())
+        if (auto* t = dynamic_cast<NetworkTransform*>(c)) _poses.Add(*t);
     o->Notify(&NetworkedComponent::OnStartServer, "OnStartServer");
-    if (!object.isDestroyed()) ForEachReady([&](NetworkConnection& c) { SendSpawn(c, *o); });
+    if (!object.isDestroyed())
+        ForEachReady([&](NetworkConnection& c) {
+            if (ShouldObserve(c, *o, false)) Enter(c, *o);
+        });
     return true;
 }
 
@@ -341,7 +399,8 @@ void NetworkServer::SetClientReady(NetworkConnection& connection) {
     if (connection.isReady()) return;
     connection.SetReady(true);
     for (auto& [id, h] : _spawned)
-        if (ReplicatedObject* o = h.Get(); o && !o->gameObject().isDestroyed()) SendSpawn(connection, *o);
+        if (ReplicatedObject* o = h.Get(); o && !o->gameObject().isDestroyed() && ShouldObserve(connection, *o, false))
+            Enter(connection, *o);
     onReady(connection);
 }
 
@@ -358,7 +417,7 @@ void NetworkServer::SendSpawn(NetworkConnection& to, ReplicatedObject& o) {
     msg.rotation = t.rotation();
     msg.scale = t.localScale();
     NetworkWriter w;
-    o.WriteInitialState(w);
+    o.WriteInitialState(w, msg.isOwner);
     msg.payload.assign(w.data(), w.data() + w.size());
     to.Send(msg);
 }
@@ -368,7 +427,11 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
     o._serverStopped = true;
     o.Notify(&NetworkedComponent::OnStopServer, "OnStopServer");
     const NetId id = o._netId;
-    if (tellClients) SendToReady(ObjectDestroyMessage{id});
+    for (NetworkConnection* c : o._observers)
+        if (tellClients && !c->isClosing()) c->Send(ObjectDestroyMessage{id});
+    o._observers.clear();
+    for (NetworkedComponent* c : o.networkedComponents())
+        if (auto* t = dynamic_cast<NetworkTransform*>(c)) _poses.Remove(*t);
     if (o._hasOwner)
         if (NetworkConnection* owner = FindConnection(o._ownerId)) {
             std::erase(owner->owned(), id);
@@ -376,7 +439,9 @@ void NetworkServer::StopObject(ReplicatedObject& o, bool tellClients) {
         }
     _spawned.erase(id);
     o._isServer = false;
+    o._server = nullptr;
 }
+
 
 void NetworkServer::ObjectDestroyed(ReplicatedObject& o) {
     if (_active) StopObject(o, true);
@@ -393,6 +458,8 @@ void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) 
     DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
 }
 
+void NetworkServer::OnPoseAck(NetworkConnection& from, PoseAckMessage& m) { _poses.OnAck(from.id(), m); }
+
 void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& m) {
     ReplicatedObject* o = FindObject(m.netId);
     auto* sync = o ? dynamic_cast<NetworkTransform*>(o->ComponentAt(m.componentIndex)) : nullptr;
@@ -401,6 +468,12 @@ void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMe
         return;
     }
     sync->ApplyFromClient(from, m);
+}
+
+bool CheckServerActive(Runtime& runtime, const char* signature) {
+    if (NetworkServer::For(runtime).active()) return true;
+    runtime.log().Warning(std::string("[Server] function '") + signature + "' called when server was not active");
+    return false;
 }
 
 }  // namespace qs::net

@@ -1,13 +1,16 @@
 // The server side of the replication layer in one runtime: the transports it listens on (the
 // real one, plus the in-process one of the host's own client), the connections of its clients,
 // the message handlers, the spawned networked objects, and the per-frame receive and send stages.
+// Who receives which object is in network_server_views.cpp, the poses in pose_sender.h.
 #pragma once
 
 #include "engine/event.h"
 #include "engine/runtime.h"
 #include "net/connection_limits.h"
+#include "net/endpoints.h"
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
+#include "net/pose_sender.h"
 #include "net/transport.h"
 
 #include <map>
@@ -19,10 +22,12 @@ namespace qs::net {
 
 class ReplicatedObject;
 struct RemoteCallMessage;
+struct HelloMessage;
+struct PoseAckMessage;
 struct ReadyMessage;
 struct TransformUpdateMessage;
 
-class NetworkServer {
+class NetworkServer final : public ServerEndpoint {
 public:
     static NetworkServer& For(Runtime& runtime) { return runtime.Static<NetworkServer>(); }
     NetworkServer() = default;
@@ -38,6 +43,10 @@ public:
     std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
+    PoseRateSettings& poseRates() { return _poses.rate; }
+    // Seconds between two looks at who sees the distance-ruled objects; a new object's view is
+    // decided at its spawn, and the hysteresis covers what a player walks in the meantime.
+    double viewUpdateInterval = 0.1;
 
     template <NetworkMessage M>
     void RegisterHandler(std::function<void(NetworkConnection&, M&)> handler, bool requireAuthentication = true) {
@@ -50,7 +59,7 @@ public:
     const MessageHandlers& handlers() const { return _handlers; }
 
     // Connections.
-    NetworkConnection* FindConnection(ConnectionId id);
+    NetworkConnection* FindConnection(ConnectionId id) override;
     // The connection of the host's own client, or null.
     NetworkConnection* localConnection();
     std::size_t connectionCount() const { return _connections.size(); }
@@ -89,8 +98,10 @@ public:
     Event<NetworkConnection&> onDisconnected;
     Event<NetworkConnection&> onReady;
 
-    // Called by ReplicatedObject when a spawned object is destroyed without Destroy above.
-    void ObjectDestroyed(ReplicatedObject& object);
+    // ServerEndpoint: what a spawned object asks of its server.
+    void ForEachObserver(const ReplicatedObject& object, const std::function<void(NetworkConnection&)>& visit) override;
+    bool Observes(const NetworkConnection& connection, const ReplicatedObject& object) const override;
+    void ObjectDestroyed(ReplicatedObject& object) override;
     // Bytes handed to connections so far.
     std::uint64_t bytesSent() const;
 
@@ -114,10 +125,19 @@ private:
     void SweepConnections();
     void RemoveConnection(ConnectionId id);
     void SendSpawn(NetworkConnection& to, ReplicatedObject& object);
+    // Whether `connection` should hold a copy of `object` by its observer rule; `observes`: it
+    // holds one now (the way out of a distance view is wider than the way in).
+    bool ShouldObserve(const NetworkConnection& connection, const ReplicatedObject& object, bool observes) const;
+    void Enter(NetworkConnection& connection, ReplicatedObject& object);
+    void Leave(NetworkConnection& connection, ReplicatedObject& object);
+    // Brings every distance- and owner-ruled object's observers up to date.
+    void UpdateObservers();
     void StopObject(ReplicatedObject& object, bool tellClients);
     void OnReady(NetworkConnection& from, ReadyMessage& message);
     void OnRemoteCall(NetworkConnection& from, RemoteCallMessage& message);
     void OnTransformUpdate(NetworkConnection& from, TransformUpdateMessage& message);
+    void OnPoseAck(NetworkConnection& from, PoseAckMessage& message);
+    void OnHello(NetworkConnection& from, HelloMessage& message);
 
     Runtime* _runtime = nullptr;
     // Polled in this order, the real transport first. Connection ids are unique across them: the
@@ -127,6 +147,11 @@ private:
     std::map<NetId, Handle<ReplicatedObject>> _spawned;
     MessageHandlers _handlers;
     NetworkReader::Resolver _resolver;
+    PoseSender _poses;
+    std::string _version;       // this build's, for the hello
+    std::uint64_t _fingerprint = 0;
+    double _lastViewUpdate = -1e9;
+    std::vector<NetworkConnection*> _poseTargets;  // scratch: this frame's remote ready connections
     std::vector<ReceivedEvent> _received;
     std::vector<TransportEvent> _polled;
     LogSource _admissionLog{"new connections"};

@@ -3,8 +3,9 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "net/core_messages.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
+#include "net/network_connection.h"
+#include "net/pose_codec.h"
 #include "net/replicated_object.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -66,39 +67,20 @@ TransformUpdateMessage NetworkTransform::MakeUpdate(std::uint8_t flags) {
 }
 
 void NetworkTransform::LateUpdate() {
-    if (!netId()) return;
+    // A server's poses leave through its PoseSender; here only an owning client sends its own.
+    if (!netId() || isServer() || !HasOwnerAuthorityHere()) return;
     const double now = runtime().clock().realtimeSinceStartup();
     if (now - _lastSend + 1e-6 < sendInterval) return;  // tolerate rounding of summed frame times
-    if (HasOwnerAuthorityHere()) {
-        std::uint8_t flags = ChangedSinceSent();
-        if (!flags && now - _lastSend < keyframeInterval) return;
-        if (!flags)
-            flags = static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
-                                              (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0));
-        _lastSend = now;
-        TransformUpdateMessage m = MakeUpdate(flags);
-        Remember();
-        if (isServer()) {
-            // Leave out the host's own client: it shares this very transform.
-            NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
-                if (!c.sharesServerRuntime()) c.Send(m, Channel::Unreliable);
-            });
-        } else if (NetworkConnection* c = NetworkClient::For(runtime()).connection()) {
-            c->Send(m, Channel::Unreliable);
-        }
-        return;
-    }
-    if (isServer() && _relayPending) {
-        // An owner's pose, passed on to everyone but that owner.
-        _relayPending = false;
-        _lastSend = now;
-        TransformUpdateMessage m = MakeUpdate(static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
-                                                                        (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0)));
-        const ConnectionId owner = replicated()->ownerId();
-        NetworkServer::For(runtime()).ForEachReady([&](NetworkConnection& c) {
-            if (!c.sharesServerRuntime() && c.id() != owner) c.Send(m, Channel::Unreliable);
-        });
-    }
+    std::uint8_t flags = ChangedSinceSent();
+    if (!flags && now - _lastSend < keyframeInterval) return;
+    if (!flags)
+        flags = static_cast<std::uint8_t>((syncPosition ? TransformUpdateMessage::HAS_POSITION : 0) |
+                                          (syncRotation ? TransformUpdateMessage::HAS_ROTATION : 0));
+    _lastSend = now;
+    TransformUpdateMessage m = MakeUpdate(flags);
+    Remember();
+    if (ClientEndpoint* client = replicated()->client())
+        if (NetworkConnection* c = client->serverConnection()) c->Send(m, Channel::Unreliable);
 }
 
 void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m) {
@@ -127,7 +109,6 @@ void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformU
         _acceptedAt = now;
         _accepted.push_back({now, synced().localPosition()});
     }
-    _relayPending = true;
 }
 
 bool NetworkTransform::WithinReach(const glm::vec3& position, double now) {
@@ -148,30 +129,37 @@ bool NetworkTransform::WithinReach(const glm::vec3& position, double now) {
 }
 
 void NetworkTransform::ApplyFromServer(const TransformUpdateMessage& m) {
-    if (!Finite(m.position) || !Finite(m.rotation) || glm::length(m.rotation) < 1e-6f) return;
-    // The owner of an owner-authority transform keeps its own pose, unless the server refused it.
-    if (authority == TransformAuthority::Owner && isOwned()) {
-        if (m.flags & TransformUpdateMessage::CORRECTION) {
-            synced().SetLocalPosition(m.position);
-            Remember();
-        }
-        return;
-    }
-    if (!interpolate || isServer() || sendInterval <= 0) {
-        Apply(m);
-        return;
-    }
+    // The server's word to an owner whose pose it refused: take this one instead.
+    if (!(m.flags & TransformUpdateMessage::CORRECTION) || !Finite(m.position)) return;
+    if (authority != TransformAuthority::Owner || !isOwned()) return;
+    synced().SetLocalPosition(m.position);
+    Remember();
+}
+
+void NetworkTransform::ApplyPose(const QuantizedPose& pose, std::uint8_t rateTier) {
+    // The owner of an owner-authority transform keeps its own pose.
+    if ((authority == TransformAuthority::Owner && isOwned()) || isServer()) return;
     Transform& t = synced();
+    const glm::vec3 position = pose.hasPosition && syncPosition ? PositionOf(pose.position) : t.localPosition();
+    const glm::quat rotation = pose.hasRotation && syncRotation ? RotationOf(pose.rotation) : t.localRotation();
+    // Until the next pose: further away, poses come less often.
+    _glideTime = sendInterval * static_cast<float>(1 + rateTier);
+    if (!interpolate || _glideTime <= 0) {
+        t.SetLocalPosition(position);
+        t.SetLocalRotation(rotation);
+        _glide = 1;
+        return;
+    }
     _fromPosition = t.localPosition();
     _fromRotation = t.localRotation();
-    _toPosition = (m.flags & TransformUpdateMessage::HAS_POSITION) ? m.position : _fromPosition;
-    _toRotation = (m.flags & TransformUpdateMessage::HAS_ROTATION) ? glm::normalize(m.rotation) : _fromRotation;
+    _toPosition = position;
+    _toRotation = rotation;
     _glide = 0;
 }
 
 void NetworkTransform::Update() {
     if (_glide >= 1) return;
-    _glide += static_cast<float>(runtime().clock().unscaledDeltaTime()) / sendInterval;
+    _glide += static_cast<float>(runtime().clock().unscaledDeltaTime()) / _glideTime;
     Transform& t = synced();
     if (_glide >= 1) {
         // Land exactly on the received pose.

@@ -2,14 +2,16 @@
 
 #include "engine/runtime.h"
 #include "net/core_messages.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
+#include "net/network_connection.h"
 #include "net/replicated_object.h"
 
 namespace qs::net {
 
-SyncFieldBase::SyncFieldBase(NetworkedComponent* owner, std::type_index level) : _owner(owner) {
+SyncFieldBase::SyncFieldBase(NetworkedComponent* owner, std::type_index level, FieldAudience audience)
+    : _owner(owner), _audience(audience) {
     _bit = std::uint64_t{1} << owner->AddField(this, level);
+    if (audience == FieldAudience::Owner) owner->_ownerOnlyBits |= _bit;
 }
 
 bool SyncFieldBase::ShouldMarkDirty() const { return _owner->isServer(); }
@@ -40,26 +42,35 @@ NetworkConnection* NetworkedComponent::connectionToClient() const {
     return _replicated ? _replicated->connectionToClient() : nullptr;
 }
 
-void NetworkedComponent::SerializeFields(NetworkWriter& w, bool initial) const {
+template <class W>
+void NetworkedComponent::SerializeFields(W& w, bool initial, bool toOwner) const {
+    const std::uint64_t allowed = toOwner ? ~std::uint64_t{0} : ~_ownerOnlyBits;
     if (initial) {
-        for (const SyncFieldBase* f : _fields) f->Write(w);
+        for (const SyncFieldBase* f : _fields)
+            if (allowed & f->dirtyBit()) f->Write(w);
         return;
     }
     for (const Level& level : _levels) {
-        const std::uint64_t mask = _dirty & level.bits;
+        const std::uint64_t mask = _dirty & level.bits & allowed;
         w.WriteNumber(mask);
         for (const SyncFieldBase* f : level.fields)
             if (mask & f->dirtyBit()) f->Write(w);
     }
 }
 
-bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
+template void NetworkedComponent::SerializeFields(NetworkWriter&, bool, bool) const;
+template void NetworkedComponent::SerializeFields(MeasuringWriter&, bool, bool) const;
+
+bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial, bool asOwner) {
+    const std::uint64_t allowed = asOwner ? ~std::uint64_t{0} : ~_ownerOnlyBits;
     if (initial) {
-        for (SyncFieldBase* f : _fields) f->ReadStaged(r);
+        for (SyncFieldBase* f : _fields)
+            if (allowed & f->dirtyBit()) f->ReadStaged(r);
     } else {
         for (const Level& level : _levels) {
             const auto mask = r.ReadNumber<std::uint64_t>();
             if (mask & ~level.bits) r.Fail("a class level's dirty mask names fields outside that level");
+            else if (mask & ~allowed) r.Fail("a delta names a field only the object's owner receives");
             if (r.failed()) break;
             for (SyncFieldBase* f : level.fields)
                 if (mask & f->dirtyBit()) f->ReadStaged(r);
@@ -68,6 +79,28 @@ bool NetworkedComponent::ReadFields(NetworkReader& r, bool initial) {
     if (r.failed())
         for (SyncFieldBase* f : _fields) f->DropStaged();
     return r.ok();
+}
+
+std::string NetworkedComponent::DescribeWire() const {
+    std::string text = "fields";
+    WireDescriber d;
+    for (const Level& level : _levels) {
+        text += " [";
+        for (const SyncFieldBase* f : level.fields) {
+            d.Reset();
+            f->Write(d);
+            text += (f->ownerOnly() ? " owner:" : " ") + d.text() + ";";
+        }
+        text += " ]";
+    }
+    text += " calls";
+    static const char* const KINDS[] = {"Command", "ClientRpc", "TargetRpc"};
+    if (const RemoteCallTable* table = RemoteCalls())
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            const RemoteCall& call = *table->At(i);
+            text += std::string(" ") + KINDS[static_cast<int>(call.kind)] + " " + call.name + "(" + call.argumentTypes + ")";
+        }
+    return text;
 }
 
 void NetworkedComponent::CommitFields(bool runHooks) {
@@ -85,32 +118,33 @@ void NetworkedComponent::SendEncodedCall(CallKind kind, std::uint16_t index, con
     msg.callIndex = index;
     msg.arguments.assign(arguments.data(), arguments.data() + arguments.size());
     if (kind == CallKind::Command) {
-        NetworkClient& client = NetworkClient::For(r);
-        NetworkConnection* conn = client.connection();
-        if (!isClient() || !conn || !client.isConnected()) {
+        ClientEndpoint* client = _replicated ? _replicated->client() : nullptr;
+        NetworkConnection* conn = client && isClient() ? client->serverConnection() : nullptr;
+        if (!conn) {
             r.log().Warning("Command {} not sent: no active client for this object", call->name);
             return;
         }
         conn->Send(msg, call->options.channel);
         return;
     }
-    if (!isServer()) {
+    ServerEndpoint* server = _replicated && isServer() ? _replicated->server() : nullptr;
+    if (!server) {
         r.log().Warning("{} {} not sent: the server is not active for this object",
                         kind == CallKind::ClientRpc ? "RPC" : "TargetRPC", call->name);
         return;
     }
-    NetworkServer& server = NetworkServer::For(r);
     if (kind == CallKind::TargetRpc) {
         if (!target || !target->isReady()) {
             r.log().Warning("TargetRPC {} not sent: the target connection is not ready", call->name);
             return;
         }
-        target->Send(msg, call->options.channel);
+        // A client that holds no copy of the object would drop the call on arrival.
+        if (server->Observes(*target, *_replicated)) target->Send(msg, call->options.channel);
         return;
     }
     const bool hasOwner = _replicated->hasOwner();
     const ConnectionId owner = _replicated->ownerId();
-    server.ForEachReady([&](NetworkConnection& c) {
+    server->ForEachObserver(*_replicated, [&](NetworkConnection& c) {
         if (call->options.excludeOwner && hasOwner && c.id() == owner) return;
         if (&c == _except || (_exceptLocal && c.sharesServerRuntime())) return;
         c.Send(msg, call->options.channel);

@@ -51,16 +51,24 @@ public:
         _lastSync = now;
         _dirty = 0;
     }
+    // Fields only the owner receives (FieldAudience::Owner).
+    std::uint64_t ownerOnlyBits() const { return _ownerOnlyBits; }
     // Initial state: every field in order. Delta: per class level (base class first), that
-    // level's own dirty bits and then its fields whose bits are set (FORMAT.md).
-    void SerializeFields(NetworkWriter& w, bool initial) const;
-    // Reads into staging; false when malformed (then nothing is staged).
-    bool ReadFields(NetworkReader& r, bool initial);
+    // level's own dirty bits and then its fields whose bits are set (FORMAT.md). Written for
+    // another client than the owner (`toOwner` false), owner-only fields are left out.
+    template <class W>
+    void SerializeFields(W& w, bool initial, bool toOwner = true) const;
+    // Reads into staging; false when malformed (then nothing is staged). `asOwner`: this copy is
+    // the owner's, which receives owner-only fields too.
+    bool ReadFields(NetworkReader& r, bool initial, bool asOwner = true);
     void CommitFields(bool runHooks);
     void DropStagedFields() {
         for (SyncFieldBase* f : _fields) f->DropStaged();
     }
     std::size_t syncFieldCount() const { return _fields.size(); }
+    // The wire types of the synchronised fields, class level by level ("owner" before an owner-only
+    // one), and of every call row: what two builds must agree on (network_protocol.h).
+    std::string DescribeWire() const;
 
     // Commands and calls. Tables are per class; see remote_call_table.h.
     virtual const RemoteCallTable* RemoteCalls() const { return nullptr; }
@@ -109,7 +117,7 @@ private:
         if (index < 0) return;
         const Wire wire(std::forward<A>(args)...);
         NetworkWriter w;
-        std::apply([&](const auto&... value) { (WriteValue(w, value), ...); }, wire);
+        std::apply([&](const auto&... value) { (w.Field(value), ...); }, wire);
         SendEncodedCall(kind, static_cast<std::uint16_t>(index), w, target);
     }
     void SendEncodedCall(CallKind kind, std::uint16_t index, const NetworkWriter& arguments, NetworkConnection* target);
@@ -123,6 +131,7 @@ private:
     std::vector<Level> _levels;
     std::vector<SyncFieldBase*> _fields;
     std::uint64_t _dirty = 0;
+    std::uint64_t _ownerOnlyBits = 0;
     double _lastSync = -1e9;
     ReplicatedObject* _replicated = nullptr;
     const NetworkConnection* _except = nullptr;

@@ -73,6 +73,7 @@ struct RemoteCall {
     std::function<CallOutcome(NetworkedComponent&, NetworkReader&, const CallContext&)> invoke;
     // Whether `fn` (of type `type`) is this row's method.
     std::function<bool(const std::type_info& type, const void* fn)> matches;
+    std::string argumentTypes;  // the arguments' wire types, for the protocol fingerprint
 };
 
 class RemoteCallTable {
@@ -175,6 +176,9 @@ private:
         call.matches = [fn](const std::type_info& type, const void* other) {
             return type == typeid(F) && *static_cast<const F*>(other) == fn;
         };
+        WireDescriber types;
+        std::apply([&](const auto&... a) { (types.Field(a), ...); }, Wire{});
+        call.argumentTypes = types.text();
         _table._calls.push_back(std::move(call));
         return *this;
     }

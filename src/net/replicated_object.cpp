@@ -2,8 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
-#include "net/network_client.h"
-#include "net/network_server.h"
+#include "net/endpoints.h"
 #include "net/networked_component.h"
 
 #include <bit>
@@ -13,8 +12,8 @@ namespace qs::net {
 std::uint32_t ReplicatedObject::assetId() const { return gameObject().assetId(); }
 
 NetworkConnection* ReplicatedObject::connectionToClient() const {
-    if (!_isServer || !_hasOwner) return nullptr;
-    return NetworkServer::For(runtime()).FindConnection(_ownerId);
+    if (!_isServer || !_hasOwner || !_server) return nullptr;
+    return _server->FindConnection(_ownerId);
 }
 
 void ReplicatedObject::CollectComponents() {
@@ -46,54 +45,83 @@ std::uint64_t ReplicatedObject::AllComponents() const {
     return _components.empty() ? 0 : (~std::uint64_t{0} >> (64 - _components.size()));
 }
 
-std::uint64_t ReplicatedObject::ComponentsDue(double now) const {
+std::uint64_t ReplicatedObject::DueComponents(double now) {
+    CollectComponents();
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < _components.size(); ++i)
         if (_components[i]->IsSyncDue(now)) mask |= std::uint64_t{1} << i;
     return mask;
 }
 
-void ReplicatedObject::WriteComponents(NetworkWriter& w, std::uint64_t components, bool initial) const {
+std::uint64_t ReplicatedObject::PublicChanges(std::uint64_t due) const {
+    std::uint64_t mask = 0;
+    for (std::uint64_t left = due; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        if (_components[i]->dirtyBits() & ~_components[i]->ownerOnlyBits()) mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+}
+
+bool ReplicatedObject::HasOwnerOnlyChanges(std::uint64_t due) const {
+    for (std::uint64_t left = due; left; left &= left - 1) {
+        const NetworkedComponent* c = _components[std::countr_zero(left)];
+        if (c->dirtyBits() & c->ownerOnlyBits()) return true;
+    }
+    return false;
+}
+
+template <class W>
+void ReplicatedObject::WriteComponents(W& w, std::uint64_t components, bool initial, bool toOwner) const {
     if (!initial) w.WriteNumber(components);
     for (std::uint64_t left = components; left; left &= left - 1) {
         const int i = std::countr_zero(left);
         const std::size_t at = w.size();
-        w.WriteNumber<std::uint32_t>(0);
-        _components[i]->SerializeFields(w, initial);
-        w.PatchNumber<std::uint32_t>(at, static_cast<std::uint32_t>(w.size() - at - 4));
+        w.WriteNumber(std::uint32_t{0});
+        _components[i]->SerializeFields(w, initial, toOwner);
+        w.PatchNumber(at, static_cast<std::uint32_t>(w.size() - at - 4));
     }
 }
 
-void ReplicatedObject::WriteInitialState(NetworkWriter& w) {
+void ReplicatedObject::WriteInitialState(NetworkWriter& w, bool toOwner) {
     CollectComponents();
-    WriteComponents(w, AllComponents(), true);
+    WriteComponents(w, AllComponents(), true, toOwner);
+}
+
+bool ReplicatedObject::WriteDelta(NetworkWriter& w, std::uint64_t due, bool toOwner) {
+    const std::uint64_t components = toOwner ? due : PublicChanges(due);
+    if (!components) return false;
+    WriteComponents(w, components, false, toOwner);
+    return true;
+}
+
+void ReplicatedObject::MarkSynced(std::uint64_t due, double now) {
+    for (std::uint64_t left = due; left; left &= left - 1) _components[std::countr_zero(left)]->MarkSynced(now);
 }
 
 bool ReplicatedObject::WriteDelta(NetworkWriter& w, double now) {
-    CollectComponents();
-    const std::uint64_t mask = ComponentsDue(now);
-    if (!mask) return false;
-    WriteComponents(w, mask, false);
-    for (std::uint64_t left = mask; left; left &= left - 1) _components[std::countr_zero(left)]->MarkSynced(now);
+    const std::uint64_t due = DueComponents(now);
+    if (!due) return false;
+    WriteComponents(w, due, false, true);
+    MarkSynced(due, now);
     return true;
 }
 
 std::size_t ReplicatedObject::MeasureInitialState() {
-    NetworkWriter w = NetworkWriter::Measuring();
-    WriteInitialState(w);
+    CollectComponents();
+    MeasuringWriter w;
+    WriteComponents(w, AllComponents(), true, true);
     return w.size();
 }
 
 std::size_t ReplicatedObject::MeasureDelta(double now) {
-    CollectComponents();
-    const std::uint64_t mask = ComponentsDue(now);
-    if (!mask) return 0;
-    NetworkWriter w = NetworkWriter::Measuring();
-    WriteComponents(w, mask, false);
+    const std::uint64_t due = DueComponents(now);
+    if (!due) return 0;
+    MeasuringWriter w;
+    WriteComponents(w, due, false, true);
     return w.size();
 }
 
-bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) {
+bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks, bool asOwner) {
     CollectComponents();
     std::uint64_t mask = 0;
     if (initial) {
@@ -108,7 +136,7 @@ bool ReplicatedObject::ReadState(NetworkReader& r, bool initial, bool runHooks) 
         auto block = r.ReadBlockView();
         if (r.failed()) break;
         NetworkReader sub = r.SubReader(block);
-        if (!_components[i]->ReadFields(sub, initial) || !sub.AtEnd()) {
+        if (!_components[i]->ReadFields(sub, initial, asOwner) || !sub.AtEnd()) {
             r.Fail(sub.failed() ? sub.error() : "a component's state has bytes left over");
             break;
         }
@@ -129,9 +157,8 @@ void ReplicatedObject::Notify(void (NetworkedComponent::*entry)(), const char* l
 }
 
 void ReplicatedObject::OnDestroy() {
-    Runtime& r = runtime();
-    if (_isServer) NetworkServer::For(r).ObjectDestroyed(*this);
-    if (_isClient) NetworkClient::For(r).ObjectDestroyed(*this);
+    if (_isServer && _server) _server->ObjectDestroyed(*this);
+    if (_isClient && _client) _client->ObjectDestroyed(*this);
 }
 
 }  // namespace qs::net

@@ -5,23 +5,11 @@
 
 namespace qs::net {
 
-void WriteValue(NetworkWriter& w, ReplicatedObject* o) { w.WriteNumber<NetId>(o ? o->netId() : 0); }
-void ReadValue(NetworkReader& r, ReplicatedObject*& o) { o = r.Resolve(r.ReadNumber<NetId>()); }
+void NetworkWriter::Reference(ReplicatedObject* const& o) { WriteNumber<NetId>(o ? o->netId() : 0); }
 
-void WriteValue(NetworkWriter& w, GameObject* o) {
-    WriteValue(w, o ? o->GetComponentInParent<ReplicatedObject>() : nullptr);
-}
-void ReadValue(NetworkReader& r, GameObject*& o) {
-    ReplicatedObject* ro = nullptr;
-    ReadValue(r, ro);
-    o = ro ? &ro->gameObject() : nullptr;
-}
-
-void WriteValue(NetworkWriter& w, Transform* t) { WriteValue(w, t ? &t->gameObject() : nullptr); }
-void ReadValue(NetworkReader& r, Transform*& t) {
-    GameObject* o = nullptr;
-    ReadValue(r, o);
-    t = o ? &o->transform() : nullptr;
-}
+ReplicatedObject* NetworkedOf(GameObject* o) { return o ? o->GetComponentInParent<ReplicatedObject>() : nullptr; }
+GameObject* ObjectOf(ReplicatedObject* o) { return o ? &o->gameObject() : nullptr; }
+ReplicatedObject* NetworkedOf(Transform* t) { return t ? NetworkedOf(&t->gameObject()) : nullptr; }
+Transform* TransformOf(ReplicatedObject* o) { return o ? &o->transform() : nullptr; }
 
 }  // namespace qs::net

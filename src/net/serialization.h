@@ -1,15 +1,19 @@
-// The wire encoding of every type the layer carries, as one WriteValue/ReadValue pair per type.
-// Messages, synchronised fields and command and call arguments all go through these, so what
-// is written and what is read can never disagree. A game type adds its own pair beside it
-// (found by argument-dependent lookup).
+// The wire encoding of every type the layer carries, as one `Serialize(s, value)` routine per
+// type, as the messages have one `Fields`. `s` is a NetworkWriter, a MeasuringWriter, a
+// WireDescriber or a NetworkReader (and `value` const for the writers), and a routine is made of the same few
+// primitives they all offer (Number, Bool, String, Bytes, Reference), so what is written and
+// what is read can never disagree. A game type adds its own routine beside it (found by
+// argument-dependent lookup), constrained with `WireOf<ItsType>`.
 #pragma once
 
 #include "net/network_reader.h"
 #include "net/network_writer.h"
+#include "net/wire_describer.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -24,6 +28,10 @@ namespace qs::net {
 
 class ReplicatedObject;
 
+// `V` is `T` as a routine sees it: const when writing, not when reading.
+template <class V, class T>
+concept WireOf = std::same_as<std::remove_const_t<V>, T>;
+
 // A reference to a networked object that survives the object's absence: it holds the net id and
 // is resolved when used (the object may be spawned later, or gone).
 struct ObjectRef {
@@ -31,80 +39,90 @@ struct ObjectRef {
     bool operator==(const ObjectRef&) const = default;
 };
 
-template <class T>
-    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
-inline void WriteValue(NetworkWriter& w, T v) {
-    w.WriteNumber(v);
+template <class S, class V>
+    requires std::is_arithmetic_v<std::remove_const_t<V>> && (!WireOf<V, bool>)
+void Serialize(S& s, V& v) {
+    s.Number(v);
 }
-template <class T>
-    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
-inline void ReadValue(NetworkReader& r, T& v) {
-    v = r.ReadNumber<T>();
+template <class S, WireOf<bool> V>
+void Serialize(S& s, V& v) {
+    s.Bool(v);
 }
-inline void WriteValue(NetworkWriter& w, bool v) { w.WriteBool(v); }
-inline void ReadValue(NetworkReader& r, bool& v) { v = r.ReadBool(); }
-
 // Enumerations travel as their underlying integer.
-template <class T>
-    requires std::is_enum_v<T>
-inline void WriteValue(NetworkWriter& w, T v) {
-    w.WriteNumber(static_cast<std::underlying_type_t<T>>(v));
+template <class S, class V>
+    requires std::is_enum_v<std::remove_const_t<V>>
+void Serialize(S& s, V& v) {
+    using E = std::remove_const_t<V>;
+    auto raw = static_cast<std::underlying_type_t<E>>(v);
+    s.Number(raw);
+    if constexpr (!S::WRITING) v = static_cast<E>(raw);
 }
-template <class T>
-    requires std::is_enum_v<T>
-inline void ReadValue(NetworkReader& r, T& v) {
-    v = static_cast<T>(r.ReadNumber<std::underlying_type_t<T>>());
+template <class S, WireOf<std::string> V>
+void Serialize(S& s, V& v) {
+    s.String(v);
 }
-
-inline void WriteValue(NetworkWriter& w, const std::string& s) { w.WriteString(s); }
-inline void ReadValue(NetworkReader& r, std::string& s) { s = r.ReadString(); }
-inline void WriteValue(NetworkWriter& w, const std::vector<std::uint8_t>& b) { w.WriteBytes(b); }
-inline void ReadValue(NetworkReader& r, std::vector<std::uint8_t>& b) { b = r.ReadBytes(); }
-
-inline void WriteValue(NetworkWriter& w, const glm::vec3& v) {
-    w.WriteNumber(v.x);
-    w.WriteNumber(v.y);
-    w.WriteNumber(v.z);
+template <class S, WireOf<std::vector<std::uint8_t>> V>
+void Serialize(S& s, V& v) {
+    s.Bytes(v);
 }
-inline void ReadValue(NetworkReader& r, glm::vec3& v) {
-    v.x = r.ReadNumber<float>();
-    v.y = r.ReadNumber<float>();
-    v.z = r.ReadNumber<float>();
+template <class S, WireOf<glm::vec3> V>
+void Serialize(S& s, V& v) {
+    s.Number(v.x);
+    s.Number(v.y);
+    s.Number(v.z);
 }
 // Quaternions as x, y, z, w.
-inline void WriteValue(NetworkWriter& w, const glm::quat& q) {
-    w.WriteNumber(q.x);
-    w.WriteNumber(q.y);
-    w.WriteNumber(q.z);
-    w.WriteNumber(q.w);
+template <class S, WireOf<glm::quat> V>
+void Serialize(S& s, V& q) {
+    s.Number(q.x);
+    s.Number(q.y);
+    s.Number(q.z);
+    s.Number(q.w);
 }
-inline void ReadValue(NetworkReader& r, glm::quat& q) {
-    q.x = r.ReadNumber<float>();
-    q.y = r.ReadNumber<float>();
-    q.z = r.ReadNumber<float>();
-    q.w = r.ReadNumber<float>();
+template <class S, WireOf<ObjectRef> V>
+void Serialize(S& s, V& o) {
+    s.Number(o.netId);
 }
-
-inline void WriteValue(NetworkWriter& w, const ObjectRef& o) { w.WriteNumber(o.netId); }
-inline void ReadValue(NetworkReader& r, ObjectRef& o) { o.netId = r.ReadNumber<NetId>(); }
 
 // Objects as call arguments: the net id of the networked object they belong to (0 for none or
 // for an object that is not networked); the receiver resolves it among its own spawned objects,
 // so a reference to an object the receiver does not know arrives as null.
-void WriteValue(NetworkWriter& w, ReplicatedObject* o);
-void ReadValue(NetworkReader& r, ReplicatedObject*& o);
-void WriteValue(NetworkWriter& w, GameObject* o);
-void ReadValue(NetworkReader& r, GameObject*& o);
-void WriteValue(NetworkWriter& w, Transform* t);
-void ReadValue(NetworkReader& r, Transform*& t);
+template <class S, WireOf<ReplicatedObject*> V>
+void Serialize(S& s, V& o) {
+    s.Reference(o);
+}
+ReplicatedObject* NetworkedOf(GameObject* o);
+GameObject* ObjectOf(ReplicatedObject* o);
+template <class S, WireOf<GameObject*> V>
+void Serialize(S& s, V& o) {
+    ReplicatedObject* networked = S::WRITING ? NetworkedOf(o) : nullptr;
+    s.Reference(networked);
+    if constexpr (!S::WRITING) o = ObjectOf(networked);
+}
+ReplicatedObject* NetworkedOf(Transform* t);
+Transform* TransformOf(ReplicatedObject* o);
+template <class S, WireOf<Transform*> V>
+void Serialize(S& s, V& t) {
+    ReplicatedObject* networked = S::WRITING ? NetworkedOf(t) : nullptr;
+    s.Reference(networked);
+    if constexpr (!S::WRITING) t = TransformOf(networked);
+}
 
 template <class T>
 void NetworkWriter::Field(const T& value) {
-    WriteValue(*this, value);
+    Serialize(*this, value);
+}
+template <class T>
+void MeasuringWriter::Field(const T& value) {
+    Serialize(*this, value);
+}
+template <class T>
+void WireDescriber::Field(const T& value) {
+    Serialize(*this, value);
 }
 template <class T>
 void NetworkReader::Field(T& value) {
-    ReadValue(*this, value);
+    Serialize(*this, value);
 }
 
 }  // namespace qs::net

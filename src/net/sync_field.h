@@ -3,6 +3,7 @@
 // declaration) becomes its level: each class level writes its own dirty mask and fields.
 //
 //   SyncField<std::int32_t> count{this, 0, &NetworkCounter::OnCountChanged};
+//   SyncField<std::string> secret{this, "", OWNER_ONLY};  // only the owning client gets it
 //
 // A write on the server marks the field dirty; on a host it also runs the change hook at once.
 // A write on a client changes only that copy. Received values run the hook only when they differ.
@@ -20,6 +21,11 @@ namespace qs::net {
 
 class NetworkedComponent;
 
+// Who receives a field: every client that holds a copy of the object, or only the client that
+// owns it (its bits and value never go to another connection; other copies keep the initial value).
+enum class FieldAudience : std::uint8_t { Everyone, Owner };
+inline constexpr FieldAudience OWNER_ONLY = FieldAudience::Owner;
+
 class SyncFieldBase {
 public:
     SyncFieldBase(const SyncFieldBase&) = delete;
@@ -27,14 +33,17 @@ public:
     virtual ~SyncFieldBase() = default;
 
     std::uint64_t dirtyBit() const { return _bit; }
+    bool ownerOnly() const { return _audience == FieldAudience::Owner; }
     virtual void Write(NetworkWriter& w) const = 0;
+    virtual void Write(MeasuringWriter& w) const = 0;
+    virtual void Write(WireDescriber& w) const = 0;
     // Reads into a staging slot; Commit stores it (so a malformed update changes nothing).
     virtual void ReadStaged(NetworkReader& r) = 0;
     virtual void Commit(bool runHook) = 0;
     virtual void DropStaged() = 0;
 
 protected:
-    SyncFieldBase(NetworkedComponent* owner, std::type_index level);
+    SyncFieldBase(NetworkedComponent* owner, std::type_index level, FieldAudience audience);
     // After a local write that changed the value.
     bool ShouldMarkDirty() const;
     bool ShouldRunHookOnWrite() const;
@@ -43,6 +52,7 @@ protected:
 private:
     NetworkedComponent* _owner;
     std::uint64_t _bit = 0;
+    FieldAudience _audience;
 };
 
 template <class T>
@@ -51,9 +61,11 @@ public:
     using Hook = std::function<void(const T& previous, const T& current)>;
 
     template <class Owner>
-    explicit SyncField(Owner* owner, T initial = T{}) : SyncFieldBase(owner, std::type_index(typeid(Owner))), _value(std::move(initial)) {}
+    explicit SyncField(Owner* owner, T initial = T{}, FieldAudience audience = FieldAudience::Everyone)
+        : SyncFieldBase(owner, std::type_index(typeid(Owner)), audience), _value(std::move(initial)) {}
     template <class Owner, class R, class A, class B>
-    SyncField(Owner* owner, T initial, R (Owner::*hook)(A, B)) : SyncField(owner, std::move(initial)) {
+    SyncField(Owner* owner, T initial, R (Owner::*hook)(A, B), FieldAudience audience = FieldAudience::Everyone)
+        : SyncField(owner, std::move(initial), audience) {
         _hook = [owner, hook](const T& previous, const T& current) { (owner->*hook)(previous, current); };
     }
 
@@ -79,6 +91,8 @@ public:
     }
 
     void Write(NetworkWriter& w) const override { w.Field(_value); }
+    void Write(MeasuringWriter& w) const override { w.Field(_value); }
+    void Write(WireDescriber& w) const override { w.Field(_value); }
     void ReadStaged(NetworkReader& r) override {
         T incoming{};
         r.Field(incoming);

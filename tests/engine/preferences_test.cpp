@@ -1,5 +1,6 @@
 // Preferences keep typed values, answer the caller's default for another type, and survive a
 // restart of the runtime on a real SQLite file.
+#include "engine/post_scope.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "support/runtime_fixture.h"
@@ -89,6 +90,22 @@ TEST(Runtimes, ActionsPostedFromAnotherThreadRunAtTheStartOfTheNextFrame) {
     EXPECT_TRUE(order.empty());
     rt.Step();
     EXPECT_EQ(order, std::vector<int>{1});
+}
+
+TEST(Runtimes, WhatAScopePostedIsDroppedWhenTheScopeGoesFirst) {
+    test::TestRuntime rt;
+    std::vector<int> order;
+    auto kept = std::make_unique<PostScope>(*rt.runtime);
+    auto gone = std::make_unique<PostScope>(*rt.runtime);
+    std::thread worker([&] {
+        kept->Post([&] { order.push_back(1); });
+        gone->Post([&] { order.push_back(2); });
+        rt->Post([&] { order.push_back(3); });
+    });
+    worker.join();
+    gone.reset();  // its provider went away before the frame
+    rt.Step();
+    EXPECT_EQ(order, (std::vector<int>{1, 3})) << "one queue, in the order posted";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "net/memory_transport.h"
 #include "net/network_connection.h"
 #include "support/net_session.h"
+#include "support/recording_transport.h"
 #include "test_entities.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,9 @@ protected:
         return o;
     }
     TestRuntime& host() { return group[0]; }
-    TestRuntime& Join(const std::string& name) { return JoinNetPeer(group, name, network, Options()); }
+    TestRuntime& Join(const std::string& name, std::shared_ptr<net::TransportProvider> transport = nullptr) {
+        return JoinNetPeer(group, name, transport ? transport : network, Options());
+    }
     // The player of `t` as the server sees it.
     TestHero& ServerPlayerOf(TestRuntime& t) {
         return *ServerOf(host()).FindObject(ClientOf(t).localPlayer()->netId())->GetComponent<TestHero>();
@@ -115,6 +118,40 @@ TEST_F(Replication, TheClientsStringCapHoldsInsideASynchronisedField) {
 
     hero.title = "Captain";  // within the cap
     ASSERT_TRUE(group.StepUntil([&] { return CopyOn(capped, id)->title.get() == "Captain"; }, 10));
+}
+
+TEST_F(Replication, AnOwnerOnlyFieldReachesItsOwnerAloneInItsBytesToo) {
+    TestRuntime& c1 = Join("c1");
+    auto watcher = std::make_shared<RecordingTransport>(network);
+    TestRuntime& c2 = Join("c2", watcher);
+    const net::NetId id = ClientOf(c1).localPlayer()->netId();
+    auto account = [&](TestRuntime& t) { return ClientOf(t).FindObject(id)->GetComponent<TestAccount>(); };
+    TestAccount& onServer = *ServerOf(host()).FindObject(id)->GetComponent<TestAccount>();
+
+    onServer.secret = "sesame-1";  // owner-only alone: nobody else gets even an empty delta
+    onServer.level = 7;
+    ASSERT_TRUE(group.StepUntil([&] { return account(c1)->secret.get() == "sesame-1" && account(c2)->level == 7; }, 10));
+    onServer.secret = "sesame-2";
+    onServer.motto = "ahoy";
+    ASSERT_TRUE(group.StepUntil([&] { return account(c1)->secret.get() == "sesame-2" && account(c2)->motto.get() == "ahoy"; }, 10));
+    EXPECT_EQ(account(c2)->secret.get(), "") << "another client's copy keeps the initial value";
+    auto late = std::make_shared<RecordingTransport>(network);
+    TestRuntime& c3 = Join("c3", late);
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c3).FindObject(id) && account(c3)->motto.get() == "ahoy"; }, 10));
+    for (const auto* seen : {watcher.get(), late.get()}) {
+        EXPECT_FALSE(seen->Received("sesame")) << "neither a delta nor a spawn carries it to a non-owner";
+        EXPECT_TRUE(seen->Received("ahoy"));
+    }
+    // An object spawned with the field set: only its owner's spawn carries it.
+    Runtime& h = *host().runtime;
+    GameObject* second = h.templates().Instantiate("Hero", h.scenes().Active());
+    second->GetComponent<TestAccount>()->secret = "sesame-3";
+    ASSERT_TRUE(ServerOf(host()).Spawn(*second, &ServerConnectionOf(host(), c1)));
+    const net::NetId secondId = second->GetComponent<net::ReplicatedObject>()->netId();
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(c1).FindObject(secondId) && ClientOf(c3).FindObject(secondId); }, 10));
+    EXPECT_EQ(ClientOf(c1).FindObject(secondId)->GetComponent<TestAccount>()->secret.get(), "sesame-3");
+    EXPECT_EQ(ClientOf(c3).FindObject(secondId)->GetComponent<TestAccount>()->secret.get(), "");
+    EXPECT_FALSE(late->Received("sesame"));
 }
 
 TEST_F(Replication, AnObjectReferenceInASynchronisedFieldResolvesToTheClientsOwnCopy) {

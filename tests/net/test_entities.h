@@ -73,6 +73,14 @@ public:
     net::SyncField<std::string> weapon{this, "fists"};
 };
 
+// What only a player's own client may know beside what everyone sees.
+class TestAccount : public net::NetworkedComponent {
+public:
+    net::SyncField<std::int32_t> level{this, 1};
+    net::SyncField<std::string> secret{this, "", net::OWNER_ONLY};
+    net::SyncField<std::string> motto{this, ""};
+};
+
 // A synchronised reference to another networked object.
 class TestTracker : public net::NetworkedComponent {
 public:
@@ -80,7 +88,10 @@ public:
 };
 
 inline constexpr std::uint32_t PAWN_ASSET = 1001, HERO_ASSET = 1002, CRATE_ASSET = 1003, GLIDER_ASSET = 1004,
-                               TRACKER_ASSET = 1005;
+                               TRACKER_ASSET = 1005, BEACON_ASSET = 1006;
+// A "Beacon" comes into a client's view within this many metres of its player, and leaves it
+// this much further out.
+inline constexpr float BEACON_VIEW = 10, BEACON_HYSTERESIS = 2;
 
 inline void RegisterTestTemplates(Runtime& r) {
     r.templates().Register("Pawn", [](GameObject& o) {
@@ -96,6 +107,7 @@ inline void RegisterTestTemplates(Runtime& r) {
         auto& anim = o.AddComponent<net::NetworkAnimator>();
         anim.clientAuthority = true;
         anim.syncInterval = 0;
+        o.AddComponent<TestAccount>().syncInterval = 0;
     }, HERO_ASSET);
     r.templates().Register("Crate", [](GameObject& o) {
         o.AddComponent<net::ReplicatedObject>();
@@ -106,6 +118,10 @@ inline void RegisterTestTemplates(Runtime& r) {
         o.AddComponent<net::ReplicatedObject>();
         o.AddComponent<net::NetworkTransform>().sendInterval = 0.1f;
     }, GLIDER_ASSET);
+    r.templates().Register("Beacon", [](GameObject& o) {
+        o.AddComponent<net::ReplicatedObject>().observers = {net::ObserverRule::Distance, BEACON_VIEW, BEACON_HYSTERESIS};
+        o.AddComponent<TestPawn>().syncInterval = 0;
+    }, BEACON_ASSET);
     r.templates().Register("Tracker", [](GameObject& o) {
         o.AddComponent<net::ReplicatedObject>();
         o.AddComponent<TestTracker>().syncInterval = 0;

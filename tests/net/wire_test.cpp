@@ -166,6 +166,33 @@ TEST(Wire, ClassLevelsEachWriteOnlyTheirOwnMaskAndFields) {
     EXPECT_EQ(initial.size(), 4u + 4u + 4u + 4u + 5u);  // health, empty title, speed, weapon
 }
 
+TEST(Wire, OwnerOnlyFieldsAreLeftOutOfWhatOtherConnectionsGet) {
+    TestRuntime t;
+    auto& account = t->scenes().Active().CreateObject("account").AddComponent<TestAccount>();
+    account.level = 7;
+    account.secret = "key";
+    account.SetDirtyBits(account.level.dirtyBit() | account.secret.dirtyBit());
+    net::NetworkWriter owner, other, ownerInitial, otherInitial;
+    account.SerializeFields(owner, false, true);
+    account.SerializeFields(other, false, false);
+    account.SerializeFields(ownerInitial, true, true);
+    account.SerializeFields(otherInitial, true, false);
+    EXPECT_EQ(Bytes(other.bytes().begin(), other.bytes().end()),
+              (Bytes{0x01, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0}))
+        << "the mask has no bit of the owner-only field, and its value is not there";
+    EXPECT_EQ(owner.size(), other.size() + 4 + 3);
+    EXPECT_EQ(otherInitial.size(), 4u + 4u) << "level and the empty motto";
+    EXPECT_EQ(ownerInitial.size(), 4u + 7u + 4u);
+
+    auto& copy = t->scenes().Active().CreateObject("copy").AddComponent<TestAccount>();
+    net::NetworkReader initial(otherInitial.bytes());
+    ASSERT_TRUE(copy.ReadFields(initial, true, false));
+    EXPECT_TRUE(initial.AtEnd());
+    net::NetworkReader wrongAudience(owner.bytes());
+    EXPECT_FALSE(copy.ReadFields(wrongAudience, false, false));
+    EXPECT_STREQ(wrongAudience.error(), "a delta names a field only the object's owner receives");
+}
+
 TEST(Wire, MeasuredSizesAreTheWrittenSizes) {
     TestRuntime t;
     GameObject& o = t->scenes().Active().CreateObject("hero");
@@ -198,11 +225,10 @@ TEST(Wire, MeasuredSizesAreTheWrittenSizes) {
     net::SpawnMessage spawn;
     spawn.payload.assign(initial.bytes().begin(), initial.bytes().end());
     net::NetworkWriter written;
-    net::NetworkWriter measuring = net::NetworkWriter::Measuring();
+    net::MeasuringWriter measuring;
     net::WriteMessage(written, spawn);
     net::WriteMessage(measuring, spawn);
     EXPECT_EQ(measuring.size(), written.size());
-    EXPECT_TRUE(measuring.bytes().empty());
 }
 
 TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
@@ -212,6 +238,11 @@ TEST(Wire, DispatchSkipsBadMessagesAndServesTheRest) {
     handlers.Register<net::SceneMessage>([&](net::NetworkConnection&, net::SceneMessage& m) { scenes.push_back(m.sceneName); }, false);
     handlers.Register<net::ReadyMessage>([&](net::NetworkConnection&, net::ReadyMessage&) { scenes.push_back("ready"); }, true);
     net::NetworkConnection conn(5, "test", {});
+    net::NetworkWriter early;
+    net::WriteMessage(early, net::SceneMessage{"Early"});
+    handlers.Dispatch(conn, early.bytes(), t->log(), nullptr, {});
+    EXPECT_EQ(t.log.Count(LogLevel::Warning, "SceneMessage from connection 5 refused: the connection has not said hello"), 1);
+    conn.SetHelloAccepted(true);
 
     net::NetworkWriter packet;
     net::WriteMessage(packet, net::SceneMessage{"Game"});

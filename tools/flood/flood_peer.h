@@ -1,6 +1,7 @@
 // One raw ENet peer of the load tool: it frames messages the way the game does (u16 id, u32
-// length, body), and can go through a client's join (password, character, ready) by hand, so it
-// speaks to a server of any build whose spawn message still starts with net id and "local".
+// length, body), and can go through a client's join (hello, password, character, ready) by hand,
+// echoing the server's own hello, so it speaks to a server of any build whose spawn message still
+// starts with net id and "local".
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,10 @@ public:
     // The join of a real client with `password`, serviced until the server hands over this
     // connection's player or `seconds` pass. Fills playerNetId on success.
     bool Join(const std::string& password, double seconds);
+    // Services until the server's hello has come and been echoed back (any frame Service reads
+    // does that), or `seconds` pass.
+    bool WaitHello(double seconds);
+    bool helloAnswered = false;
     std::uint32_t playerNetId = 0;
     bool authAccepted = false, authRefused = false;
     int authAnswers = 0;

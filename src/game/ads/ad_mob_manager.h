@@ -5,7 +5,7 @@
 
 #include "engine/event.h"
 #include "game/ads/ads_manager.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 #include "game/ads/mobile_ads_sdk.h"
 
 #include <functional>
@@ -66,7 +66,7 @@ private:
     SubscriptionId _sceneLoadedSubscription = 0;
 
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);  // routines and delayed loads check it
-    MainThreadDispatcher _mainThread;
+    PostScope _mainThread;
     std::unique_ptr<MobileAdsSdk> _sdk;  // last: its threads stop before the rest goes
 };
 

@@ -3,11 +3,11 @@
 #include "engine/runtime.h"
 #include "game/ads/ads_manager.h"
 #include "game/ads/ads_services.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 
 namespace qs::game {
 
-BannerVideoAds::BannerVideoAds(Runtime& runtime, VideoAdsSdk& sdk, MainThreadDispatcher& mainThread,
+BannerVideoAds::BannerVideoAds(Runtime& runtime, VideoAdsSdk& sdk, PostScope& mainThread,
                                std::string adUnitId)
     : _runtime(runtime), _sdk(sdk), _mainThread(mainThread), _adUnitId(std::move(adUnitId)) {}
 

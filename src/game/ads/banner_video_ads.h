@@ -8,16 +8,15 @@
 #include <string>
 
 namespace qs {
+class PostScope;
 class Runtime;
 }
 
 namespace qs::game {
 
-class MainThreadDispatcher;
-
 class BannerVideoAds {
 public:
-    BannerVideoAds(Runtime& runtime, VideoAdsSdk& sdk, MainThreadDispatcher& mainThread, std::string adUnitId);
+    BannerVideoAds(Runtime& runtime, VideoAdsSdk& sdk, PostScope& mainThread, std::string adUnitId);
     ~BannerVideoAds();
 
     void Init();  // follows scene loads from now on
@@ -31,7 +30,7 @@ private:
 
     Runtime& _runtime;
     VideoAdsSdk& _sdk;
-    MainThreadDispatcher& _mainThread;
+    PostScope& _mainThread;
     const video_ads::BannerPosition _bannerPosition = video_ads::BannerPosition::TOP_CENTER;
     const std::string _adUnitId;
     bool _isBannerIncluded = false;

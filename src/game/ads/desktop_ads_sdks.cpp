@@ -3,7 +3,7 @@
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/ads/ad_overlay.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 #include "game/ads/sdk_thread.h"
 #include "game/ads/vast_ad_loader.h"
 

@@ -35,7 +35,7 @@ void FirebaseInit::Init() {
                              "--analytics-secret)");
         return;
     }
-    if (!_mainThread) _mainThread = std::make_unique<MainThreadDispatcher>(runtime());
+    if (!_mainThread) _mainThread = std::make_unique<PostScope>(runtime());
     if (!_sdk) _sdk = AdsServices::Of(runtime()).MakeAnalyticsSdk(runtime());
     Check();
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game/ads/analytics_sdk.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 #include "game/startup/initializable.h"
 
 #include <memory>
@@ -31,7 +31,7 @@ private:
     void Check();
     void OnChecked(DependencyStatus status);
 
-    std::unique_ptr<MainThreadDispatcher> _mainThread;
+    std::unique_ptr<PostScope> _mainThread;
     int _checks = 0;
     bool _off = false;  // nothing configured: never checked
     bool _collecting = false;

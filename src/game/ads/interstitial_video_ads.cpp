@@ -1,11 +1,11 @@
 #include "game/ads/interstitial_video_ads.h"
 
 #include "engine/log.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 
 namespace qs::game {
 
-InterstitialVideoAds::InterstitialVideoAds(VideoAdsSdk& sdk, MainThreadDispatcher& mainThread, Log& log,
+InterstitialVideoAds::InterstitialVideoAds(VideoAdsSdk& sdk, PostScope& mainThread, Log& log,
                                            std::string adUnitId)
     : _sdk(sdk), _mainThread(mainThread), _log(log), _adUnitId(std::move(adUnitId)) {}
 

@@ -8,16 +8,15 @@
 #include <string>
 
 namespace qs {
+class PostScope;
 class Log;
 }
 
 namespace qs::game {
 
-class MainThreadDispatcher;
-
 class InterstitialVideoAds : public video_ads::LoadListener, public video_ads::ShowListener {
 public:
-    InterstitialVideoAds(VideoAdsSdk& sdk, MainThreadDispatcher& mainThread, Log& log, std::string adUnitId);
+    InterstitialVideoAds(VideoAdsSdk& sdk, PostScope& mainThread, Log& log, std::string adUnitId);
 
     void LoadAd(std::function<void()> successCallback);
     void ShowAd();
@@ -34,7 +33,7 @@ private:
     void RunAction();
 
     VideoAdsSdk& _sdk;
-    MainThreadDispatcher& _mainThread;
+    PostScope& _mainThread;
     Log& _log;
     std::function<void()> _successCallback;
     bool _isShowing = false;

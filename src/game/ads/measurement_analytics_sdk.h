@@ -7,7 +7,7 @@
 
 #include "engine/http/http_client.h"
 #include "game/ads/ads_services.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 #include "game/ads/sdk_thread.h"
 
 #include <memory>
@@ -39,7 +39,7 @@ private:
     bool _collecting = false;
     bool _sessionSent = false;
     std::vector<http::HttpRequestHandle> _sends;
-    MainThreadDispatcher _mainThread;
+    PostScope _mainThread;
     SdkThread _thread;  // last: stops first
 };
 

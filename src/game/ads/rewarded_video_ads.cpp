@@ -1,11 +1,11 @@
 #include "game/ads/rewarded_video_ads.h"
 
 #include "engine/log.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 
 namespace qs::game {
 
-RewardedVideoAds::RewardedVideoAds(VideoAdsSdk& sdk, MainThreadDispatcher& mainThread, Log& log, std::string adUnitId)
+RewardedVideoAds::RewardedVideoAds(VideoAdsSdk& sdk, PostScope& mainThread, Log& log, std::string adUnitId)
     : _sdk(sdk), _mainThread(mainThread), _log(log), _adUnitId(std::move(adUnitId)) {}
 
 void RewardedVideoAds::LoadAd(std::function<void()> successCallback, std::function<void()> failCallback) {

@@ -9,16 +9,15 @@
 #include <string>
 
 namespace qs {
+class PostScope;
 class Log;
 }
 
 namespace qs::game {
 
-class MainThreadDispatcher;
-
 class RewardedVideoAds : public video_ads::LoadListener, public video_ads::ShowListener {
 public:
-    RewardedVideoAds(VideoAdsSdk& sdk, MainThreadDispatcher& mainThread, Log& log, std::string adUnitId);
+    RewardedVideoAds(VideoAdsSdk& sdk, PostScope& mainThread, Log& log, std::string adUnitId);
 
     void LoadAd(std::function<void()> successCallback, std::function<void()> failCallback);
     void ShowAd();
@@ -38,7 +37,7 @@ private:
     }
 
     VideoAdsSdk& _sdk;
-    MainThreadDispatcher& _mainThread;
+    PostScope& _mainThread;
     Log& _log;
     std::function<void()> _successCallback;
     std::function<void()> _failCallback;

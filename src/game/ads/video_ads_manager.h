@@ -6,7 +6,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/ads/banner_video_ads.h"
 #include "game/ads/interstitial_video_ads.h"
-#include "game/ads/main_thread_dispatcher.h"
+#include "engine/post_scope.h"
 #include "game/ads/rewarded_video_ads.h"
 #include "game/ads/video_ads_sdk.h"
 
@@ -47,7 +47,7 @@ private:
     const std::string _gameId;
     const std::string _name;  // never set: the log has always named this provider with nothing
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);
-    MainThreadDispatcher _mainThread;
+    PostScope _mainThread;
     std::unique_ptr<VideoAdsSdk> _sdk;
     std::unique_ptr<InterstitialVideoAds> _interstitialAdsShower;
     std::unique_ptr<RewardedVideoAds> _rewardAdsShower;

@@ -107,6 +107,10 @@ void CustomNetworkManager::Awake() {
     });
 }
 
+bool CustomNetworkManager::reachedServer() const {
+    return _reachedServer || net::NetworkClient::For(runtime()).lastCloseReason() != net::CloseReason::Unspecified;
+}
+
 void CustomNetworkManager::OnDestroy() {
     if (_reachedSub) net::NetworkClient::For(runtime()).onConnected.Unsubscribe(_reachedSub);
     _reachedSub = 0;
@@ -138,7 +142,7 @@ void CustomNetworkManager::PostEnding() {
         notice = texts.Get("notice_other_build");
     else if (reason == net::CloseReason::ServerStopped)
         notice = texts.Get("notice_server_stopped");
-    else if (!_reachedServer)
+    else if (!reachedServer())
         notice = texts.Format("notice_unreachable", networkAddress + ":" + std::to_string(networkPort));
     else if (reason == net::CloseReason::Unspecified)
         notice = texts.Get(_admitted ? "notice_disconnected" : "notice_not_admitted");

@@ -51,8 +51,9 @@ public:
 
     void OnCreateCharacter(net::NetworkConnection& connection, CharacterSelectionMessage& message);
 
-    // Client: this client's connection got through to a server since it last started.
-    bool reachedServer() const { return _reachedServer; }
+    // Client: this client's connection got through to a server since it last started (a server
+    // that turned it away with a reason, before or after the hello, was reached too).
+    bool reachedServer() const;
     // The model a connection chose, in range of the characters the game has (0 otherwise).
     std::int32_t CharacterOf(net::ConnectionId connection) const;
 

@@ -83,7 +83,9 @@ void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
 }
 
 void NetworkPlayer::ShowTargetLifebar(Transform& target, float multiplier) {
-    SendRpc(&NetworkPlayer::RpcShowTargetLifebarIndicator, &target, multiplier);
+    // Only the attacker's own client shows the bar.
+    if (net::NetworkConnection* owner = connectionToClient())
+        SendTarget(*owner, &NetworkPlayer::TargetShowTargetLifebarIndicator, &target, multiplier);
 }
 
 // --- registration

@@ -66,13 +66,14 @@ public:
     void Configure(PlayerConfig config);
     const PlayerConfig& config() const { return _config; }
 
-    // --- synchronised state; declaration order is the wire order
+    // --- synchronised state; declaration order is the wire order. Only the owner's HUD shows the
+    // score and the board, so other clients never get them.
     net::SyncField<std::string> lastUsedItemName{this, ""};
     net::SyncField<std::int32_t> health{this, 200, &NetworkPlayer::OnHealthChanged};
     net::SyncField<voxel::ItemCategory> currentItemCategory{this, voxel::ItemCategory::Voxel};
     net::SyncField<std::string> currentItemName{this, ""};
-    net::SyncField<std::int32_t> score{this, -1, &NetworkPlayer::OnScoreChanged};
-    net::SyncField<std::string> topPlayers{this, "", &NetworkPlayer::OnTopPlayersChanged};
+    net::SyncField<std::int32_t> score{this, -1, &NetworkPlayer::OnScoreChanged, net::OWNER_ONLY};
+    net::SyncField<std::string> topPlayers{this, "", &NetworkPlayer::OnTopPlayersChanged, net::OWNER_ONLY};
     net::SyncField<std::string> playerName{this, ""};
 
     // --- the parts
@@ -190,9 +191,9 @@ public:
     void RpcDamageVoxel(glm::vec3 chunkPosition, std::int32_t voxelIndex, glm::vec3 voxelCenter, glm::vec3 normal,
                         glm::vec3 hitPoint, std::int32_t damage);
     void RpcPlayItemSound(std::int32_t itemCategory, std::string itemName);
-    void RpcShowTargetLifebarIndicator(Transform* target, float multiplier);
+    void TargetShowTargetLifebarIndicator(Transform* target, float multiplier);
     void RpcSetHandItem(std::int32_t itemCategory, std::string itemObjName);
-    void RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
+    void TargetAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName);
     void RpcSendTextChat(std::string text);
     // To the owner: a press came sooner than the server allows; the next is allowed `wait` seconds on.
     void TargetAttackRefused(float wait);

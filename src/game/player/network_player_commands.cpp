@@ -1,8 +1,9 @@
-// The player's network surface: ten commands, six calls to all clients, two to the owner and the
-// respawn request, each command's row with the checks the server makes before it acts. The
-// server decides from its own copy: the attacks' rows hold a client to what the server's hand
-// item reaches, deals and allows in time, to where the server copy's eye has been, to what the
-// server copy carries, and to a living player; the building row to the rules of building.
+// The player's network surface: ten commands, four calls to all clients, four to the owner alone
+// (its target's life bar, an item it picked up, a refused attack, its inventory) and the respawn
+// request, each command's row with the checks the server makes before it acts. The server
+// decides from its own copy: the attacks' rows hold a client to what the server's hand item
+// reaches, deals and allows in time, to where the server copy's eye has been, to what the server
+// copy carries, and to a living player; the building row to the rules of building.
 #include "engine/game_object.h"
 #include "engine/runtime.h"
 #include "game/player/build_rules.h"
@@ -242,9 +243,9 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
             .Command("CmdResetScore", &P::CmdResetScore)
             .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)
-            .ClientRpc("RpcShowTargetLifebarIndicator", &P::RpcShowTargetLifebarIndicator)
+            .TargetRpc("TargetShowTargetLifebarIndicator", &P::TargetShowTargetLifebarIndicator)
             .ClientRpc("RpcSetHandItem", &P::RpcSetHandItem, {.excludeOwner = true})
-            .ClientRpc("RpcAddItem", &P::RpcAddItem)
+            .TargetRpc("TargetAddItem", &P::TargetAddItem)
             .ClientRpc("RpcSendTextChat", &P::RpcSendTextChat, {.excludeOwner = true})
             // Only the dead come back: a living player asking would heal itself at will.
             .Command("CmdRespawn", &P::CmdRespawn,
@@ -308,7 +309,7 @@ void NetworkPlayer::RpcPlayItemSound(std::int32_t itemCategory, std::string item
     if (item && !item->useSound.empty()) _body.PlayOnce(MakeClip(item->useSound));
 }
 
-void NetworkPlayer::RpcShowTargetLifebarIndicator(Transform* target, float multiplier) {
+void NetworkPlayer::TargetShowTargetLifebarIndicator(Transform* target, float multiplier) {
     if (!target || !isLocalPlayer()) return;
     for (Component* c : target->gameObject().GetComponents<Component>())
         if (auto* entity = dynamic_cast<ILivingEntity*>(c)) {

@@ -9,6 +9,7 @@
 #include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
+#include "net/network_connection.h"
 #include "net/network_server.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/player_inventory.h"
@@ -82,10 +83,13 @@ void NetworkPlayer::CmdDropItem(std::int32_t itemCategory, std::string itemName,
 void NetworkPlayer::AddItem(int amount, voxel::ItemCategory category, const std::string& name) {
     if (const voxel::ItemDefinition* item = Resolve(runtime(), static_cast<std::int32_t>(category), name))
         _serverInventory.Add(item, static_cast<float>(amount));
-    SendRpc(&NetworkPlayer::RpcAddItem, static_cast<std::int32_t>(amount), static_cast<std::int32_t>(category), name);
+    // Only the picker's own client keeps its inventory.
+    if (net::NetworkConnection* owner = connectionToClient())
+        SendTarget(*owner, &NetworkPlayer::TargetAddItem, static_cast<std::int32_t>(amount), static_cast<std::int32_t>(category),
+                   name);
 }
 
-void NetworkPlayer::RpcAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName) {
+void NetworkPlayer::TargetAddItem(std::int32_t amount, std::int32_t itemCategory, std::string itemName) {
     voxel::PlayerInventory* own = inventory();
     if (!isLocalPlayer() || !own) return;
     Runtime& r = runtime();

@@ -42,7 +42,7 @@ std::vector<std::uint8_t> ServerInventory::Encode() const {
         w.WriteString(WireName(*e.item));
         w.WriteNumber<float>(e.quantity);
     }
-    return std::move(w.buffer());
+    return w.Release();
 }
 
 bool ServerInventory::Follow(const std::vector<std::uint8_t>& record, const voxel::ContentCatalogue& content,

@@ -20,6 +20,8 @@
 #include "game/hosting/lobby_notice.h"
 #include "engine/localization.h"
 #include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/auth_request_message.h"
+#include "game/hosting/auth_response_message.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/objects/item_drops.h"
 #include "game/objects/obseticles_react.h"
@@ -32,9 +34,11 @@
 #include "game/world/network_damage_taker.h"
 #include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
+#include "game/world/world_choice_message.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_discovery.h"
+#include "net/network_protocol.h"
 #include "net/network_transform.h"
 #include "net/replicated_object.h"
 #include "voxel/content_catalogue.h"
@@ -410,9 +414,27 @@ void RegisterArrowDisplay(Runtime& r) {
     r.templates().Register(name, [](GameObject& o) { o.AddComponent<Renderer>().model = Model(o.runtime(), "Arrow"); });
 }
 
+// What a server and its clients must agree on beside the templates: the game's own messages and
+// the networked class of the scene's world object. Declared once per runtime.
+void DeclareProtocol(Runtime& runtime) {
+    struct Declared {
+        bool done = false;
+    };
+    bool& done = runtime.Static<Declared>().done;
+    if (done) return;
+    done = true;
+    net::NetworkProtocol& protocol = net::NetworkProtocol::Of(runtime);
+    protocol.AddMessage<AuthRequestMessage>();
+    protocol.AddMessage<AuthResponseMessage>();
+    protocol.AddMessage<CustomNetworkManager::CharacterSelectionMessage>();
+    protocol.AddMessage<WorldChoiceMessage>();
+    protocol.AddClass<WorldState>("WorldState");
+}
+
 }  // namespace
 
 void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) {
+    DeclareProtocol(runtime);
     Tunables(runtime).settings = settings;
     runtime.scenes().RegisterScene(SceneKeyword::GAME, BuildGameScene);
     runtime.templates().Register(GameTemplates::PLAYER, BuildPlayer, GameTemplates::PLAYER_ASSET_ID);
@@ -449,6 +471,15 @@ std::vector<std::string> CharacterNames(Runtime& runtime) {
             if (n.is_string() && GameModel(runtime, n.get<std::string>())) names.push_back(n.get<std::string>());
     if (names.empty()) names.push_back(Get<std::string>(p, "model", "Pirate"));
     return names;
+}
+
+float ObjectViewDistance(Runtime& runtime) {
+    const ContentDoc w{Tunables(runtime).world, "world.json", runtime.log()};
+    const int chunks =
+        JsonInt(w.doc, "visibleChunkDistance", voxel::VoxelWorldSettings{}.visibleChunkDistance, w.file, w.log);
+    const float fallback = static_cast<float>(chunks + 1) * static_cast<float>(voxel::CHUNK_SIZE);
+    const float metres = Get(w, "objectViewDistance", fallback);
+    return metres > 0 ? metres : fallback;
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {

@@ -21,6 +21,10 @@ class Runtime;
 class Scene;
 }  // namespace qs
 
+namespace qs::net {
+class ReplicatedObject;
+}
+
 namespace qs::game {
 
 namespace GameTemplates {
@@ -70,6 +74,14 @@ std::vector<std::string> CharacterNames(Runtime& runtime);
 // The world the last game grew (the preferences' last game), or the first one of world.json with
 // its own seed when there was none; what the lobby shows behind its menu.
 std::optional<voxel::WorldDefinition> LastGameWorld(Runtime& runtime);
+// Metres from a player within which its client gets the items, arrows and effects lying and
+// flying there: world.json's "objectViewDistance", by default a chunk beyond the terrain a
+// client keeps ("visibleChunkDistance"), so nothing pops up on ground already drawn.
+float ObjectViewDistance(Runtime& runtime);
+inline constexpr float OBJECT_VIEW_HYSTERESIS = 8;  // metres further before such an object leaves the view
+// Makes a template's networked object one of those: only the clients whose players are within
+// ObjectViewDistance get it (items, arrows and effects; creatures and chests alike).
+void SeenNearby(net::ReplicatedObject& networked);
 
 struct ProgramOptions;
 // The start-up driver in the active scene, whose two steps create the network manager (with the

@@ -69,7 +69,7 @@ std::shared_ptr<const BoxModel> BlockModel() {
 NetworkItem& BuildDroppedItem(GameObject& o, std::shared_ptr<const BoxModel> model, const voxel::ItemDefinition* item,
                               int layer = GameTemplates::ITEM_LAYER) {
     o.SetLayer(layer);
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     const Bounds bounds = BoundsOf(model.get());
     o.AddComponent<Renderer>().model = std::move(model);
     auto& body = o.AddComponent<Rigidbody>();
@@ -109,7 +109,7 @@ void BuildBomb(GameObject& o, const voxel::ItemDefinition* item) {
 
 void BuildArrow(GameObject& o) {
     Runtime& r = o.runtime();
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     auto model = GameModel(r, "Arrow");
     const Bounds bounds = BoundsOf(model.get());
     o.AddComponent<Renderer>().model = model;
@@ -133,7 +133,7 @@ void BuildArrowPickup(GameObject& o) {
 }
 
 void BuildEffect(GameObject& o, const ParticleBurst& burst, float lifetime) {
-    o.AddComponent<net::ReplicatedObject>();
+    SeenNearby(o.AddComponent<net::ReplicatedObject>());
     auto& effect = o.AddComponent<NetworkEffect>();
     effect.burst = burst;
     effect.lifetime = lifetime;
@@ -142,6 +142,10 @@ void BuildEffect(GameObject& o, const ParticleBurst& burst, float lifetime) {
 Gradient Fade(Color from, Color to) { return Gradient{{GradientKey{0, from}, GradientKey{1, to}}}; }
 
 }  // namespace
+
+void SeenNearby(net::ReplicatedObject& networked) {
+    networked.observers = {net::ObserverRule::Distance, ObjectViewDistance(networked.runtime()), OBJECT_VIEW_HYSTERESIS};
+}
 
 void RegisterObjectTemplates(Runtime& runtime) {
     TemplateRegistry& templates = runtime.templates();

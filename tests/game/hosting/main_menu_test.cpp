@@ -10,6 +10,7 @@
 #include "game/world/world_state.h"
 #include "net/enet_transport.h"
 #include "net/network_client.h"
+#include "net/network_protocol.h"
 #include "net/network_server.h"
 #include "support/lobby_session.h"
 
@@ -176,28 +177,40 @@ TEST(MainMenu, HostingOnABusyPortTellsWhyAndStaysInTheLobby) {
                   " (not an address of this machine, or the port is in use)");
 }
 
+// A message only the other build's server knows, which makes its protocol another.
+struct UnknownHereMessage {
+    static constexpr net::MessageId ID = net::MessageIdOf("UnknownHereMessage");
+    static constexpr const char* NAME = "UnknownHereMessage";
+    template <class S>
+    void Fields(S&) {}
+};
+
 TEST(MainMenu, AJoinTheServerTurnsAwayLeavesThePlayerInTheLobbyWithTheReason) {
     struct Case {
         const char* name;
         std::function<void(test::SpineSession&, test::TestRuntime& host)> serve;
+        std::function<void(Runtime&)> build;  // the host's build, when it is not this one
         const char* password;  // the joining player types
         const char* notice;
         const char* status;  // ErrorInAddress afterwards
     } cases[] = {
         {"a full server",
          [](test::SpineSession&, test::TestRuntime& host) { net::NetworkServer::For(*host).connectionLimits.maxPlayers = 0; },
-         "", "The server is full. Try again later.", "CONNECTING..."},
+         nullptr, "", "The server is full. Try again later.", "CONNECTING..."},
         {"a wrong password",
          [](test::SpineSession& s, test::TestRuntime& host) {
              s.Manager(host).GetComponent<SimplePasswordAuthenticator>()->password = "right";
          },
-         "wrong", "WRONG PASSWORD!", "WRONG PASSWORD!"},
-        {"nobody there", nullptr, "", "No server answered at 10.0.0.1:", "CONNECTING...TIMED OUT..."},
+         nullptr, "wrong", "WRONG PASSWORD!", "WRONG PASSWORD!"},
+        {"a server of another build", [](test::SpineSession&, test::TestRuntime&) {},
+         [](Runtime& r) { net::NetworkProtocol::Of(r).AddMessage<UnknownHereMessage>(); }, "",
+         "The server runs another version of the game.", "CONNECTING..."},
+        {"nobody there", nullptr, nullptr, "", "No server answered at 10.0.0.1:", "CONNECTING...TIMED OUT..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::SpineSession s;
-        test::TestRuntime& host = s.Host();
+        test::TestRuntime& host = s.Host(c.build);
         if (c.serve) c.serve(s, host);
         test::TestRuntime& t = AddLobby(s, "lobby");
         MainMenu& menu = Menu(t);

@@ -111,12 +111,16 @@ TEST(PasswordAuthentication, TheServerClosesARejectedConnectionOneSecondAfterAns
     auto& server = AddNetPeer(group, "server", network, WithPassword("Secret", false));
     ASSERT_TRUE(server.StartServer());
     group.Step();
-    // A bare client without an authenticator: it neither presents a password nor leaves by itself.
-    auto& client = AddNetPeer(group, "client", network, {});
+    // A bare client of the same build without an authenticator: it neither presents a password
+    // nor leaves by itself.
+    NetPeerOptions bare;
+    bare.registerContent = RegisterPlayer;
+    auto& client = AddNetPeer(group, "client", network, bare);
     client.networkPort = ServerOf(group[0]).port();
     ASSERT_TRUE(client.StartClient());
     TestRuntime& ct = group[1];
-    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(ct).isConnected(); }, 10));
+    // The hellos first: until they match, the server reads nothing else.
+    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(ct).connection() && ClientOf(ct).connection()->helloAccepted(); }, 10));
     std::vector<int> answers;
     ClientOf(ct).RegisterHandler<AuthResponseMessage>(
         [&](net::NetworkConnection&, AuthResponseMessage& m) { answers.push_back(m.code); }, false);
@@ -177,10 +181,13 @@ TEST(PasswordAuthentication, AMalformedRequestIsDroppedAndTheServerGoesOn) {
     auto& server = AddNetPeer(group, "server", network, WithPassword("pw", false));
     ASSERT_TRUE(server.StartServer());
     group.Step();
-    auto& bad = AddNetPeer(group, "bad", network, {});
+    NetPeerOptions bare;
+    bare.registerContent = RegisterPlayer;
+    auto& bad = AddNetPeer(group, "bad", network, bare);
     bad.networkPort = ServerOf(group[0]).port();
     ASSERT_TRUE(bad.StartClient());
-    ASSERT_TRUE(group.StepUntil([&] { return ClientOf(group[1]).isConnected(); }, 10));
+    ASSERT_TRUE(group.StepUntil(
+        [&] { return ClientOf(group[1]).connection() && ClientOf(group[1]).connection()->helloAccepted(); }, 10));
     const std::uint8_t truncated[] = {0x10, 0, 0, 0, 'p'};
     ClientOf(group[1]).connection()->SendFramed(AuthRequestMessage::ID, truncated);
     group.Step(2);

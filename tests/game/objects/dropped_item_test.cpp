@@ -4,6 +4,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/renderer.h"
+#include "game/scenes/game_content.h"
 #include "game/world/world_state.h"
 #include "support/object_session.h"
 
@@ -136,6 +137,22 @@ TEST_F(DroppedItems, OnlyTheServerRemovesAnItem) {
                                   "[Server] function 'void qs::game::NetworkItem::DestroySelf()' called when server was not active"),
               1);
     EXPECT_NE(CopyOn<NetworkItem>(*peers[1], item), nullptr);
+}
+
+TEST_F(DroppedItems, AnItemFarFromEveryPlayerReachesNoClientUntilItIsBroughtNear) {
+    const glm::vec3 players = s.OnServer(*peers[1]).transform().position();
+    const float far = game::ObjectViewDistance(*host->runtime) + game::OBJECT_VIEW_HYSTERESIS + 20;
+    NetworkItem& item = Spawn(Drops().DropVoxel(Content().Voxel("Sand"), players + glm::vec3(far, 5, 0)));
+    item.GetComponent<Rigidbody>()->isKinematic = true;  // it stays where it is put
+    s.group.Step(3);
+    for (TestRuntime* t : {peers[1], peers[2]}) EXPECT_EQ(CopyOn<NetworkItem>(*t, item), nullptr) << t->runtime->name();
+    item.transform().SetPosition(players + glm::vec3(3, 5, 0));
+    s.group.Step(10);  // the server looks at who sees what every 0.1 s
+    for (TestRuntime* t : {peers[1], peers[2]}) {
+        auto* copy = CopyOn<NetworkItem>(*t, item);
+        ASSERT_NE(copy, nullptr) << t->runtime->name();
+        EXPECT_EQ(copy->voxelTypeName.get(), "Sand");
+    }
 }
 
 }  // namespace

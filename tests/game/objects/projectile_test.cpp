@@ -168,7 +168,8 @@ TEST_F(Projectiles, ABombPickedUpByItsThrowerNeverGoesOff) {
 }
 
 TEST_F(Projectiles, TheExplosionCallAndTheExplosionKeepToTheirSides) {
-    BombExploder& bomb = Throw(P(1), {0, 200, 0}, {0, 0, 0}, 30);
+    // High above its thrower: in the air for the whole test, and in that client's view.
+    BombExploder& bomb = Throw(P(1), P(1).transform().position() + glm::vec3(0, 60, 0), {0, 0, 0}, 30);
     s.group.Step(2);
     auto* copy = CopyOn<BombExploder>(*peers[1], bomb);
     ASSERT_NE(copy, nullptr);

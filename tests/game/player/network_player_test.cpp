@@ -69,7 +69,7 @@ protected:
 TEST_F(PlayerSession, ScoreIsResetByTheServerForEveryNewPlayer) {
     EXPECT_EQ(s.OnServer(*c1).score.get(), 0);
     EXPECT_EQ(Local(*c1).score.get(), 0);
-    EXPECT_EQ(CopyOf(*c2, *c1).score.get(), 0);
+    EXPECT_EQ(CopyOf(*c2, *c1).score.get(), -1) << "another client never gets the score";
     // Before the reset arrives a player counts -1.
     GameObject* fresh = (*host)->templates().Instantiate("Player", (*host)->scenes().Active());
     EXPECT_EQ(fresh->GetComponent<NetworkPlayer>()->score.get(), -1);
