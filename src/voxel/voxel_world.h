@@ -223,6 +223,14 @@ public:
     float RandomFloat();  // 0..1
 
     float timeOfDay = 12;               // hours, 0..24
+    // The light the local player carries (the Light button switches it): what the client draws
+    // within `radius` of `position` (world coordinates) is lit by it, more the nearer it is.
+    struct CarriedLight {
+        bool on = false;
+        glm::dvec3 position{0, 0, 0};
+        float radius = 10;  // units
+    };
+    CarriedLight characterLight;
     glm::dvec3 pivotOffset{0, 0, 0};    // scene position = world position + offset (x and z)
 
     // --- events
@@ -238,6 +246,9 @@ public:
     void AddDetailGenerator(IDetailGenerator& generator);
     void RemoveDetailGenerator(IDetailGenerator& generator);
     bool detailGeneration = false;
+    // Switches detail generation on and gives the generators every chunk grown before, which
+    // they have not seen yet: what grew in the frames before the switch is not left bare.
+    void StartDetailGeneration();
 
     // --- players, objects, input, HUD
     VoxelPlayer* currentPlayer() const;
@@ -250,7 +261,7 @@ public:
     void ShowMessage(const std::string& text, float displayTime = 4, bool flash = true, bool openConsole = false);
     void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
                            bool openConsole = false);
-    void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+    void ShowLoadingProgress(bool visible, TextType type, float progress);
 
     bool IsModelShader(const std::string& shader) const;
     const std::string& modelShader() const;  // the opaque textured model shader
@@ -293,6 +304,15 @@ private:
     bool GenerateNow(Chunk& chunk);
     bool StepSave(double budget);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+    // The chunk physics and navigation asked for last (main thread only, like those callers).
+    Chunk* SolidsChunk(ChunkCoord c) const;
+    struct SolidsCache {
+        ChunkCoord coord;
+        Chunk* chunk = nullptr;
+        std::uint64_t revision = 0;
+        bool valid = false;
+    };
+    mutable SolidsCache _solidsCache;
 
     ContentCatalogue* _content = nullptr;
     WorldDefinition _world;

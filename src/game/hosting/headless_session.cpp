@@ -3,6 +3,7 @@
 #include "engine/game_object.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
+#include "game/hosting/creature_watch.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/headless_bot.h"
 #include "game/hosting/headless_player.h"
@@ -142,6 +143,7 @@ bool HeadlessSession::StartJoining() {
     });
     client.onUnspawned.Subscribe([&log](net::ReplicatedObject& o) { log.Info("Removed {} (net id {})", o.gameObject().name(), o.netId()); });
     go.AddComponent<PlayerWatch>();
+    go.AddComponent<CreatureWatch>();
     if (!_options.bot.empty()) {
         // A script with a mistake is reported and not run; the client joins all the same.
         std::string error;

@@ -15,6 +15,7 @@
 #include "net/network_client.h"
 #include "net/network_manager.h"
 #include "net/network_server.h"
+#include "net/replicated_object.h"
 #include "voxel/voxel_world.h"
 
 #include <cmath>
@@ -97,7 +98,7 @@ void IngameMenu::LoadGame() {
 bool IngameMenu::ConsoleOpen() const {
     voxel::VoxelWorld* world = _env.Get();
     voxel::IVoxelUI* ui = world ? world->ui() : nullptr;
-    return _consoleWasOpen || (ui && ui->IsConsoleVisible());
+    return _consoleWasOpen || (ui && (ui->IsConsoleVisible() || ui->IsInventoryVisible()));
 }
 
 void IngameMenu::Update() {
@@ -105,7 +106,7 @@ void IngameMenu::Update() {
     voxel::VoxelWorld* world = _env.Get();
     voxel::InputController* input = world ? world->input() : nullptr;
     const bool gameOverShown = gameOverMenu && gameOverMenu->activeSelf();
-    // 1. The pause key, unless the console takes it (Escape closes the console first).
+    // 1. The pause key, unless the HUD takes it (Escape closes the console or the inventory first).
     if (input && input->GetButtonDown(voxel::InputButtonNames::Escape) && !gameOverShown) {
         if (ConsoleOpen()) {
             _isPossibleToPause = false;
@@ -119,12 +120,7 @@ void IngameMenu::Update() {
     // 2. Time: stopped while the pause menu holds it, where that stops nobody else.
     _timer = _isTimeFlow && PauseStopsTime() ? 0.0f : 1.0f;
     r.clock().SetTimeScale(_timer);
-    // 3. Saving and loading the world: Ctrl+F4 and Ctrl+F3.
-    const auto& keys = r.Static<InputState>();
-    const bool control = keys.GetKey(Key::LeftControl) || keys.GetKey(Key::RightControl);
-    if (control && keys.GetKeyDown(Key::F4)) SaveGame();
-    if (control && keys.GetKeyDown(Key::F3)) LoadSavedGame();
-    // 4. The application went to the background or came back: the pause toggles once.
+    // 3. The application went to the background or came back: the pause toggles once.
     if (_isRolledUpTheGame) {
         _isRolledUpTheGame = false;
         PauseGame();
@@ -134,7 +130,7 @@ void IngameMenu::Update() {
 void IngameMenu::LateUpdate() {
     voxel::VoxelWorld* world = _env.Get();
     voxel::IVoxelUI* ui = world ? world->ui() : nullptr;
-    _consoleWasOpen = ui && ui->IsConsoleVisible();
+    _consoleWasOpen = ui && (ui->IsConsoleVisible() || ui->IsInventoryVisible());
 }
 
 bool IngameMenu::PauseStopsTime() const {
@@ -246,20 +242,22 @@ void IngameMenu::ToggleMusic() {
     if (AmbientSoundMixer* mixer = backgroundMusicSource.Get()) mixer->ToggleMusic(isMusicOn);
 }
 
+NetworkPlayer* IngameMenu::LocalPlayer() const {
+    net::ReplicatedObject* own = net::NetworkClient::For(runtime()).localPlayer();
+    return own ? own->GetComponent<NetworkPlayer>() : nullptr;
+}
+
 void IngameMenu::SaveGame() {
     PlayClick();
-    const WorldSaves::Outcome outcome = WorldSaves::Save(runtime(), _nameLoadSaveMap);
-    ShowMessage(outcome == WorldSaves::Outcome::Done       ? "save_done"
-                : outcome == WorldSaves::Outcome::NotHost ? "save_not_host"
-                                                          : "save_failed");
+    // The same save as Control+F4: the player's, which says on the HUD how it went.
+    if (NetworkPlayer* own = LocalPlayer()) own->QuickSave();
+    else ShowMessage("game_save_host_only");
 }
 
 void IngameMenu::LoadSavedGame() {
     PlayClick();
-    const WorldSaves::Outcome outcome = WorldSaves::Load(runtime(), _nameLoadSaveMap);
-    ShowMessage(outcome == WorldSaves::Outcome::Done       ? "load_done"
-                : outcome == WorldSaves::Outcome::NotHost ? "load_not_host"
-                                                          : "load_failed");
+    if (NetworkPlayer* own = LocalPlayer()) own->QuickLoad();
+    else ShowMessage("game_save_host_only");
 }
 
 void IngameMenu::ShowMessage(const std::string& key) {

@@ -1,6 +1,7 @@
 // The in-game menus of the "Game" scene: the pause menu (Escape), the respawn menu the local
-// player's death opens, the game-over menu, the music switch, saving (Ctrl+F4) and loading
-// (Ctrl+F3) the world, and the way back to the lobby.
+// player's death opens, the game-over menu, the music switch, saving and loading the game (the
+// same as the player's Control+F4 and Control+F3), and the way back to the lobby. Escape pauses
+// unless the HUD's console or inventory is open: then it only closes them.
 //
 // Pausing stops time only where that stops nobody else: a host alone with its own player. While
 // other players are connected to this host, or when this process is a client of another's
@@ -60,8 +61,8 @@ public:
     void ReturnToLobbyAfterDeath();
     void RespawnPlayer();
     void FreeRespawnPlayer();
+    // The local player's quick save and load (NetworkPlayer::QuickSave, QuickLoad).
     void SaveGame();
-    // Replaces the running world's edits with the saved ones (the host's own world only).
     void LoadSavedGame();
     void ToggleMusic();
     void GameOver();
@@ -80,11 +81,14 @@ private:
     void EnableWorldInput(bool enabled);
     void ShowMessage(const std::string& key);
     void Respawn();
+    // The HUD's console or inventory is open, or was at the end of the last frame (the HUD closes
+    // it on the same Escape).
     bool ConsoleOpen() const;
+    NetworkPlayer* LocalPlayer() const;
 
     std::uint64_t _deathSub = 0, _pauseSub = 0, _initializedSub = 0, _dismissedSub = 0;
     Handle<AudioSource> _audio;
-    bool _consoleWasOpen = false;  // at the end of the last frame
+    bool _consoleWasOpen = false;  // console or inventory open at the end of the last frame
     bool _waitingForAd = false;    // the respawn waits for a rewarded advertisement
 };
 

@@ -1,7 +1,7 @@
-// The in-game menus on a real game session: pausing (and when it stops time), the console and the
-// game-over menu keeping the pause key, the application rolled up, the respawn countdown, free
-// respawns counted down to the advertisement button, and an advertisement dismissed before its
-// reward bringing the respawn menu back.
+// The in-game menus on a real game session: pausing (and when it stops time), the HUD's console and
+// inventory and the game-over menu keeping the pause key, the application rolled up, the respawn
+// countdown, free respawns counted down to the advertisement button, and an advertisement
+// dismissed before its reward bringing the respawn menu back.
 #include "engine/app_lifecycle.h"
 #include "engine/input/input_state.h"
 #include "engine/preferences.h"
@@ -36,16 +36,6 @@ void PressEscape(SpineSession& s, TestRuntime& t) {
     s.group.Step();
 }
 
-// The console's state, as the HUD reports it to the voxel world.
-struct ConsoleUi : voxel::IVoxelUI {
-    bool open = false;
-    void InitUI() override {}
-    void AddMessage(const std::string&, float, bool, bool) override {}
-    void AddPlayerMessage(const std::string&, voxel::TextType, float, bool, bool) override {}
-    void ToggleInitializationPanel(bool, const std::string&, float) override {}
-    bool IsConsoleVisible() const override { return open; }
-};
-
 TEST(IngameMenu, APauseStopsTimeOnlyWhileTheHostIsAlone) {
     SpineSession s;
     TestRuntime& host = s.Host();
@@ -75,36 +65,35 @@ TEST(IngameMenu, APauseStopsTimeOnlyWhileTheHostIsAlone) {
     EXPECT_TRUE(host->Static<InputState>().cursorLocked) << "mouse look again";
 }
 
-TEST(IngameMenu, TheConsoleAndTheGameOverMenuKeepThePauseKey) {
+TEST(IngameMenu, TheHudsConsoleAndInventoryAndTheGameOverMenuKeepThePauseKey) {
     SpineSession s;
     TestRuntime& host = s.Host();
     IngameMenu& menu = Menu(host);
-    ConsoleUi console;
-    voxel::VoxelWorld::Instance(*host)->SetUI(&console);
-    console.open = true;
-    PressEscape(s, host);
-    EXPECT_FALSE(Shown(menu.pausedMenu)) << "Escape closes the console, it does not pause";
-    EXPECT_FALSE(menu._isPossibleToPause);
-    // Closed in the very frame of the press (the console's own Escape): still not a pause.
-    console.open = false;
-    auto& keyboard = *dynamic_cast<voxel::KeyboardMouseInput*>(voxel::VoxelWorld::Instance(*host)->input());
-    console.open = true;
-    s.group.Step();
-    console.open = false;
-    keyboard.devices.held = {"Escape"};
-    s.group.Step();
-    keyboard.devices.held.clear();
-    s.group.Step();
-    EXPECT_FALSE(Shown(menu.pausedMenu));
-    PressEscape(s, host);
-    EXPECT_TRUE(Shown(menu.pausedMenu)) << "with the console closed the key pauses";
-    menu.ContinueGame();
+    voxel::IVoxelUI& hud = *voxel::VoxelWorld::Instance(*host)->ui();
+    struct Case {
+        const char* name;
+        void (voxel::IVoxelUI::*open)(bool);
+        bool (voxel::IVoxelUI::*isOpen)() const;
+    } cases[] = {{"the console", &voxel::IVoxelUI::ToggleConsoleVisibility, &voxel::IVoxelUI::IsConsoleVisible},
+                 {"the inventory", &voxel::IVoxelUI::ToggleInventoryVisibility, &voxel::IVoxelUI::IsInventoryVisible}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (hud.*c.open)(true);
+        s.group.Step();
+        ASSERT_TRUE((hud.*c.isOpen)());
+        PressEscape(s, host);
+        EXPECT_FALSE((hud.*c.isOpen)()) << "the HUD closes it on that Escape";
+        EXPECT_FALSE(Shown(menu.pausedMenu)) << "and the menu stays shut";
+        PressEscape(s, host);
+        EXPECT_TRUE(Shown(menu.pausedMenu)) << "with it closed the key pauses";
+        menu.ContinueGame();
+        s.group.Step();
+    }
 
     menu.GameOver();
     EXPECT_TRUE(Shown(menu.gameOverMenu));
     PressEscape(s, host);
     EXPECT_FALSE(Shown(menu.pausedMenu));
-    voxel::VoxelWorld::Instance(*host)->SetUI(nullptr);
 }
 
 TEST(IngameMenu, RollingTheApplicationUpTogglesThePauseOnce) {

@@ -56,9 +56,11 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     const voxel::ItemDefinition* bomb = world.content().Item("Bomb");
     const float bombs = Own(t)->serverInventory().Quantity(bomb);
     ASSERT_GE(bombs, 3);
+    // Two bombs spent, on the server and in the player's own inventory, as a throw spends them.
     Own(t)->serverInventory().Take(bomb, 2);
+    Own(t)->inventory()->ConsumeItem(bomb, 2);
     t->scenes().FindObjectOfType<IngameMenu>()->SaveGame();
-    EXPECT_TRUE(t.log.Contains("Game saved"));
+    ASSERT_TRUE(s.group.StepUntil([&] { return t.log.Contains("Game saved."); }, 600));
     BackToLobby(s, t);
 
     Host(s, t, true);
