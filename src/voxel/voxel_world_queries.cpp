@@ -53,6 +53,7 @@ bool VoxelWorld::PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, 
     Chunk& chunk = _store.GetOrCreate(cc);
     GenerateNow(chunk);  // an edit in a chunk not generated yet keeps the terrain around it
     int index = LocalIndex(x, y, z);
+    BeforeChange(chunk);
     chunk.Set(index, MakeCell(type ? type->id : EMPTY_VOXEL, type ? options.textureRotation : 0,
                               type ? options.amount : 1.0f));
     chunk.SetDamage(index, 0);
@@ -102,6 +103,7 @@ bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, const EditEffe
     const glm::dvec3 centre = VoxelCenter(*chunk, index);
     const int left = GetResistancePointsLeft(*chunk, index);
     const bool broken = damage >= left;
+    BeforeChange(*chunk);
     if (broken) {
         chunk->Set(index, MakeCell(EMPTY_VOXEL));
         chunk->SetDamage(index, 0);
@@ -141,6 +143,7 @@ int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float
                 if (!def || def->IsWater()) continue;
                 int amount = std::max(1, static_cast<int>(std::lround(damage * (1.0 - d / radius))));
                 int left = GetResistancePointsLeft(*chunk, index);
+                BeforeChange(*chunk);
                 if (amount >= left) {
                     chunk->Set(index, MakeCell(EMPTY_VOXEL));
                     chunk->SetDamage(index, 0);

@@ -26,7 +26,7 @@ std::unique_ptr<ChildProcess> StartIn(const TempDir& folder, const std::string& 
 }
 
 std::string PortOf(ChildProcess& server) {
-    const auto line = server.WaitForLine("join it with: quarrystead --connect ", 60s);
+    const auto line = server.WaitForLine(" --connect ", 60s);
     std::smatch m;
     if (!line || !std::regex_search(*line, m, std::regex(R"(--connect [0-9.]+:(\d+))"))) return "";
     return m[1];

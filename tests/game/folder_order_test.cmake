@@ -23,6 +23,8 @@
 #             voxel world's UI interface
 #   hosting   the network manager, authentication, LAN discovery, headless sessions (which
 #             watch creatures and hunt them)
+#   operations  what an operator runs a dedicated server with: its console, metrics and the
+#             orchestrator's reports, which look at a running server from above
 #   scenes    the game's content: builds scenes and templates out of everything below
 #   app       the program body both programs and the desktop client share
 #
@@ -33,7 +35,7 @@
 #   cmake -DGAME_DIR=<path to src/game> -P folder_order_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(ORDER startup ads frontend world objects player creatures hud hosting scenes app)
+set(ORDER startup ads frontend world objects player creatures hud hosting operations scenes app)
 
 if(NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "GAME_DIR '${GAME_DIR}' is not a folder")

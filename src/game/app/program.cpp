@@ -3,6 +3,7 @@
 #include "engine/app_info.h"
 #include "engine/data_folder.h"
 #include "engine/frame_loop.h"
+#include "engine/frame_times.h"
 #include "engine/game_object.h"
 #include "engine/http/http_client.h"
 #include "engine/preferences.h"
@@ -12,9 +13,11 @@
 #include "game/ads/firebase_init.h"
 #include "game/startup/dont_destroy_on_load.h"
 #include "game/hosting/headless_session.h"
+#include "game/operations/server_operations.h"
 #include "game/scenes/game_content.h"
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/network_server.h"
 
@@ -71,6 +74,10 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     // Without a window the lobby is only where a process waits between games; a window makes it
     // the main menu (RegisterLobbyScene), which downloads the remote configuration on every visit.
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
+    WorldPersistenceSettings& saves = WorldPersistence::Settings(*runtime);
+    saves.enabled = true;
+    saves.name = options.world;
+    saves.interval = options.saveInterval;
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
@@ -103,6 +110,14 @@ void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::strin
     r.log().Info("{}", HeadlessSession::JoinLine(r, what, options.bindAddress, !options.password.empty()));
 }
 
+// The run's frame figure, for whoever compares runs (the soak script reads it).
+void ReportFrameTimes(Runtime& r) {
+    const FrameTimes& t = FrameTimes::Of(r);
+    if (t.count() == 0) return;
+    r.log().Info("Frame time over {} frames: median {:.2f} ms, p99 {:.2f} ms, longest {:.2f} ms", t.count(),
+                 t.RunQuantile(0.5) * 1000, t.RunQuantile(0.99) * 1000, t.longest() * 1000);
+}
+
 }  // namespace
 
 int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, const std::string& why) {
@@ -116,7 +131,7 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
     AdsServices::Of(r).settings.noDisplay = true;
-    r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
+    r.log().Info("Quarrystead {} starting headless, data in {}, content from {}", QS_VERSION, r.options().dataDir, r.assetsDir());
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts
     WorldState::SetDedicatedServer(r, options.dedicated);
@@ -128,8 +143,14 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     loop.exitAfter = options.exitAfter > 0 ? options.exitAfter : session.DefaultExitAfter();
     if (started && options.dedicated) TellWhereToJoin(r, options, reason);
     else if (!reason.empty()) r.log().Info("{}; running headless", reason);
-    if (started) RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing(); });
+    std::unique_ptr<ServerOperations> operations;
+    if (started && options.dedicated) operations = std::make_unique<ServerOperations>(r, options);
+    if (started)
+        RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing() && !(operations && operations->stopRequested()); });
+    if (operations) operations->BeforeStop();
     const int status = session.Finish();
+    if (options.dedicated) ReportFrameTimes(r);
+    operations.reset();
     r.log().Info("Quarrystead stopping");
     r.prefs().Save();
     r.log().Flush();

@@ -1,9 +1,10 @@
 #include "game/hosting/bot_script.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace qs::game {
 namespace {
@@ -169,25 +170,23 @@ const char* ActionName(BotActionKind kind) {
 }
 
 std::string BotAction::Text() const {
-    std::ostringstream s;
-    s << ActionName(kind);
+    // Numbers in their shortest form that reads back the same, so a line the log shows can be
+    // pasted into a script and does exactly that.
+    std::string s = ActionName(kind);
     switch (kind) {
-    case BotActionKind::Look: s << ' ' << yaw << ' ' << pitch; break;
-    case BotActionKind::Walk: s << ' ' << DIRECTIONS[static_cast<int>(direction)] << ' ' << seconds; break;
+    case BotActionKind::Look: s += fmt::format(" {} {}", yaw, pitch); break;
+    case BotActionKind::Walk: s += fmt::format(" {} {}", DIRECTIONS[static_cast<int>(direction)], seconds); break;
     case BotActionKind::Wait:
-        if (until == BotWaitUntil::Time) s << ' ' << seconds;
-        else s << " until " << item << (until == BotWaitUntil::Within ? " within " : " beyond ") << metres;
+        if (until == BotWaitUntil::Time) s += fmt::format(" {}", seconds);
+        else s += fmt::format(" until {}{}{}", item, until == BotWaitUntil::Within ? " within " : " beyond ", metres);
         break;
-    case BotActionKind::Random: s << ' ' << seed << ' ' << seconds; break;
-    case BotActionKind::Aim: s << (nearest ? " nearest " : " ") << item; break;
-    case BotActionKind::Say: s << ' ' << item; break;
-    case BotActionKind::Select:
-        if (slot > 0) s << ' ' << slot;
-        else s << ' ' << item;
-        break;
+    case BotActionKind::Random: s += fmt::format(" {} {}", seed, seconds); break;
+    case BotActionKind::Aim: s += (nearest ? " nearest " : " ") + item; break;
+    case BotActionKind::Say: s += " " + item; break;
+    case BotActionKind::Select: s += slot > 0 ? " " + std::to_string(slot) : " " + item; break;
     default: break;
     }
-    return s.str();
+    return s;
 }
 
 std::optional<BotScript> BotScript::Parse(std::string_view text, const std::string& file, std::string& error) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -117,7 +118,9 @@ NetworkPlayer* HeadlessBot::Player() const {
 
 // The script runs while the local player stands in a grown world, able to move.
 bool HeadlessBot::Ready(NetworkPlayer* p) const {
-    if (!p || !p->isAlive() || !p->inventory() || !p->world() || !p->world()->isInitialized()) return false;
+    // The world the runtime holds now, not one the player remembers: a scene's world can be gone.
+    const voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    if (!p || !p->isAlive() || !p->inventory() || !world || !world->isInitialized()) return false;
     const CharacterController* body = p->body().controller();
     return !body || body->isActiveAndEnabled();
 }
@@ -407,7 +410,8 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
         return;
     }
     if (const int score = p.score.get(); score != _score) {
-        const int gained = score - _score;
+        // Scores come from the server: any two of them differ by more than an int may hold.
+        const std::int64_t gained = static_cast<std::int64_t>(score) - _score;
         if (gained >= p.GetScoreByKill()) log.Info("Bot killed a target: score {} -> {}", _score, score);
         else if (gained > 0) log.Info("Bot hit a target: score {} -> {}", _score, score);
         else log.Info("Bot score {} -> {}", _score, score);

@@ -13,6 +13,7 @@
 #include "game/startup/scene_keyword.h"
 #include "game/startup/world_options.h"
 #include "game/world/random_world.h"
+#include "game/world/world_persistence.h"
 #include "net/network_client.h"
 #include "net/lan_address.h"
 #include "net/network_discovery.h"
@@ -22,7 +23,12 @@
 #include "voxel/voxel_world.h"
 #include "voxel/world_hash.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string_view>
 
@@ -48,6 +54,7 @@ std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint1
 }
 
 HeadlessSession::~HeadlessSession() {
+    if (_hashHook) _runtime.RemoveHook(_hashHook);
     // The client outlives this session inside the runtime; leave no handler pointing here.
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     if (_subs.size() == 2) {
@@ -80,10 +87,41 @@ GameObject& HeadlessSession::MakeManagerObject() {
 }
 
 bool HeadlessSession::Start() {
+    if (_options.worldHashEvery > 0)
+        _hashHook = _runtime.AddHook(FrameStage::EndOfFrame, [this] { LogWorldHashIfChanged(); });
     if (_options.dedicated) return StartServing();
+    // A host keeps its world like a server; what it hosts was set up before this session.
+    if (_options.host && !WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     if (!_options.connect.empty()) return StartJoining();
     if (_options.discover) return StartDiscovering();
     return true;
+}
+
+namespace {
+
+bool IsProgram(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string HeadlessSession::GameCommand() {
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        for (std::size_t start = 0; start <= dirs.size();) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            if (end > start && IsProgram(std::filesystem::path(dirs.substr(start, end - start)) / "quarrystead")) return "quarrystead";
+            start = end + 1;
+        }
+    }
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "quarrystead";
+    if (!ec && IsProgram(beside)) return beside.string();
+    return "quarrystead";
 }
 
 std::string HeadlessSession::JoinLine(Runtime& runtime, const std::string& what, const std::string& bindAddress,
@@ -91,7 +129,7 @@ std::string HeadlessSession::JoinLine(Runtime& runtime, const std::string& what,
     const bool bound = !bindAddress.empty() && bindAddress != "0.0.0.0";
     const std::string host = bound ? bindAddress : net::LanAddress();
     const std::string address = host + ":" + std::to_string(net::NetworkServer::For(runtime).port());
-    return what + " on " + address + "; join it with: quarrystead --connect " + address +
+    return what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
            (password ? " --password PASSWORD" : "");
 }
 
@@ -109,6 +147,10 @@ bool HeadlessSession::StartServing() {
     _options.serverConfig.LogTo(_runtime.log(), "The server runs with its command line's settings");
     StoreWorldOptions(_runtime, _options);
     RandomWorld::ContinueOrStartNewGame(_runtime);
+    if (!WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     GameObject& go = MakeManagerObject();
     go.AddComponent<PlayerWatch>().logNames = false;
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
@@ -208,9 +250,46 @@ void HeadlessSession::PrintWorldHash() const {
     _runtime.log().Info("{}", line);
 }
 
+// For whoever watches processes converge (a lossy network's test): a line each time the terrain
+// this process holds changed, timed by the log.
+void HeadlessSession::LogWorldHashIfChanged() {
+    const double now = _runtime.clock().realtimeSinceStartup();
+    if (now - _lastHashCheck < _options.worldHashEvery) return;
+    _lastHashCheck = now;
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    if (!world) return;
+    const voxel::WorldHash hash = voxel::ModifiedChunksHash(*world);
+    std::string line = hash.Line();
+    if (line == _lastHash) return;
+    _lastHash = line;
+    line[0] = 'W';
+    _runtime.log().Info("{} (now)", line);
+}
+
+void HeadlessSession::WriteChunkHashes() const {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    std::FILE* out = std::fopen(_options.chunkHashes.c_str(), "w");
+    if (!out) {
+        _runtime.log().Error("Chunk hashes not written: cannot open {}", _options.chunkHashes);
+        return;
+    }
+    std::size_t n = 0;
+    if (world)
+        world->chunks().ForEach([&](voxel::Chunk& c) {
+            if (!c.generated) return;
+            const voxel::ChunkCoord at = c.coord();
+            std::fprintf(out, "%d %d %d %d %016llx\n", at.x, at.y, at.z, c.modified ? 1 : 0,
+                         static_cast<unsigned long long>(voxel::ChunkContentHash(c, world->content())));
+            ++n;
+        });
+    std::fclose(out);
+    _runtime.log().Info("Hashes of {} chunks written to {}", n, _options.chunkHashes);
+}
+
 int HeadlessSession::Finish() {
     // Before leaving, while the world is still the session's.
     if (_options.worldHash) PrintWorldHash();
+    if (!_options.chunkHashes.empty()) WriteChunkHashes();
     // Leaving before the join finished: say why now, or the log ends with "Client stopped" only.
     if (_mode == Mode::Join && !_failed && !_refused && !_clientEnded) {
         if (!_connected) _runtime.log().Warning("Could not connect to server {}: still no answer when leaving", _target);
@@ -234,7 +313,7 @@ int HeadlessSession::Finish() {
     case Mode::Idle:
         break;
     }
-    return 0;
+    return _failed ? 1 : 0;
 }
 
 }  // namespace qs::game

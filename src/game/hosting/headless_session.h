@@ -48,8 +48,11 @@ public:
     double DefaultExitAfter() const;
     // The one line that tells a newcomer what this server is and how to reach it ("Dedicated
     // server on 192.0.2.10:7777; join it with: quarrystead --connect 192.0.2.10:7777"): at the
-    // address it is bound to, else at this machine's LAN address. The password is never shown:
-    // whoever runs the server knows it.
+    // address it is bound to, else at this machine's LAN address, with GameCommand. The password
+    // is never shown: whoever runs the server knows it.
+    // How a player on this machine starts the game: `quarrystead` when it is on the PATH (an
+    // installed game), else the game program beside this one by its full path (a build folder).
+    static std::string GameCommand();
     static std::string JoinLine(Runtime& runtime, const std::string& what, const std::string& bindAddress,
                                 bool password);
     // The world options of server.config and of the command line (which wins) into the
@@ -63,6 +66,8 @@ private:
     bool StartJoining();
     bool StartDiscovering();
     void PrintWorldHash() const;
+    void LogWorldHashIfChanged();
+    void WriteChunkHashes() const;
 
     Runtime& _runtime;
     ProgramOptions _options;
@@ -73,6 +78,9 @@ private:
     net::CloseReason _closeReason = net::CloseReason::Unspecified;  // what the server gave when it closed
     std::map<std::int64_t, std::string> _found;
     std::vector<std::uint64_t> _subs;  // this session's handlers on the client's events
+    std::uint64_t _hashHook = 0;
+    double _lastHashCheck = -1e9;
+    std::string _lastHash;
 };
 
 }  // namespace qs::game

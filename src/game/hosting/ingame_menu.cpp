@@ -11,7 +11,6 @@
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/world_saves.h"
 #include "game/player/network_player.h"
-#include "game/world/random_world.h"
 #include "net/network_client.h"
 #include "net/network_manager.h"
 #include "net/network_server.h"
@@ -89,8 +88,7 @@ void IngameMenu::LoadGame() {
     _initializedSub = 0;
     Runtime& r = runtime();
     // Only the process that serves the world keeps it: a client's world is the server's.
-    if (RandomWorld::IsNewGame(r) || !net::NetworkServer::For(r).active()) return;
-    WorldSaves::ContinueSavedWorld(r, _nameLoadSaveMap);
+    if (net::NetworkServer::For(r).active()) WorldSaves::TellWhatWasFound(r);
 }
 
 // --- every frame

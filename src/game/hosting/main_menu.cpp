@@ -19,13 +19,13 @@
 #include "game/hosting/headless_session.h"
 #include "game/hosting/lobby_notice.h"
 #include "game/hosting/server_discovery_menu.h"
+#include "game/hosting/world_saves.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
 #include "game/startup/server_settings_file.h"
 #include "game/startup/transform_extender.h"
 #include "game/startup/world_options.h"
-#include "game/world/random_world.h"
 #include "game/world/spawner_keyword.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_state.h"
@@ -215,13 +215,11 @@ void MainMenu::HostGame() {
 }
 
 void MainMenu::OnShow() {
-    Runtime& r = runtime();
-    RandomWorld::SetNewGame(r, true);
-    r.log().Info("MainMenu HostGame");
+    runtime().log().Info("MainMenu HostGame");
     UpdateWorldOptions();
     SetServerMode(false);
     SetPassword();
-    StartHosting();
+    StartHosting(false);
 }
 
 void MainMenu::LoadingWorld() {
@@ -234,16 +232,20 @@ void MainMenu::LoadingWorld() {
 }
 
 void MainMenu::LoadedGame() {
-    RandomWorld::SetNewGame(runtime(), false);
     PlayClick();
     UpdateWorldOptions();
     SetServerMode(false);
     SetPassword();
-    StartHosting();
+    StartHosting(true);
 }
 
-void MainMenu::StartHosting() {
+void MainMenu::StartHosting(bool continued) {
     ServerDiscoveryMenu* discovery = _discovery.Get();
+    if (std::string kept; !WorldSaves::PrepareHosting(runtime(), continued, kept)) {
+        Show(loadedMenu, false);
+        ShowNotice(Localization::Of(runtime()).Format("notice_host_failed", kept));
+        return;
+    }
     if (discovery && discovery->StartHost()) {
         auto* auth = _manager ? _manager->GetComponent<SimplePasswordAuthenticator>() : nullptr;
         runtime().log().Info("{}", HeadlessSession::JoinLine(runtime(), "Hosting", "", auth && !auth->password.empty()));
@@ -266,6 +268,12 @@ void MainMenu::StartDedicated(bool handOverPassword) {
     // authenticator's configured password.
     if (handOverPassword) SetPassword();
     ServerDiscoveryMenu* discovery = _discovery.Get();
+    // A server continues the kept world, as a dedicated server does.
+    if (std::string kept; !WorldSaves::PrepareHosting(runtime(), true, kept)) {
+        SetServerMode(false);
+        ShowNotice(Localization::Of(runtime()).Format("notice_server_failed", kept));
+        return;
+    }
     if (discovery && discovery->StartServer()) return;
     SetServerMode(false);
     const std::string why = _manager ? _manager->lastStartError() : "there is no network manager";

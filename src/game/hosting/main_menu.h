@@ -135,7 +135,8 @@ public:
 private:
     void OnShow();
     void LoadedGame();
-    void StartHosting();
+    // Readies the kept world (WorldSaves::PrepareHosting) and hosts; a failure is told on the lobby.
+    void StartHosting(bool continued);
     void StartDedicated(bool handOverPassword);
     bool StartJoining();
     void PlayClick();

@@ -203,9 +203,10 @@ void NetworkPlayer::StandInTheOpen(const voxel::VoxelWorld& w) {
     constexpr int BODY_CELLS = 2;   // cells a standing body fills
     constexpr int HIGHEST_LIFT = 64;  // cells looked through above the feet
     const glm::vec3 feet = transform().position();
-    const int x = static_cast<int>(std::floor(static_cast<double>(feet.x) - w.pivotOffset.x));
-    const int z = static_cast<int>(std::floor(static_cast<double>(feet.z) - w.pivotOffset.z));
-    const int y0 = static_cast<int>(std::floor(feet.y));
+    // FloorToCell pins a position a server could send from anywhere, so no conversion overflows.
+    const int x = voxel::FloorToCell(static_cast<double>(feet.x) - w.pivotOffset.x);
+    const int z = voxel::FloorToCell(static_cast<double>(feet.z) - w.pivotOffset.z);
+    const int y0 = voxel::FloorToCell(feet.y);
     for (int lift = 0; lift <= HIGHEST_LIFT; ++lift) {
         bool open = true;
         for (int c = 0; c < BODY_CELLS && open; ++c) open = !w.IsSolid(x, y0 + lift + c, z);

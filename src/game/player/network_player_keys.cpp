@@ -9,8 +9,11 @@
 #include "engine/runtime.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include "game/player/network_player.h"
 #include "game/player/save_and_loading_inventory.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "voxel/input_controller.h"
 #include "voxel/player_inventory.h"
@@ -78,16 +81,34 @@ void NetworkPlayer::QuickSave() {
         return;
     }
     SaveInventory();
-    // The world is written on a worker; its message comes when it is on disk.
-    auto done = std::make_shared<std::uint64_t>(0);
-    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](bool ok) {
-        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(ok ? "game_saved" : "game_save_failed");
-        if (voxel::VoxelWorld* v = world.Get()) v->saveFinished.Unsubscribe(*done);
-    });
-    if (!w->SaveGame()) {
-        w->saveFinished.Unsubscribe(*done);
-        ShowMessageKey("game_save_failed");
-    }
+    // A save already on its way (the kept world's own) holds the world as it was when it began:
+    // this one starts once that one is written, so it holds the world as it is now.
+    Handle<NetworkPlayer> self(this);
+    Handle<voxel::VoxelWorld> in(w);
+    auto once = std::make_shared<std::uint64_t>(0);
+    auto subscribeOnce = [in, once](std::function<void(const voxel::SaveReport&)> then) {
+        *once = in->saveFinished.Subscribe([in, once, then](const voxel::SaveReport& report) {
+            if (voxel::VoxelWorld* v = in.Get()) v->saveFinished.Unsubscribe(*once);
+            then(report);
+        });
+    };
+    auto start = [self, in, once, subscribeOnce] {
+        voxel::VoxelWorld* v = in.Get();
+        NetworkPlayer* p = self.Get();
+        if (!v || !p) return;
+        // The world is written on a worker; its message comes when it is on disk.
+        subscribeOnce([self](const voxel::SaveReport& report) {
+            if (NetworkPlayer* q = self.Get()) q->ShowMessageKey(report.ok ? "game_saved" : "game_save_failed");
+        });
+        WorldPersistence* kept = WorldPersistence::Instance(p->runtime());
+        const bool started = kept && kept->keepsWorld() ? kept->SaveNow() : v->SaveGame();
+        if (!started) {
+            v->saveFinished.Unsubscribe(*once);
+            p->ShowMessageKey("game_save_failed");
+        }
+    };
+    if (w->isSaving()) subscribeOnce([start](const voxel::SaveReport&) { start(); });
+    else start();
 }
 
 void NetworkPlayer::QuickLoad() {

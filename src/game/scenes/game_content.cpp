@@ -37,6 +37,7 @@
 #include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
 #include "game/world/world_choice_message.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_discovery.h"
@@ -335,6 +336,8 @@ void BuildGameScene(Scene& scene) {
     const ContentDoc worldDoc{w, "world.json", r.log()};
     day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(worldDoc, "dayLength", day.dayLength);
     day.startTime = Get(worldDoc, "startTime", day.startTime);
+    // After the world choice and the world state: a continued save overrides what they chose.
+    o.AddComponent<WorldPersistence>();
     o.EndBuild();
 
     BuildAmbience(scene, r, world);

@@ -11,6 +11,7 @@
 #include "game/world/server_repeating_spawner.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_choice_message.h"
+#include "game/world/world_persistence.h"
 #include "net/network_server.h"
 #include "net/server_guard.h"
 #include "voxel/raw_chunk_codec.h"
@@ -260,8 +261,14 @@ void WorldState::OnStartServer() {
     } else {
         r.log().Warning("WorldState started on the server without a voxel world");
     }
-    IslandShapeFor(r.prefs().GetFloat(TerrainKeyword::ISLAND_SIZE, 0), _islandRadiusParam, _islandSlopeFactor);
+    if (!keepIslandShape)
+        IslandShapeFor(r.prefs().GetFloat(TerrainKeyword::ISLAND_SIZE, 0), _islandRadiusParam, _islandSlopeFactor);
     SetIslandSize();
+}
+
+void WorldState::OnStopServer() {
+    // The last save of a stopping server, while its world is still whole.
+    if (auto* persistence = GetComponent<WorldPersistence>()) persistence->SaveBeforeStop();
 }
 
 void WorldState::OnStartClient() {

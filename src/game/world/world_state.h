@@ -70,6 +70,7 @@ public:
 
     float _islandRadiusParam = 50;
     float _islandSlopeFactor = 0.1f;
+    bool keepIslandShape = false;  // set by a continued save: the island keeps the shape it was saved with
     voxel::VoxelWorld* _env = nullptr;
 
     // Registries (server).
@@ -124,6 +125,7 @@ public:
     void Awake() override;
     void OnStartServer() override;
     void OnStartClient() override;
+    void OnStopServer() override;
     void OnDestroy() override;
 
     // Network surface.

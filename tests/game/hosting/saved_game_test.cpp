@@ -1,22 +1,26 @@
 // A game hosted from the lobby, saved from the pause menu and continued from the lobby: the edited
-// terrain and the host's inventory come back; a continue without a readable save starts fresh,
-// says so, and keeps an unreadable file aside. And the character chosen in the lobby is the one
-// the server makes.
+// terrain and the host's inventory come back, and a new game replaces the kept world; a continue
+// without a readable save starts fresh, says so, and keeps an unreadable file aside. And the
+// character chosen in the lobby is the one the server makes.
 #include "engine/preferences.h"
 #include "engine/render/renderer.h"
 #include "game/frontend/character_select.h"
 #include "game/hosting/ingame_menu.h"
 #include "game/player/network_character_model.h"
+#include "game/world/world_persistence.h"
 #include "game/startup/scene_keyword.h"
 #include "support/lobby_session.h"
 #include "support/temp_dir.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/voxel_world.h"
+#include "voxel/world_save.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace qs::game {
 namespace {
@@ -38,16 +42,23 @@ void Host(SpineSession& s, TestRuntime& t, bool continued) {
 }
 
 void BackToLobby(SpineSession& s, TestRuntime& t) {
-    voxel::VoxelWorld::Instance(*t)->FinishSave();
     t->scenes().FindObjectOfType<IngameMenu>()->ReturnToLobby();
     ASSERT_TRUE(s.group.StepUntil([&] { return t->scenes().ActiveName() == SceneKeyword::LOBBY && t->scenes().FindObjectOfType<MainMenu>(); }, 60));
     s.group.Step(2);
 }
 
+// A lobby whose hosted games keep their world in `data`, as the programs' do.
+TestRuntime& KeepingLobby(SpineSession& s, const test::TempDir& data, std::function<void(Runtime&)> also = {}) {
+    return test::AddLobby(s, "host", {.dataDir = data.str(), .beforeLobby = [also](Runtime& r) {
+                                          WorldPersistence::Settings(r).enabled = true;
+                                          if (also) also(r);
+                                      }});
+}
+
 TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory) {
     test::TempDir data;
     SpineSession s;
-    TestRuntime& t = test::AddLobby(s, "host", {.dataDir = data.str()});
+    TestRuntime& t = KeepingLobby(s, data);
     Host(s, t, false);
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*t);
     const glm::dvec3 spot = glm::dvec3(Own(t)->transform().position()) + glm::dvec3(2, 3, 0);
@@ -69,22 +80,35 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     EXPECT_EQ(again.GetVoxelDefinition(spot), brick) << "the edit is back";
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs - 2) << "what the server holds";
     EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 2) << "what the player's panel holds";
+    // An edit after the save is kept all the same: the world is saved when the game ends.
+    const glm::dvec3 later = spot + glm::dvec3(0, 1, 0);
+    ASSERT_TRUE(again.PlaceVoxel(later, brick));
+    BackToLobby(s, t);
+    Host(s, t, true);
+    EXPECT_EQ(voxel::VoxelWorld::Instance(*t)->GetVoxelDefinition(later), brick);
     BackToLobby(s, t);
 
-    // A new game starts with the initial items and untouched terrain, whatever was saved.
+    // A new game starts with the initial items and untouched terrain, whatever was saved, and
+    // its world is the one kept from then on.
     Host(s, t, false);
     EXPECT_NE(voxel::VoxelWorld::Instance(*t)->GetVoxelDefinition(spot), brick);
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs);
+    BackToLobby(s, t);
+    Host(s, t, true);
+    EXPECT_NE(voxel::VoxelWorld::Instance(*t)->GetVoxelDefinition(spot), brick) << "the new world was continued";
 }
 
-TEST(SavedGame, AContinueWithoutAReadableSaveStartsFreshAndKeepsTheFileAside) {
+TEST(SavedGame, AFileThatCannotBeContinuedIsMovedAsideAndAFreshWorldStarts) {
     struct Case {
         const char* name;
         const char* file;  // nullptr: no save at all
-        const char* message;
+        bool continued;
+        const char* message;  // nullptr: none
     } cases[] = {
-        {"no save", nullptr, "No saved game 'default' to continue: a fresh world starts"},
-        {"an unreadable save", "not a save at all", "The saved game 'default' could not be read and was put aside: a fresh world starts"},
+        {"continue without a save", nullptr, true, "No saved game 'default' to continue: a fresh world starts"},
+        {"continue an unreadable save", "not a save at all", true,
+         "The saved game 'default' could not be read and was put aside: a fresh world starts"},
+        {"a new game beside an unreadable save", "not a save at all", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,22 +117,26 @@ TEST(SavedGame, AContinueWithoutAReadableSaveStartsFreshAndKeepsTheFileAside) {
         std::filesystem::create_directories(saves);
         if (c.file) std::ofstream(saves / "default.qsworld") << c.file;
         SpineSession s;
-        TestRuntime& t = test::AddLobby(s, "host", {.dataDir = data.str(), .beforeLobby = [](Runtime& r) {
-                                                        r.prefs().SetInt("IdLastGame", 0);
-                                                        r.prefs().SetInt("SeedLastGame", 4242);
-                                                    }});
-        Host(s, t, true);
-        EXPECT_EQ(t.log.CountContaining(LogLevel::Warning, c.message), 1) << "the log and the HUD say it";
-        EXPECT_FALSE(std::filesystem::exists(saves / "default.qsworld"));
+        TestRuntime& t = KeepingLobby(s, data, [](Runtime& r) {
+            r.prefs().SetInt("IdLastGame", 0);
+            r.prefs().SetInt("SeedLastGame", 4242);
+        });
+        Host(s, t, c.continued);
+        if (c.message) {
+            EXPECT_EQ(t.log.CountContaining(LogLevel::Warning, c.message), 1) << "the log and the HUD say it";
+        }
+        if (c.continued) {
+            EXPECT_EQ(voxel::VoxelWorld::Instance(*t)->world().seed, 4242) << "the last game's island";
+        }
         if (c.file) {
             std::ifstream kept(saves / "default.qsworld.unreadable-1");
             std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
             EXPECT_EQ(text, c.file) << "kept as it was";
         }
-        // The game goes on, and a save now is a new file beside the one kept aside.
-        t->scenes().FindObjectOfType<IngameMenu>()->SaveGame();
-        voxel::VoxelWorld::Instance(*t)->FinishSave();
-        EXPECT_TRUE(std::filesystem::exists(saves / "default.qsworld"));
+        // The game goes on, and keeps its world in a new file beside the one kept aside.
+        ASSERT_TRUE(s.group.StepUntil([&] { return WorldPersistence::Instance(*t)->figures().written > 0; }, 600));
+        EXPECT_EQ(voxel::WorldSave::Inspect((saves / "default.qsworld").string(), *std::make_unique<voxel::SaveMeta>(), nullptr),
+                  voxel::SaveState::Readable);
     }
 }
 

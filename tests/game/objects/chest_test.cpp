@@ -75,10 +75,12 @@ TEST_F(Chests, TwoPlayersWalkingInOpenItOnceAndItsLootIsThrownOnce) {
 TEST_F(Chests, ADeadPlayersBodyDoesNotOpenIt) {
     game::NetworkChest& chest = Place({0, 0, 4});
     Host().health = 0;
+    Seconds(0.5);
+    const auto scattered = Thrown(); // what the dead player's own inventory scattered
     PlacePlayer(Host(), {0, 0, 3.4f});
     Seconds(1.5);
     EXPECT_FALSE(chest.isOpen);
-    EXPECT_TRUE(Thrown().empty());
+    EXPECT_EQ(Thrown(), scattered) << "the chest threw nothing";
 }
 
 TEST_F(Chests, TheIslandsChestsStandWhereTheSeedPutsThemOnDryGroundWithRoom) {
