@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 namespace qs::test {
 namespace {
@@ -54,7 +55,10 @@ TEST(Operations, TheConsoleMetricsAndOrchestratorOfARunningServer) {
         << server.Output();
 
     ASSERT_TRUE(server.Input("status\nbogus\n"));
-    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures 0, objects ", 20s)) << server.Output();
+    // The island's creatures are there from the start, however many its seed grows.
+    const auto status = server.WaitForLine("players 0/16, creatures ", 20s);
+    ASSERT_TRUE(status) << server.Output();
+    EXPECT_TRUE(std::regex_search(*status, std::regex(R"(^players 0/16, creatures \d+, objects \d+, chunks )"))) << *status;
     EXPECT_TRUE(server.WaitForOutput("\nUnknown command 'bogus'; type help for the commands\n", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Operator: bogus", 20s)) << "each line the operator types is logged";
 

@@ -124,7 +124,8 @@ void NetworkPlayer::QuickLoad() {
         ShowMessageKey("game_load_alone_only");
         return;
     }
-    if (!w->LoadGame()) {
+    const WorldPersistence* kept = WorldPersistence::Instance(runtime());
+    if (!w->LoadGame(kept && kept->keepsWorld() ? kept->saveName() : std::string())) {
         ShowMessageKey("game_load_failed");
         return;
     }

@@ -70,8 +70,15 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     // Two bombs spent, on the server and in the player's own inventory, as a throw spends them.
     Own(t)->serverInventory().Take(bomb, 2);
     Own(t)->inventory()->ConsumeItem(bomb, 2);
+    // Saved from the menu while the kept world's own save is still being written: the menu's
+    // waits for it, and holds the world as it is now.
+    WorldPersistence& kept = *WorldPersistence::Instance(*t);
+    ASSERT_TRUE(s.group.StepUntil([&] { return kept.figures().written > 0; }, 600)) << "a new world is written at once";
+    ASSERT_TRUE(kept.SaveNow());
     t->scenes().FindObjectOfType<IngameMenu>()->SaveGame();
     ASSERT_TRUE(s.group.StepUntil([&] { return t.log.Contains("Game saved."); }, 600));
+    EXPECT_EQ(kept.figures().written, 3u);
+    EXPECT_FALSE(t.log.Contains("The game could not be saved."));
     BackToLobby(s, t);
 
     Host(s, t, true);
