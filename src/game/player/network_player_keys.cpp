@@ -33,7 +33,9 @@ void NetworkPlayer::ManageSheetKeys(const voxel::InputController& input, const I
         w->characterLight.position = glm::dvec3(eye) - glm::dvec3(w->pivotOffset.x, 0, w->pivotOffset.z);
     }
     if (input.GetButtonDown(InputButtonNames::Action)) Interact();
-    const bool control = keys.GetKey(Key::LeftControl) || keys.GetKey(Key::RightControl);
+    // Control pressed and let go within one frame with the F key (a quick tap) still counts.
+    const bool control = keys.GetKey(Key::LeftControl) || keys.GetKey(Key::RightControl) ||
+                         keys.GetKeyDown(Key::LeftControl) || keys.GetKeyDown(Key::RightControl);
     if (control && keys.GetKeyDown(Key::F4)) QuickSave();
     else if (control && keys.GetKeyDown(Key::F3)) QuickLoad();
 }
