@@ -101,8 +101,31 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 
 void PhysicsWorld::RefreshAttachments() {
     if (!_attachDirty) return;
+    // What Collider::attachedRigidbody finds (the nearest body up the hierarchy, the first
+    // enabled one of an object), from the registered bodies rather than a search of every
+    // ancestor's components: a collider or body comes or goes nearly every step on a busy server.
+    std::unordered_map<const GameObject*, Rigidbody*> bodyOf;
+    for (Rigidbody* b : _bodies) {
+        if (!b->isActiveAndEnabled()) continue;
+        auto [it, fresh] = bodyOf.emplace(&b->gameObject(), b);
+        if (fresh) continue;
+        // Two bodies on one object: the first in the object's order.
+        const Component* kept = it->second;
+        for (const auto& comp : b->gameObject().components()) {
+            if (comp.get() == kept) break;
+            if (comp.get() == b) {
+                it->second = b;
+                break;
+            }
+        }
+    }
     _attached.clear();
-    for (Collider* c : _colliders) _attached[c] = c->attachedRigidbody();
+    for (Collider* c : _colliders) {
+        Rigidbody* found = nullptr;
+        for (const Transform* t = &c->transform(); t && !found; t = t->parent())
+            if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end()) found = it->second;
+        _attached[c] = found;
+    }
     _attachDirty = false;
 }
 
@@ -566,12 +589,19 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         auto it = _attached.find(c);
         return it == _attached.end() ? nullptr : it->second;
     };
-    // Most resting contacts have nobody listening: skip them before copying anything.
+    // Most resting contacts have nobody listening: skip them before copying anything. Nothing
+    // runs between here and the calls, so an object's answer holds for the whole gathering.
+    std::unordered_map<const GameObject*, bool> hasListener;
     auto listened = [&](const Collider* c) {
-        auto has = [](const GameObject& go) {
-            for (const auto& comp : go.components())
-                if (dynamic_cast<const PhysicsListener*>(comp.get())) return true;
-            return false;
+        auto has = [&](const GameObject& go) {
+            auto [it, fresh] = hasListener.emplace(&go, false);
+            if (fresh)
+                for (const auto& comp : go.components())
+                    if (dynamic_cast<const PhysicsListener*>(comp.get())) {
+                        it->second = true;
+                        break;
+                    }
+            return it->second;
         };
         if (has(c->gameObject())) return true;
         Rigidbody* body = bodyOf(c);
@@ -593,6 +623,8 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
     for (const auto& [key, t] : _touches) add(previous.count(key) ? 1 : 0, key, t);
     for (const auto& [key, t] : previous)
         if (!_touches.count(key)) add(2, key, t);
+    // A listener found once per object and call: the handle tells whether a callback destroyed it.
+    std::vector<std::pair<Handle<Component>, PhysicsListener*>> targets;
     for (Call& call : calls) {
         Collider* self = call.self.Get();
         if (!self) continue;
@@ -601,13 +633,13 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         GameObject* objects[2] = {&self->gameObject(), body && &body->gameObject() != &self->gameObject() ? &body->gameObject() : nullptr};
         for (GameObject* go : objects) {
             if (!go) continue;
-            std::vector<Handle<Component>> targets;
+            targets.clear();
             for (const auto& comp : go->components())
-                if (dynamic_cast<PhysicsListener*>(comp.get()) && !comp->isDestroyed()) targets.emplace_back(comp.get());
-            for (auto& h : targets) {
+                if (auto* l = dynamic_cast<PhysicsListener*>(comp.get()); l && !comp->isDestroyed())
+                    targets.emplace_back(comp.get(), l);
+            for (auto& [h, l] : targets) {
                 Component* comp = h.Get();
                 if (!comp || comp->isDestroyed()) continue;
-                auto* l = dynamic_cast<PhysicsListener*>(comp);
                 Collider* other = call.other.Get();
                 auto invoke = [&] {
                     if (call.trigger) {
