@@ -3,7 +3,9 @@
 // game has them: eight groups of four players walk in small circles around their camps, and the
 // creatures stand, roam, swim and fly everywhere around, ticking, walking on navigation paths,
 // chasing, striking and shooting arrows at whoever comes near. Every frame one creature takes a
-// hit. Only the server's frame is timed. Counters: its median and 99th percentile and where the
+// hit. `range(1)` 1: a creature reaches only the clients whose players are near (its observers go
+// by distance, as the templates have it); 0: every client gets every creature. Only the server's
+// frame is timed. Counters: its median and 99th percentile and where the
 // average frame goes (navigation stage, physics steps, the rest), bytes the server sends per
 // client per second of game time, and the navigation stage's searches per second and longest
 // frame.
@@ -18,6 +20,7 @@
 #include "game/world/server_repeating_spawner.h"
 #include "net/memory_transport.h"
 #include "net/network_server.h"
+#include "net/replicated_object.h"
 #include "net/network_transform.h"
 #include "voxel/voxel_world.h"
 
@@ -65,6 +68,7 @@ struct StageClock {
 
 void BM_ServerFrameWithCreatures(benchmark::State& state) {
     const int creatures = static_cast<int>(state.range(0));
+    const bool nearOnly = state.range(1) != 0;
     qs::bench::ServerWithPlayers game(net::MemoryNetwork::Create(), PLAYERS);
     if (!game.ready()) {
         state.SkipWithError("not every client got its player");
@@ -98,6 +102,7 @@ void BM_ServerFrameWithCreatures(benchmark::State& state) {
         at.y = ground(at.x, at.z, false);
         GameObject* o = server.templates().Instantiate(kind, server.scenes().Active(), at);
         if (!o) continue;
+        if (!nearOnly) o->GetComponent<net::ReplicatedObject>()->observers = {};
         net::NetworkServer::For(server).Spawn(*o);
         if (auto* mob = o->GetComponent<game::NetworkMob>()) mobs.emplace_back(mob);
     }
@@ -190,6 +195,10 @@ void BM_ServerFrameWithCreatures(benchmark::State& state) {
     state.counters["nav_frame_longest_ms"] = nav.stats().longestFrameSeconds * 1000;
 }
 
-BENCHMARK(BM_ServerFrameWithCreatures)->Arg(0)->Arg(100)->Arg(300)->Arg(1000)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerFrameWithCreatures)
+    ->ArgsProduct({{0, 100, 300, 1000}, {1}})
+    ->Args({300, 0})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST(Operations, TheConsoleMetricsAndOrchestratorOfARunningServer) {
         << server.Output();
 
     ASSERT_TRUE(server.Input("status\nbogus\n"));
-    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures 0, objects ", 20s)) << server.Output();
+    // How many creatures the populators have placed by now is the workers' pace, not the console's.
+    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures ", 20s)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput(", objects ", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("\nUnknown command 'bogus'; type help for the commands\n", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Operator: bogus", 20s)) << "each line the operator types is logged";
 

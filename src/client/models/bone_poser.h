@@ -2,7 +2,7 @@
 // carry no keyframes: legs and arms swing with "Speed" (or, without that parameter, with how fast
 // the object moves), an arm strikes in attack states, the body recoils in hit states, falls over
 // in death states, lies forward while swimming; tails sway and wings flap; a chest's lid swings up
-// in its "Open" state and down in its "Close" state. Bones are recognised
+// in its "Open" state, stays up in "Opened" and swings down in "Close". Bones are recognised
 // by name ("L Thigh", "R UpperArm", "Leg FL", "Tail", "Wing", "Jaw", ...). The pose is laid on
 // top of each bone's rotation for drawing and taken off again afterwards, so it never drifts and
 // a bone the game turns (a player's spine following the look) keeps the game's turn.

@@ -63,6 +63,8 @@ void NetworkMob::Start() {
     if (!isServer()) {
         // Clients show what the server decides: no tick, no walking, no own motion.
         if (agent) agent->SetEnabled(false);
+        // A body that died before this copy came into view lies dead (its death trigger is past).
+        if (!isAlive() && thisAnimator) thisAnimator->Play(DEAD_STATE);
         SetEnabled(false);
         return;
     }

@@ -56,6 +56,7 @@ public:
     static constexpr float HOME_DISTANCE = 1;        // units from the start point that count as home
     static constexpr int RANDOM_POINT_TRIES = 100;   // draws for a point in the home biome
     static constexpr float STRIKE_DELAY = 0.5f;      // seconds from a strike's start to its blow
+    static constexpr const char* DEAD_STATE = "Dead";  // the animator's state of a body lying dead
 
     // --- configuration (template)
     float updateInterval = 1;  // seconds between state ticks

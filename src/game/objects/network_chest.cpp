@@ -1,5 +1,6 @@
 #include "game/objects/network_chest.h"
 
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/game_object.h"
 #include "engine/physics/collider.h"
@@ -28,6 +29,10 @@ void NetworkChest::Awake() {
 
 void NetworkChest::Start() {
     if (!isServer()) {
+        // The triggers that opened it were before this copy's time: it starts open, without the
+        // opening's sound.
+        if (isOpen)
+            if (auto* animator = gameObject().GetComponentInChildren<Animator>(true)) animator->Play(OPENED_STATE);
         SetEnabled(false);
         return;
     }

@@ -23,11 +23,13 @@ public:
     static constexpr float OPEN_DELAY = 1;        // seconds from opening to the loot flying out
     static constexpr float THROW_DISTANCE = 2;    // metres from the chest, sideways
     static constexpr float THROW_HEIGHT = 2;      // metres above it
+    static constexpr const char* OPENED_STATE = "Opened";  // the animator's state of a lid left open
 
     std::vector<Loot> loot;  // set per chest
     AudioClipRef openSound;  // heard on every copy with a client as the lid opens
     net::NetworkAnimator* networkAnimator = nullptr;
-    bool isOpen = false;
+    // Synchronised, so a client that first sees the chest after it opened shows its lid open.
+    net::SyncField<bool> isOpen{this, false};
 
     // Lets the next living player who touches it open it again and draw the loot anew.
     void CloseChest();

@@ -11,6 +11,7 @@
 #include <array>
 #include "game/player/network_player.h"
 #include "game/player/save_and_loading_inventory.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "voxel/input_controller.h"
 #include "voxel/player_inventory.h"
@@ -80,11 +81,14 @@ void NetworkPlayer::QuickSave() {
     SaveInventory();
     // The world is written on a worker; its message comes when it is on disk.
     auto done = std::make_shared<std::uint64_t>(0);
-    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](bool ok) {
-        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(ok ? "game_saved" : "game_save_failed");
+    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](const voxel::SaveReport& report) {
+        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(report.ok ? "game_saved" : "game_save_failed");
         if (voxel::VoxelWorld* v = world.Get()) v->saveFinished.Unsubscribe(*done);
     });
-    if (!w->SaveGame()) {
+    // A kept world is saved under its own name, and counted with the operator's saves.
+    WorldPersistence* kept = WorldPersistence::Instance(runtime());
+    const bool started = kept && kept->keepsWorld() ? kept->SaveNow() : w->SaveGame();
+    if (!started) {
         w->saveFinished.Unsubscribe(*done);
         ShowMessageKey("game_save_failed");
     }
@@ -103,7 +107,8 @@ void NetworkPlayer::QuickLoad() {
         ShowMessageKey("game_load_alone_only");
         return;
     }
-    if (!w->LoadGame()) {
+    const WorldPersistence* kept = WorldPersistence::Instance(runtime());
+    if (!w->LoadGame(kept && kept->keepsWorld() ? kept->saveName() : std::string())) {
         ShowMessageKey("game_load_failed");
         return;
     }

@@ -53,6 +53,7 @@ constexpr const char* FILE_NAME = "creatures.json";
 struct CreatureContent {
     json file;
     std::shared_ptr<const AnimatorController> creatureAnimator, chestAnimator;
+    float viewRadius = 0;
     bool loaded = false;
 };
 
@@ -61,6 +62,14 @@ CreatureContent& Content(Runtime& r) {
     if (c.loaded) return c;
     c.loaded = true;
     c.file = ReadGameJson(r, FILE_NAME);
+    // By default the items' distance (a chunk beyond the terrain a client keeps), so a creature and
+    // the loot it drops come into view together.
+    const float items = ObjectViewDistance(r);
+    c.viewRadius = Get(ContentDoc{c.file, FILE_NAME, r.log()}, "viewRadius", items);
+    if (c.viewRadius <= 0) {
+        r.log().Error("{}: \"viewRadius\" must be above 0, not {}; {} metres are used", FILE_NAME, c.viewRadius, items);
+        c.viewRadius = items;
+    }
     auto load = [&](const char* name) {
         std::string error;
         auto controller = AnimatorController::Load((std::filesystem::path(r.assetsDir()) / "game" / name).string(), error);
@@ -155,11 +164,18 @@ NetworkDamageTaker& HitBox(GameObject& o, const char* name, const ContentDoc& bo
     return taker;
 }
 
+// Only the clients whose players are within creatures.json "viewRadius" get a creature or a chest:
+// its spawn as it comes into view, its pose and calls while there, its removal as it leaves.
+void SeenWithinViewRadius(net::ReplicatedObject& networked) {
+    SeenNearby(networked);
+    networked.observers.distance = Content(networked.runtime()).viewRadius;
+}
+
 // What every kind has; the kind's own component comes after it.
 void BuildBody(GameObject& o, const ContentDoc& k) {
     Runtime& r = o.runtime();
     o.SetLayer(CreatureTemplates::BODY_LAYER);
-    o.AddComponent<net::ReplicatedObject>();
+    SeenWithinViewRadius(o.AddComponent<net::ReplicatedObject>());
     if (auto model = GameModel(r, Get<std::string>(k, "model", o.name()))) {
         auto& renderer = o.AddComponent<Renderer>();
         renderer.model = model;
@@ -318,7 +334,7 @@ const std::vector<Kind>& Kinds() {
 void BuildChest(GameObject& o) {
     Runtime& r = o.runtime();
     const ContentDoc c = ContentDoc{Content(r).file, FILE_NAME, r.log()}.Sub("chest");
-    o.AddComponent<net::ReplicatedObject>();
+    SeenWithinViewRadius(o.AddComponent<net::ReplicatedObject>());
     if (auto model = GameModel(r, Get<std::string>(c, "model", "Chest"))) {
         auto& renderer = o.AddComponent<Renderer>();
         renderer.model = model;

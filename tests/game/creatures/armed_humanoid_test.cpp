@@ -74,6 +74,8 @@ TEST_F(ArmedHumanoid, FromRangeTheBowShootsArrowsButASwimmingCreatureClosesInIns
     // Far enough that it still shoots after walking toward the player for two ticks.
     NetworkArmedHumanoid& h = Ready("Skeleton", {0, 0, -18});
     PlacePlayer(Host(), {1, 0, 15});
+    // The client watches from behind the host, near enough to be sent the skeleton.
+    PlacePlayer(*SpineSession::LocalPlayer(*peers[0]), {1, 0, 50});
     ASSERT_TRUE(WaitFor([&] { return ArrowsBy(h) > 0; }, 4)) << "it shoots from range";
     EXPECT_EQ(h.mobState, MobState::EngagingPlayerRange);
     EXPECT_EQ(h.currentItemName.get(), "Bow");

@@ -55,7 +55,7 @@ TEST_F(Chests, TwoPlayersWalkingInOpenItOnceAndItsLootIsThrownOnce) {
     ASSERT_NE(copy, nullptr);
     auto* animator = copy->gameObject().GetComponent<Animator>();
     ASSERT_NE(animator, nullptr);
-    EXPECT_EQ(animator->GetCurrentStateName(0), "Open") << "the client sees the lid open";
+    EXPECT_EQ(animator->GetCurrentStateName(0), "Opened") << "the client sees the lid open";
 
     // Out and in again: it stays open and throws nothing more, until something closes it.
     PlacePlayer(Host(), {0, 0, -5});
