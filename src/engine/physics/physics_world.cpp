@@ -73,6 +73,7 @@ void PhysicsWorld::Unregister(Collider& c) {
     _colliders.pop_back();
     c._slot = -1;
     _attachDirty = true;
+    _attached.erase(&c);
     // Contacts with it end silently, as they do when a collider is switched off.
     std::erase_if(_touches, [&](const auto& t) { return t.first.a == &c || t.first.b == &c; });
     if (c.isDestroyed()) Forget(c);
@@ -104,27 +105,29 @@ void PhysicsWorld::RefreshAttachments() {
     // What Collider::attachedRigidbody finds (the nearest body up the hierarchy, the first
     // enabled one of an object), from the registered bodies rather than a search of every
     // ancestor's components: a collider or body comes or goes nearly every step on a busy server.
-    std::unordered_map<const GameObject*, Rigidbody*> bodyOf;
-    for (Rigidbody* b : _bodies) {
-        if (!b->isActiveAndEnabled()) continue;
-        auto [it, fresh] = bodyOf.emplace(&b->gameObject(), b);
-        if (fresh) continue;
-        // Two bodies on one object: the first in the object's order.
-        const Component* kept = it->second;
-        for (const auto& comp : b->gameObject().components()) {
-            if (comp.get() == kept) break;
-            if (comp.get() == b) {
-                it->second = b;
-                break;
-            }
-        }
-    }
-    _attached.clear();
+    std::vector<std::pair<const GameObject*, Rigidbody*>>& bodyOf = _bodyOfObject;
+    bodyOf.clear();
+    for (Rigidbody* b : _bodies)
+        if (b->isActiveAndEnabled()) bodyOf.emplace_back(&b->gameObject(), b);
+    // By object, and an object's bodies in its own order, so the first of each object is found.
+    auto order = [](const GameObject& go, const Rigidbody* b) {
+        const auto& all = go.components();
+        return std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.get() == b; }) - all.begin();
+    };
+    std::sort(bodyOf.begin(), bodyOf.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return std::less<const GameObject*>()(x.first, y.first);
+        return order(*x.first, x.second) < order(*y.first, y.second);
+    });
+    auto firstOf = [&](const GameObject* go) -> Rigidbody* {
+        auto it = std::lower_bound(bodyOf.begin(), bodyOf.end(), go, [](const auto& e, const GameObject* g) {
+            return std::less<const GameObject*>()(e.first, g);
+        });
+        return it != bodyOf.end() && it->first == go ? it->second : nullptr;
+    };
     for (Collider* c : _colliders) {
         Rigidbody* found = nullptr;
-        for (const Transform* t = &c->transform(); t && !found; t = t->parent())
-            if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end()) found = it->second;
-        _attached[c] = found;
+        for (const Transform* t = &c->transform(); t && !found; t = t->parent()) found = firstOf(&t->gameObject());
+        _attached[c] = found;  // entries stay between refreshes; an unregistered collider's goes with it
     }
     _attachDirty = false;
 }
@@ -620,22 +623,24 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         return it == _attached.end() ? nullptr : it->second;
     };
     // Most resting contacts have nobody listening: skip them before copying anything. Nothing
-    // runs between here and the calls, so an object's answer holds for the whole gathering.
-    std::unordered_map<const GameObject*, bool> hasListener;
+    // runs between here and the calls, so a registered collider's answer holds for the whole
+    // gathering and is worked out once.
+    _listenedBySlot.assign(_colliders.size(), -1);
     auto listened = [&](const Collider* c) {
-        auto has = [&](const GameObject& go) {
-            auto [it, fresh] = hasListener.emplace(&go, false);
-            if (fresh)
-                for (const auto& comp : go.components())
-                    if (dynamic_cast<const PhysicsListener*>(comp.get())) {
-                        it->second = true;
-                        break;
-                    }
-            return it->second;
+        auto has = [](const GameObject& go) {
+            for (const auto& comp : go.components())
+                if (dynamic_cast<const PhysicsListener*>(comp.get())) return true;
+            return false;
         };
-        if (has(c->gameObject())) return true;
-        Rigidbody* body = bodyOf(c);
-        return body && &body->gameObject() != &c->gameObject() && has(body->gameObject());
+        auto work = [&] {
+            if (has(c->gameObject())) return true;
+            Rigidbody* body = bodyOf(c);
+            return body && &body->gameObject() != &c->gameObject() && has(body->gameObject());
+        };
+        if (c->_slot < 0 || c->_slot >= static_cast<int>(_listenedBySlot.size())) return work();
+        signed char& known = _listenedBySlot[static_cast<std::size_t>(c->_slot)];
+        if (known < 0) known = work() ? 1 : 0;
+        return known == 1;
     };
     auto add = [&](int kind, const PairKey& key, const Touch& t) {
         auto* a = const_cast<Collider*>(key.a);
