@@ -4,7 +4,7 @@ namespace qs::client {
 
 // The vertex shader lights: a merged face has the same light at every corner, so per vertex is
 // exact for it and smooth for the rest, and costs a fraction of per pixel.
-const char* const TERRAIN_VS = R"(#version 330 core
+const char* const TERRAIN_VS = R"(
 layout(location = 0) in uvec3 aPacked;
 uniform mat4 uViewProj;
 uniform vec3 uChunkOrigin, uEye, uSunDir, uSunColor, uSkyLight, uTorchColor;
@@ -12,7 +12,7 @@ uniform float uTime, uWind, uFogStart, uFogEnd, uSunlight, uAmbient;
 out vec3 vUV;
 out vec3 vWorld;
 out vec3 vTint;
-out vec3 vLight;   // sky and torch light, occluded
+out vec3 vLight;   // sky and torch light, occluded; times the tint outside the water pass
 out float vSky, vDepth, vFog;
 flat out int vNormal;
 flat out int vFlags;  // 1: water, 2: drawn solid, 4: the water's surface
@@ -64,10 +64,18 @@ void main() {
     vec3 day = uSkyLight * (uAmbient * FACE_SHADE[n]) + uSunColor * (direct * uSunlight * 0.65 * open);
     vec3 torch = uTorchColor * (pow(block, 1.6) * (0.6 + 0.4 * FACE_SHADE[n]));
     vLight = (day * pow(sky, 1.4) + torch + vec3(0.012)) * (0.45 + occlusion * 0.55);
+#ifndef WATER
+    // A face has one tint at every corner, so the product interpolates as the two did apart, and
+    // the pixel has three values fewer to interpolate.
+    vLight *= vTint;
+#endif
 }
 )";
 
-// Opaque and cut-out terrain; with WATER defined, the translucent pass (water and glass).
+// Opaque and cut-out terrain; with WATER defined, the translucent pass (water and glass). The
+// software rasteriser pays for both sides of a branch on every block of pixels, so work that few
+// chunks need is compiled in only for them: CRACK (a damaged block), FOAM (water at a shore),
+// UNDER (a water surface the eye is below), FLASH (an explosion lights the scene).
 const char* const TERRAIN_FS = R"(
 in vec3 vUV;
 in vec3 vWorld;
@@ -122,23 +130,27 @@ vec4 Water(vec4 texel, vec3 light) {
     vec3 view = normalize(vWorld - uEye);
     float open = smoothstep(0.8, 1.0, vSky);
     if ((vFlags & 4) == 0) return vec4(base * light, 0.75);  // a side of a pool seen through glass, a waterfall's edge
+#ifdef UNDER
     if (!gl_FrontFacing) {
         vec3 under = mix(base * 2.2, uSkyLight * uAmbient * 1.4, 0.35) + vec3(0.08, 0.12, 0.12) * Noise(p * 2.0 + uTime);
         return vec4(under * max(light, vec3(0.25)), 0.65);
     }
+#endif
     float fresnel = pow(1.0 - max(dot(-view, normal), 0.0), 4.0);
     vec3 sky = mix(uHorizon, uZenith, 0.65) * (0.35 + 0.65 * vSky);
     vec3 color = mix(base * light, sky, 0.1 + fresnel * 0.45);
     color += uSunColor * pow(max(dot(reflect(view, normal), uSunDir), 0.0), 90.0) * uSunlight * open * 1.5;
     float foam = 0.0;
-    if (vDepth < 1.4)  // only near the shore: the open sea pays nothing for it
+#ifdef FOAM
+    if (vDepth < 1.4)
         foam = (1.0 - smoothstep(0.0, 1.4, vDepth)) * smoothstep(0.45, 0.75, Noise(p * 2.5 + vec2(uTime * 0.3, uTime * 0.2)));
+#endif
     color = mix(color, vec3(0.92) * (light + vec3(0.1)), foam * 0.8);
     float alpha = mix(0.35, 0.9, smoothstep(0.0, 6.0, vDepth));
     alpha = max(max(alpha, foam * 0.85), fresnel * 0.9);
     return vec4(color, alpha);
 }
-#else
+#elif defined(CRACK)
 vec2 Hash2(vec2 p) {
     p = vec2(dot(p, vec2(127.1, 311.7)), dot(p, vec2(269.5, 183.3)));
     return fract(sin(p) * 43758.5453);
@@ -160,7 +172,11 @@ float Crack(vec2 uv, float stage) {
 #endif
 void main() {
     vec3 light = vLight;
-    if (uFlashCount > 0) light += Flashes();
+#if defined(FLASH) && defined(WATER)
+    light += Flashes();
+#elif defined(FLASH)
+    light += Flashes() * vTint;  // the rest of the light came tinted
+#endif
 #ifdef WATER
     vec4 c = texture(uTiles, vUV) * vec4(vTint, 1.0);
     if ((vFlags & 1) != 0) {
@@ -175,8 +191,9 @@ void main() {
     // Far leaves are drawn solid: their clear texels carry the tile's average colour.
     if ((vFlags & 2) != 0) c.a = 1.0;
     if (c.a < uAlphaCut) discard;
-    c.rgb *= vTint;
+#ifdef CRACK
     if (vCrack > 0.5) c.rgb *= 1.0 - 0.6 * Crack(vUV.xy, vCrack);
+#endif
     outColor = vec4(mix(c.rgb * light, uFogColor, vFog * vFog), 1.0);
 #endif
 }
