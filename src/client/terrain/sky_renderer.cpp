@@ -38,6 +38,15 @@ float Hash(vec3 p) {
     p += dot(p, p.zyx + 31.32);
     return fract((p.x + p.y) * p.z);
 }
+// x^64 by squaring: the same value as pow's, without its exp2(log2()) on every pixel.
+float Pow64(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uEye);
@@ -56,7 +65,7 @@ void main() {
         sky += vec3(0.9, 0.92, 1.0) * step(0.9975, h) * twinkle * night * smoothstep(0.0, 0.15, up);
     }
 #endif
-    sky += uSunColor * (smoothstep(0.9985, 0.9993, sun) * 1.5 + pow(max(sun, 0.0), 64.0) * 0.25) * max(uSunlight, 0.15);
+    sky += uSunColor * (smoothstep(0.9985, 0.9993, sun) * 1.5 + Pow64(max(sun, 0.0)) * 0.25) * max(uSunlight, 0.15);
     // The moon stands opposite the sun, pale, with darker seas on its face.
 #ifdef MOON
     float moon = -sun;
@@ -137,7 +146,10 @@ bool SkyRenderer::Init(Log& log) {
     glGenTextures(1, &_clouds);
     glBindTexture(GL_TEXTURE_2D, _clouds);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, CLOUD_SIZE, CLOUD_SIZE, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    // Grey RGBA: the software rasteriser samples four 8-bit channels on a faster path than one.
+    std::vector<std::uint8_t> rgba(texels.size() * 4, 255);
+    for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = texels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, CLOUD_SIZE, CLOUD_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
