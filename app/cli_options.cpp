@@ -61,6 +61,21 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_ITEM_LYING_TIME")->check(CLI::Range(1.0, 86400.0));
     cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
         ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
+    cli.add_option("--world", options.world,
+                   "Save the served world is kept in and continued from (DATA_DIR/saves/NAME.qsworld)")
+        ->envname("QS_WORLD")->capture_default_str()->check([](const std::string& v) {
+            const bool ok = !v.empty() && v.size() <= 64 && v.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+            return ok ? std::string() : std::string("expected 1 to 64 letters, digits, '_' or '-'");
+        });
+    cli.add_option("--save-interval", options.saveInterval,
+                   "Seconds between saves of a changed world (0: only when stopping and on the console's save)")
+        ->envname("QS_SAVE_INTERVAL")->check(CLI::Range(0.0, 86400.0))->capture_default_str();
+    cli.add_option("--metrics-port", options.metricsPort,
+                   "Dedicated server: serve its metrics at http://ADDRESS:PORT/metrics (0: not at all)")
+        ->envname("QS_METRICS_PORT")->check(CLI::Range(0, 65535));
+    cli.add_option("--metrics-address", options.metricsAddress, "IPv4 address the metrics are served on")
+        ->envname("QS_METRICS_ADDRESS")->check(CLI::ValidIPV4)->capture_default_str();
     cli.add_option("--day-length", options.dayLength,
                    "Seconds of a whole day and night on the island a server runs (0: the time stands still; default: 1200)")
         ->envname("QS_DAY_LENGTH")->check(CLI::Range(0.0, 604800.0));
@@ -80,6 +95,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
                      "Download the configuration once, print it as key = value lines and end (1 when the download fails)");
     cli.add_flag("--world-hash", options.worldHash,
                  "At exit print \"world hash HASH over N modified chunks\": one hash of every modified chunk's content, to compare processes");
+    cli.add_option("--world-hash-every", options.worldHashEvery,
+                   "While running, log \"World hash now HASH over N modified chunks\" every SECONDS when it changed")
+        ->check(CLI::Range(0.05, 3600.0));
+    cli.add_option("--chunk-hashes", options.chunkHashes,
+                   "At exit write FILE: one line \"X Y Z MODIFIED HASH\" per chunk this process holds, to compare processes chunk by chunk");
     if (!server) {
         cli.add_option("--store-link", options.storeLink, "https link of the game's store page")
             ->envname("QS_STORE_LINK");

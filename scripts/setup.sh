@@ -13,6 +13,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev ca-certificates libglm-dev
   libzstd-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 libglx-mesa0 python3 iproute2
+  nftables vde-switch vde-wirefilter clang libclang-rt-14-dev
 )
 
 missing=()

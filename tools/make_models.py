@@ -7,7 +7,7 @@ A model is named bones in a tree and coloured boxes fixed to them (the format th
 BoxModel reads). Humanoids use the bone names the game looks for ("Biped R Hand", "Biped Head");
 the client's poser swings bones by name ("Thigh", "UpperArm", "Leg FL", "Tail", "Wing", "Jaw").
 Hand items are named after their items ("Bow", "SwordCurved"), which is how the game finds the
-model of an item in hand. Bright, readable colours: a model must read at a glance across the
+model of an item in hand. The chest's lid is the bone "Lid", which the poser opens. Bright, readable colours: a model must read at a glance across the
 island.
 """
 import argparse
@@ -202,6 +202,23 @@ def parrot():
     return m
 
 
+def chest():
+    """A treasure chest whose lid swings open about its back edge (the poser turns the bone "Lid")."""
+    m = Model("Chest")
+    wood, dark_wood, gold = (0.55, 0.34, 0.15), (0.36, 0.2, 0.08), (0.95, 0.78, 0.25)
+    m.bone("Base", None, (0, 0, 0))
+    m.box("Base", (0, 0.25, 0), (0.9, 0.5, 0.6), wood)
+    for x in (-0.3, 0.3):
+        m.box("Base", (x, 0.25, 0), (0.08, 0.52, 0.62), dark_wood)  # iron-bound bands
+    m.box("Base", (0, 0.42, 0.305), (0.14, 0.12, 0.02), gold)  # lock plate
+    m.bone("Lid", "Base", (0, 0.5, -0.3))
+    m.box("Lid", (0, 0.09, 0.3), (0.92, 0.18, 0.62), wood)
+    for x in (-0.3, 0.3):
+        m.box("Lid", (x, 0.09, 0.3), (0.08, 0.2, 0.64), dark_wood)
+    m.box("Lid", (0, 0.04, 0.615), (0.1, 0.08, 0.02), gold)  # clasp
+    return m
+
+
 STEEL, GOLD, WOOD, IRON = (0.8, 0.83, 0.88), (0.95, 0.78, 0.25), (0.5, 0.32, 0.16), (0.25, 0.26, 0.3)
 
 
@@ -241,7 +258,7 @@ ITEMS = [
     item("BlockInHand", [((0, 0, 0.1), (0.22, 0.22, 0.22), (1, 1, 1))]),
 ]
 
-CHARACTERS = [pirate, sailor, cannibal, skeleton, pig, panther, alligator, crab, piranha, parrot]
+CHARACTERS = [pirate, sailor, cannibal, skeleton, pig, panther, alligator, crab, piranha, parrot, chest]
 
 
 def main():

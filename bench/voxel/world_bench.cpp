@@ -7,6 +7,7 @@
 #include "engine/scene.h"
 #include "voxel/voxel_world.h"
 #include "voxel/voxel_world_object.h"
+#include "voxel/raw_chunk_codec.h"
 #include "voxel/world_save.h"
 
 #include <benchmark/benchmark.h>
@@ -137,7 +138,7 @@ void BM_GenerateEditSaveRegionStall(benchmark::State& state) {
             ++frames;
         }
         bool done = false, ok = false;
-        w->world->saveFinished.Subscribe([&](bool r) { done = true, ok = r; });
+        w->world->saveFinished.Subscribe([&](const SaveReport& r) { done = true, ok = r.ok; });
         w->world->SaveGame("bench");
         double saveLongest = 0;
         while (!done) {
@@ -160,6 +161,65 @@ void BM_GenerateEditSaveRegionStall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GenerateEditSaveRegionStall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The main thread's share of a save when every edited chunk holds a full array of cells (the
+// most a snapshot copies): N jumbled chunks loaded from a save, then saved again while frames
+// run; the longest of those frames, the copying's total over them, and the writer thread's time.
+void BM_SaveSnapshotOfEditedChunks(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qs-bench-snap-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        auto w = std::make_unique<World>(1, dir.string(), 2);
+        w->StepTimed();  // the world starts
+        const ContentCatalogue& content = w->world->content();
+        const VoxelTypeId types[] = {content.Voxel("Stone")->id, content.Voxel("Dirt")->id, content.Voxel("Sand")->id,
+                                     content.Voxel("Glass")->id};
+        SaveSnapshot save;
+        save.path = w->world->SavePath("snap");
+        save.meta = {{"world", "Island"}, {"seed", "1"}};
+        std::vector<std::uint8_t> raw(RAW_CHUNK_MAX_SIZE);
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < n; ++i) {
+            Chunk c({i % 64 - 32, 7, i / 64 - 32});
+            for (int k = 0; k < CHUNK_VOLUME; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                c.Set(k, (seed >> 30) == 0 || k == 0 ? MakeCell(types[(seed >> 8) % 4]) : c.Get(k - 1));
+            }
+            const std::size_t size = RawChunkCodec::Encode(c, content, raw.data(), raw.size());
+            save.chunks.push_back({c.coord(), std::vector<std::uint8_t>(raw.begin(), raw.begin() + static_cast<long>(size))});
+        }
+        std::string error;
+        if (!WorldSave::Write(save, &error) || !w->world->LoadGame("snap")) state.SkipWithError("fixture not loaded");
+        // The world settles first, so the frames measured below do the save's work and little else.
+        w->world->FinishPendingGeneration();
+        for (int i = 0; i < 300; ++i) w->StepTimed();
+        SaveReport report;
+        bool done = false;
+        w->world->saveFinished.Subscribe([&](const SaveReport& r) { report = r, done = true; });
+        const auto t0 = std::chrono::steady_clock::now();
+        w->world->SaveGame("snap");
+        double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        int frames = 0;
+        while (!done) {
+            longest = std::max(longest, w->StepTimed());
+            ++frames;
+        }
+        if (!report.ok) state.SkipWithError(("save failed: " + report.error).c_str());
+        // As many frames again without a save: what the machine's own hiccups cost.
+        double quiet = 0;
+        for (int i = 0; i < frames; ++i) quiet = std::max(quiet, w->StepTimed());
+        state.counters["longest_frame_ms"] = longest * 1000;
+        state.counters["longest_frame_without_save_ms"] = quiet * 1000;
+        state.counters["copying_ms"] = report.snapshotSeconds * 1000;
+        state.counters["frames"] = frames;
+        state.counters["writer_s"] = report.writerSeconds;
+        state.counters["chunks"] = static_cast<double>(report.chunks);
+        w.reset();
+        std::filesystem::remove_all(dir);
+    }
+}
+BENCHMARK(BM_SaveSnapshotOfEditedChunks)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qs::voxel::bench

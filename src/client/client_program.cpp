@@ -53,7 +53,8 @@ bool WindowWanted(const game::ProgramOptions& options, std::string& why) {
 // settings the options and the preferences ask for.
 std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options, GraphicsSettings& graphics) {
     auto runtime = game::MakeProgramRuntime(options, "game");
-    runtime->log().Info("Quarrystead {} starting, data in {}", QS_VERSION, runtime->options().dataDir);
+    runtime->log().Info("Quarrystead {} starting, data in {}, content from {}", QS_VERSION, runtime->options().dataDir,
+                        runtime->assetsDir());
     graphics = GraphicsSettings::Resolve(runtime->prefs(), options.viewDistance, options.fog, options.effects);
     WorldViewerSettings viewer;
     viewer.viewDistance = graphics.viewDistance;

@@ -1,6 +1,7 @@
 #include "engine/frame_loop.h"
 
 #include "engine/app_lifecycle.h"
+#include "engine/frame_times.h"
 #include "engine/runtime.h"
 
 #include <chrono>
@@ -17,10 +18,12 @@ void RunFrameLoop(Runtime& runtime, const FrameLoopSettings& settings, const std
     auto last = start;
     auto next = start;
     const AppLifecycle& lifecycle = AppLifecycle::Of(runtime);
+    FrameTimes& times = FrameTimes::Of(runtime);
     while (!stop.load() && !lifecycle.quitRequested()) {
         const auto now = clock::now();
         runtime.Step(std::chrono::duration<double>(now - last).count());
         last = now;
+        times.Add(std::chrono::duration<double>(clock::now() - now).count());
         if (lifecycle.quitRequested()) break;
         if (keepGoing && !keepGoing()) break;
         if (settings.exitAfter > 0 && std::chrono::duration<double>(clock::now() - start).count() >= settings.exitAfter)

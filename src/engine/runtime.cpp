@@ -15,8 +15,17 @@ thread_local Runtime* t_current = nullptr;
 constexpr int UPDATE_LIST = 0, LATE_LIST = 1, FIXED_LIST = 2;
 constexpr std::uint8_t LIST_BITS[3] = {1, 2, 4};  // Component::UPDATE, LATE_UPDATE, FIXED_UPDATE
 
+// QS_ASSETS_DIR when set; else an installed tree's (<prefix>/share/quarrystead/assets beside
+// <prefix>/bin, wherever the prefix is); else the source tree's, for a program run from its
+// build folder.
 std::string DefaultAssetsDir() {
     if (const char* env = std::getenv("QS_ASSETS_DIR"); env && *env) return env;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "quarrystead" / "assets";
+        if (std::filesystem::is_directory(installed, ec)) return installed.string();
+    }
     return std::string(QS_SOURCE_DIR) + "/assets";
 }
 

@@ -303,6 +303,12 @@ void NetworkClient::StopClientSide(ReplicatedObject& o) {
 
 void NetworkClient::OnObjectDestroy(ObjectDestroyMessage& m) {
     ReplicatedObject* o = FindObject(m.netId);
+    if (o && o->sceneId && !sharesServerRuntime()) {
+        // The scene built it and takes it away with itself: what refers to it (the world, say)
+        // would be left pointing at nothing on a server's word.
+        _runtime->log().Warning("Removal of scene object {} dropped: it goes with its scene", m.netId);
+        return;
+    }
     _spawned.erase(m.netId);
     _poses.Forget(m.netId);
     if (!o) return;

@@ -32,6 +32,7 @@ bool NetworkServer::Listen(Runtime& runtime, TransportProvider& provider, std::u
     if (!transport->Start(port, error)) return false;
     _listeners.push_back({std::move(transport), PeerRuntime::Separate});
     _active = true;
+    counters = {};
     _resolver = [this](NetId id) { return FindObject(id); };
     const NetworkProtocol& protocol = NetworkProtocol::Of(runtime);
     _version = protocol.version;
@@ -134,6 +135,7 @@ void NetworkServer::OnHello(NetworkConnection& from, HelloMessage& m) {
     if (m.fingerprint != _fingerprint) {
         _runtime->log().Warning("Connection {} refused: it speaks {}, this server {}", from.id(),
                                 NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
+        ++counters.closed["protocol"];
         from.Disconnect();
         return;
     }
@@ -176,6 +178,7 @@ bool NetworkServer::Admit(NetworkConnection& newcomer) {
     LogSourceScope scope(log, _admissionLog, newcomer.connectedAt());
     if (players >= l.maxPlayers) {
         log.Warning("Connection {} from {} refused: the server is full ({} players)", newcomer.id(), newcomer.address(), players);
+        ++counters.closed["full"];
         newcomer.Disconnect();
         return false;
     }
@@ -190,6 +193,7 @@ bool NetworkServer::Admit(NetworkConnection& newcomer) {
     if (evict) {
         log.Warning("Connection {} closed: not authenticated, and a newer connection from {} needs its place", evict->id(),
                     newcomer.host());
+        ++counters.closed["displaced"];
         evict->Disconnect();
     }
     return true;
@@ -200,6 +204,7 @@ void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
     const double now = _runtime->clock().realtimeSinceStartup();
     from.logSource().SetLinesPerSecond(l.logLinesPerSecond);
     LogSourceScope scope(_runtime->log(), from.logSource(), now);
+    counters.bytesReceived += e.data.size();
     if (from.sharesServerRuntime()) {
         _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits);
         return;
@@ -207,6 +212,7 @@ void NetworkServer::ReceiveData(NetworkConnection& from, TransportEvent& e) {
     const bool authenticated = from.isAuthenticated();
     from.budget().Begin(now, authenticated ? l.messagesPerSecond : l.pendingMessagesPerSecond, l.commandsPerSecond);
     const int dropped = _handlers.Dispatch(from, e.data, _runtime->log(), &_resolver, limits, &from.budget());
+    counters.messagesDropped += static_cast<std::uint64_t>(dropped);
     // A real client says nothing wrong before it has authenticated.
     if (dropped > 0 && !authenticated && !from.isAuthenticated()) from.CloseAt(now + l.refusalDelay);
 }
@@ -222,12 +228,15 @@ void NetworkServer::SweepConnections() {
         c->budget().Begin(now, c->budget().messageLimit(), c->budget().commandLimit());
         if (!c->isAuthenticated() && now - c->connectedAt() >= l.authenticationTimeout) {
             log.Warning("Connection {} closed: not authenticated within {} seconds", id, l.authenticationTimeout);
+            ++counters.closed["unauthenticated"];
             c->Disconnect();
         } else if (c->closeAt() > 0 && now >= c->closeAt()) {
             log.Warning("Connection {} closed: it was refused", id);
+            ++counters.closed["refused"];
             c->Disconnect();
         } else if (c->budget().strikes() >= l.strikesBeforeClose) {
             log.Warning("Connection {} closed: over its message limits for {} seconds", id, c->budget().strikes());
+            ++counters.closed["flooding"];
             c->Disconnect();
         }
     }
@@ -263,6 +272,7 @@ void NetworkServer::RemoveConnection(ConnectionId id) {
     if (it == _connections.end()) return;
     NetworkConnection& c = *it->second;
     c.logSource().Close(_runtime->log());
+    if (!c.isClosing() && !c.sharesServerRuntime()) ++counters.closed["left"];
     {
         std::optional<LogSourceScope> newcomer;
         if (!c.isAuthenticated() && !c.sharesServerRuntime())
@@ -453,9 +463,10 @@ void NetworkServer::OnRemoteCall(NetworkConnection& from, RemoteCallMessage& m) 
     if (!from.sharesServerRuntime() && !from.budget().TakeCommand()) {
         _runtime->log().Warning("Remote call from connection {} dropped: more than {} a second", from.id(),
                                 from.budget().commandLimit());
+        ++counters.commandsDropped;
         return;
     }
-    DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits);
+    if (!DispatchRemoteCall(Side::Server, *_runtime, FindObject(m.netId), from, m, _resolver, limits)) ++counters.commandsDropped;
 }
 
 void NetworkServer::OnPoseAck(NetworkConnection& from, PoseAckMessage& m) { _poses.OnAck(from.id(), m); }
@@ -465,9 +476,10 @@ void NetworkServer::OnTransformUpdate(NetworkConnection& from, TransformUpdateMe
     auto* sync = o ? dynamic_cast<NetworkTransform*>(o->ComponentAt(m.componentIndex)) : nullptr;
     if (!sync) {
         _runtime->log().Warning("Transform update for unknown object {} from connection {} dropped", m.netId, from.id());
+        ++counters.posesRefused;
         return;
     }
-    sync->ApplyFromClient(from, m);
+    if (!sync->ApplyFromClient(from, m)) ++counters.posesRefused;
 }
 
 bool CheckServerActive(Runtime& runtime, const char* signature) {

@@ -11,6 +11,7 @@
 #include "net/message_handlers.h"
 #include "net/network_connection.h"
 #include "net/pose_sender.h"
+#include "net/server_counters.h"
 #include "net/transport.h"
 
 #include <map>
@@ -43,6 +44,7 @@ public:
     std::uint16_t port() const { return _listeners.empty() ? 0 : _listeners.front().transport->port(); }
     ReaderLimits limits;  // caps on strings and blocks in what clients send
     ConnectionLimits connectionLimits;  // admission, authentication time, rates
+    ServerCounters counters;            // refusals and closes since the server started
     PoseRateSettings& poseRates() { return _poses.rate; }
     // Seconds between two looks at who sees the distance-ruled objects; a new object's view is
     // decided at its spawn, and the hysteresis covers what a player walks in the meantime.

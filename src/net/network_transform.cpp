@@ -83,17 +83,17 @@ void NetworkTransform::LateUpdate() {
         if (NetworkConnection* c = client->serverConnection()) c->Send(m, Channel::Unreliable);
 }
 
-void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m) {
+bool NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m) {
     Log& log = runtime().log();
     auto* o = replicated();
     if (authority != TransformAuthority::Owner || !o || !o->hasOwner() || o->ownerId() != from.id()) {
         log.Warning("Transform update for object {} refused: connection {} has no authority over it", m.netId, from.id());
-        return;
+        return false;
     }
     if (((m.flags & TransformUpdateMessage::HAS_POSITION) && !Finite(m.position)) ||
         ((m.flags & TransformUpdateMessage::HAS_ROTATION) && (!Finite(m.rotation) || glm::length(m.rotation) < 1e-6f))) {
         log.Warning("Transform update for object {} from connection {} refused: not a finite pose", m.netId, from.id());
-        return;
+        return false;
     }
     const double now = runtime().clock().realtimeSinceStartup();
     if ((m.flags & TransformUpdateMessage::HAS_POSITION) && !WithinReach(m.position, now)) {
@@ -102,13 +102,14 @@ void NetworkTransform::ApplyFromClient(NetworkConnection& from, const TransformU
         // Put the owner back where the server has it; until it takes that pose, its updates keep
         // being measured from here.
         from.Send(MakeUpdate(static_cast<std::uint8_t>(TransformUpdateMessage::HAS_POSITION | TransformUpdateMessage::CORRECTION)));
-        return;
+        return false;
     }
     Apply(m);
     if (m.flags & TransformUpdateMessage::HAS_POSITION) {
         _acceptedAt = now;
         _accepted.push_back({now, synced().localPosition()});
     }
+    return true;
 }
 
 bool NetworkTransform::WithinReach(const glm::vec3& position, double now) {

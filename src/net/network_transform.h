@@ -48,9 +48,10 @@ public:
     void OnStartServer() override;
     void OnStartClient() override;
 
-    // Called by the layer: an owner's update on the server, the server's correction on the owner,
-    // and a pose from the server's batch on a client (`rateTier`: it comes every 1 + tier intervals).
-    void ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m);
+    // Called by the layer: an owner's update on the server (false when the pose was refused; the
+    // log line says why), the server's correction on the owner, and a pose from the server's
+    // batch on a client (`rateTier`: it comes every 1 + tier intervals).
+    bool ApplyFromClient(NetworkConnection& from, const TransformUpdateMessage& m);
     void ApplyFromServer(const TransformUpdateMessage& m);
     void ApplyPose(const QuantizedPose& pose, std::uint8_t rateTier);
 

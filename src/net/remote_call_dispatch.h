@@ -23,7 +23,8 @@ struct RemoteCallMessage;
 
 enum class Side : std::uint8_t { Server, Client };
 
-void DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* target, NetworkConnection& from,
+// Runs the call `message` names on `target`; false when it was dropped (the log line says why).
+bool DispatchRemoteCall(Side side, Runtime& runtime, ReplicatedObject* target, NetworkConnection& from,
                         const RemoteCallMessage& message, const NetworkReader::Resolver& resolver, const ReaderLimits& limits);
 
 }  // namespace qs::net

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <unordered_set>
 
 namespace qs::voxel {
 
@@ -27,16 +30,6 @@ struct WorldSlot {
     qs::Handle<VoxelWorld> world;
 };
 
-const char* TextTypeText(TextType t) {
-    switch (t) {
-        case TextType::Initializing: return "Initializing";
-        case TextType::LoadWorld: return "Loading world";
-        case TextType::StartGameHint: return "Press the attack button to start";
-        case TextType::PlayerJoined: return "has joined";
-        case TextType::PlayerLeft: return "left the game";
-    }
-    return "";
-}
 
 bool SaveNameAllowed(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
@@ -181,7 +174,7 @@ void VoxelWorld::Update() {
     }
     _streamer->Commit(*this, settings.maxCommitsPerFrame, settings.commitBudget);
     if (settings.unloadFarChunks && runtime().clock().frameCount() % 30 == 0) UnloadFar();
-    if (_saver->busy()) StepSave(settings.saveBudget);
+    PollSave();
     CheckInitialized();
 }
 
@@ -272,11 +265,11 @@ void VoxelWorld::CheckInitialized() {
             }
         }
     if (ready < total) {
-        ShowLoadingProgress(true, TextTypeText(TextType::LoadWorld), total ? static_cast<float>(ready) / total : 1.0f);
+        ShowLoadingProgress(true, TextType::LoadWorld, total ? static_cast<float>(ready) / total : 1.0f);
         return;
     }
     _initialized = true;
-    ShowLoadingProgress(false, "", 1);
+    ShowLoadingProgress(false, TextType::LoadWorld, 1);
     initialized.Invoke();
 }
 
@@ -286,8 +279,10 @@ void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
     target.generated = true;
     target.pendingGeneration = false;
     target.modified = false;
-    if (detailGeneration)
+    if (detailGeneration) {
         for (IDetailGenerator* d : _details) d->AddDetail(target);
+        target.detailed = true;
+    }
     RedrawChunk(target);
     ChunkCoord c = target.coord();
     RefreshNavigable(c);
@@ -464,6 +459,7 @@ Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, s
     const NeighbourMask readers = ChangedReaders(chunk, decoded);  // a chunk not grown yet is empty
     // A chunk grown here only now is complete as it stands; a generation still queued for it
     // finds it filled and is dropped.
+    BeforeChange(chunk);
     chunk.TakeContentFrom(std::move(decoded));
     chunk.generated = true;
     chunk.aboveTerrain = false;
@@ -477,6 +473,11 @@ Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, s
 void VoxelWorld::NoteChange(Chunk& chunk, bool raiseEvents) {
     chunk.modified = true;
     chunk.changeSerial = ++_changeCount;
+    // Walkers whose way runs through the chunk look again, whoever made the edit and however.
+    const ChunkCoord c = chunk.coord();
+    qs::NavigationSystem::Of(runtime()).CellsChanged({c.x * CHUNK_SIZE, c.y * CHUNK_SIZE, c.z * CHUNK_SIZE},
+                                                     {c.x * CHUNK_SIZE + CHUNK_SIZE - 1, c.y * CHUNK_SIZE + CHUNK_SIZE - 1,
+                                                      c.z * CHUNK_SIZE + CHUNK_SIZE - 1});
     if (raiseEvents) chunkChanged.Invoke(chunk);
 }
 
@@ -488,6 +489,23 @@ void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
 }
 
 void VoxelWorld::RemoveDetailGenerator(IDetailGenerator& generator) { std::erase(_details, &generator); }
+
+void VoxelWorld::StartDetailGeneration() {
+    detailGeneration = true;
+    std::vector<Chunk*> grown;
+    _store.ForEach([&](Chunk& chunk) {
+        if (chunk.generated && !chunk.detailed) grown.push_back(&chunk);
+    });
+    // In the store's stable order, as the chunk list is everywhere else.
+    std::sort(grown.begin(), grown.end(), [](const Chunk* a, const Chunk* b) {
+        const ChunkCoord x = a->coord(), y = b->coord();
+        return std::tie(x.y, x.z, x.x) < std::tie(y.y, y.z, y.x);
+    });
+    for (Chunk* chunk : grown) {
+        for (IDetailGenerator* d : _details) d->AddDetail(*chunk);
+        chunk->detailed = true;
+    }
+}
 
 VoxelPlayer* VoxelWorld::currentPlayer() const { return VoxelPlayer::Current(runtime()); }
 
@@ -531,41 +549,48 @@ void VoxelWorld::ShowPlayerMessage(const std::string& playerName, TextType type,
     else runtime().log().Info("{} {}", ui::RichText::Strip(playerName), TextTypeText(type));
 }
 
-void VoxelWorld::ShowLoadingProgress(bool visible, const std::string& text, float progress) {
-    if (_ui) _ui->ToggleInitializationPanel(visible, text, progress);
+void VoxelWorld::ShowLoadingProgress(bool visible, TextType type, float progress) {
+    if (_ui) _ui->ToggleLocalizedInitializationPanel(visible, type, progress);
 }
 
 void VoxelWorld::PlayDestructionSound(const std::string& clip, const glm::dvec3& pos) {
     if (!clip.empty()) soundRequested.Invoke(SoundRequest{clip, pos});
 }
 
-std::string VoxelWorld::SavePath(const std::string& name) const {
-    if (!SaveNameAllowed(name)) return {};
-    std::string folder = settings.saveFolder;
-    if (folder.empty()) {
-        if (runtime().options().dataDir.empty()) return {};
-        folder = runtime().options().dataDir + "/saves";
-    }
+std::string VoxelWorld::SavePathIn(const std::string& folder, const std::string& name) {
+    if (!SaveNameAllowed(name) || folder.empty()) return {};
     return folder + "/" + name + ".qsworld";
+}
+
+std::string VoxelWorld::SaveFolderOf(const std::string& dataDir) { return dataDir.empty() ? std::string() : dataDir + "/saves"; }
+
+std::string VoxelWorld::SavePath(const std::string& name) const {
+    return SavePathIn(settings.saveFolder.empty() ? SaveFolderOf(runtime().options().dataDir) : settings.saveFolder, name);
 }
 
 bool VoxelWorld::isSaving() const { return _saver && _saver->busy(); }
 
-bool VoxelWorld::StepSave(double budget) {
-    bool ok = false;
-    std::string error;
-    if (!_saver->Step(*this, budget, ok, error)) return false;
-    if (ok) runtime().log().Info("World saved");
-    else runtime().log().Error("World save failed: {}", error);
-    saveFinished.Invoke(ok);
-    return true;
+void VoxelWorld::PollSave() {
+    SaveReport report;
+    if (!_saver) return;
+    if (_saver->copying()) _saver->Copy(_store, settings.saveBudget);
+    if (!_saver->Poll(report)) return;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _saveStarted).count();
+    if (report.ok) {
+        _lastSaveNumber = std::max(_lastSaveNumber, report.number);
+        runtime().log().Info("World saved as '{}' (save {}): {} modified chunks, hash {:016x}, {:.3f} s", report.name,
+                             report.number, report.chunks, report.contentHash, report.seconds);
+    } else {
+        runtime().log().Error("World save '{}' failed: {}", report.name, report.error);
+    }
+    saveFinished.Invoke(report);
 }
 
 void VoxelWorld::FinishSave() {
-    while (_saver && _saver->busy()) {
-        if (StepSave(1e9)) return;
-        _saver->WaitWritten();
-    }
+    if (!_saver || !_saver->busy()) return;
+    _saver->Copy(_store, 0);
+    _saver->WaitWritten();
+    PollSave();
 }
 
 bool VoxelWorld::SaveGame(const std::string& requested) {
@@ -583,23 +608,29 @@ bool VoxelWorld::SaveGame(const std::string& requested) {
     GetChunks(ChunkFilter::Modified, modified);
     std::vector<ChunkCoord> coords;
     coords.reserve(modified.size());
-    for (Chunk* c : modified) coords.push_back(c->coord());
-    std::map<std::string, std::string> meta{{"world", _world.name},
-                                            {"seed", std::to_string(_world.seed)},
-                                            {"timeOfDay", std::to_string(timeOfDay)}};
+    for (const Chunk* c : modified) coords.push_back(c->coord());
+    SaveMeta meta{{"world", _world.name}, {"seed", std::to_string(_world.seed)}, {"timeOfDay", std::to_string(timeOfDay)}};
     for (const auto& s : _world.terrain)
         if (s.operation == TerrainOperation::Island) {
             meta["islandRadius"] = std::to_string(s.Param(0));
             meta["islandSlope"] = std::to_string(s.Param(1));
             break;
         }
-    _saver->Begin(path, std::move(coords), std::move(meta));
+    SaveReport report;
+    report.name = name;
+    report.number = _lastSaveNumber + 1;
+    _saveStarted = std::chrono::steady_clock::now();
+    _saver->Begin(std::move(report), std::move(path), std::move(coords), std::move(meta), *_content);
+    _saver->Copy(_store, settings.saveBudget);
     return true;
 }
 
-bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std::string& requested) {
-    (void)firstLoad;
-    (void)preservePlayerPosition;  // the game places its players itself
+void VoxelWorld::BeforeChange(const Chunk& chunk) {
+    if (_saver && _saver->copying()) _saver->BeforeChange(chunk);
+}
+
+bool VoxelWorld::LoadGame(const std::string& requested) {
+    FinishSave();  // a save under way is of the world as it was before this load
     std::string name = requested.empty() ? settings.saveName : requested;
     std::string path = SavePath(name);
     if (path.empty()) {
@@ -607,7 +638,7 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         return false;
     }
     std::vector<SavedChunk> saved;
-    std::map<std::string, std::string> meta;
+    SaveMeta meta;
     std::string error;
     if (!WorldSave::Read(path, saved, meta, &error)) {
         runtime().log().Warning("Save '{}' not loaded: {}", name, error);
@@ -617,7 +648,9 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
     std::vector<std::unique_ptr<Chunk>> decoded;
     for (const SavedChunk& s : saved) {
         auto c = std::make_unique<Chunk>(s.coord);
-        if (!RawChunkCodec::Decode(s.raw.data(), s.raw.size(), *_content, *c, &error)) {
+        if (!InVerticalRange(s.coord.y)) error = "outside the world's chunk layers";
+        if (!InVerticalRange(s.coord.y) ||
+            !RawChunkCodec::Decode(s.raw.data(), s.raw.size(), *_content, *c, &error)) {
             runtime().log().Error("Save '{}' has a bad chunk ({}, {}, {}): {}; nothing loaded", name, s.coord.x, s.coord.y,
                                   s.coord.z, error);
             return false;
@@ -625,11 +658,12 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         decoded.push_back(std::move(c));
     }
     // Chunks changed since the save but absent from it go back to plain terrain.
+    std::unordered_set<ChunkCoord, ChunkCoordHash> inSave;
+    for (const SavedChunk& s : saved) inSave.insert(s.coord);
     std::vector<Chunk*> modified;
     GetChunks(ChunkFilter::Modified, modified);
     for (Chunk* m : modified) {
-        bool inSave = std::any_of(saved.begin(), saved.end(), [&](const SavedChunk& s) { return s.coord == m->coord(); });
-        if (inSave) continue;
+        if (inSave.count(m->coord())) continue;
         Chunk fresh(m->coord());
         _generator->Generate(fresh);
         m->TakeContentFrom(std::move(fresh));
@@ -640,11 +674,16 @@ bool VoxelWorld::LoadGame(bool firstLoad, bool preservePlayerPosition, const std
         Chunk& target = _store.GetOrCreate(d->coord());
         target.TakeContentFrom(std::move(*d));
         target.generated = true;
+        target.pendingGeneration = false;
         NoteChange(target, false);
         RefreshNavigable(target.coord());
         RedrawChunkAndNeighbours(target);
     }
-    if (auto it = meta.find("timeOfDay"); it != meta.end()) timeOfDay = std::strtof(it->second.c_str(), nullptr);
+    if (auto it = meta.find("timeOfDay"); it != meta.end()) {
+        const float hours = std::strtof(it->second.c_str(), nullptr);
+        if (std::isfinite(hours) && hours >= 0 && hours <= 24) timeOfDay = hours;
+    }
+    if (auto it = meta.find("saveNumber"); it != meta.end()) _lastSaveNumber = std::strtoull(it->second.c_str(), nullptr, 10);
     runtime().log().Info("Save '{}' loaded: {} modified chunks", name, decoded.size());
     return true;
 }

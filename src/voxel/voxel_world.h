@@ -16,9 +16,11 @@
 #include "voxel/terrain_generator.h"
 #include "voxel/voxel_hit_info.h"
 #include "voxel/voxel_ui.h"
+#include "voxel/world_save.h"
 
 #include <glm/vec4.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +41,7 @@ struct VoxelWorldSettings {
     double keepAskedChunks = 30;   // seconds a chunk asked for by position stays loaded
     int maxCommitsPerFrame = 48;   // generated chunks moved into the world per frame
     double commitBudget = 0.004;   // seconds of main-thread work per frame for commits
-    double saveBudget = 0.004;     // seconds per frame spent copying chunks into a save
+    double saveBudget = 0.001;     // seconds per frame spent copying chunks into a save under way
     int maxRequestsPerFrame = 256;  // new generation jobs queued per frame
     int workerThreads = 0;         // 0: every usable CPU but one
     bool serverMode = false;       // no meshing: a chunk is ready once committed
@@ -223,6 +225,14 @@ public:
     float RandomFloat();  // 0..1
 
     float timeOfDay = 12;               // hours, 0..24
+    // The light the local player carries (the Light button switches it): what the client draws
+    // within `radius` of `position` (world coordinates) is lit by it, more the nearer it is.
+    struct CarriedLight {
+        bool on = false;
+        glm::dvec3 position{0, 0, 0};
+        float radius = 10;  // units
+    };
+    CarriedLight characterLight;
     glm::dvec3 pivotOffset{0, 0, 0};    // scene position = world position + offset (x and z)
 
     // --- events
@@ -238,6 +248,9 @@ public:
     void AddDetailGenerator(IDetailGenerator& generator);
     void RemoveDetailGenerator(IDetailGenerator& generator);
     bool detailGeneration = false;
+    // Switches detail generation on and gives the generators every chunk grown before, which
+    // they have not seen yet: what grew in the frames before the switch is not left bare.
+    void StartDetailGeneration();
 
     // --- players, objects, input, HUD
     VoxelPlayer* currentPlayer() const;
@@ -250,23 +263,30 @@ public:
     void ShowMessage(const std::string& text, float displayTime = 4, bool flash = true, bool openConsole = false);
     void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
                            bool openConsole = false);
-    void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+    void ShowLoadingProgress(bool visible, TextType type, float progress);
 
     bool IsModelShader(const std::string& shader) const;
     const std::string& modelShader() const;  // the opaque textured model shader
 
     // --- saves
-    // Starts saving every modified chunk under `name` (empty: settings.saveName). The chunks are
-    // copied a few per frame, compressed and written on a worker; false when a save is running
-    // or the name is not allowed.
+    // Starts saving every modified chunk under `name` (empty: settings.saveName), as they are now:
+    // their cells are copied a budget's worth per frame (a chunk that is about to change before
+    // its turn first), then encoded, compressed and written on a worker. False when a save is
+    // running or the name is not allowed.
     bool SaveGame(const std::string& name = "");
     bool isSaving() const;
-    // Blocks until a running save is copied and written, then reports it (quitting, tools, tests).
+    // Blocks until a running save is written, then reports it (quitting, tools, tests).
     void FinishSave();
-    qs::Event<bool> saveFinished;  // true: written
-    // Replaces the modified chunks with the saved ones. False when there is no readable save.
-    bool LoadGame(bool firstLoad = false, bool preservePlayerPosition = false, const std::string& name = "");
+    qs::Event<const SaveReport&> saveFinished;  // on the main thread, once per save started
+    // Replaces the modified chunks with the saved ones. False (and nothing changes) when there is
+    // no readable save or one of its chunks is bad.
+    bool LoadGame(const std::string& name = "");
+    // The number of the last save written or loaded; the next save is one more.
+    std::uint64_t lastSaveNumber() const { return _lastSaveNumber; }
     std::string SavePath(const std::string& name) const;  // empty when the name is not allowed
+    // <folder>/<name>.qsworld, or empty when the name is not allowed or there is no folder.
+    static std::string SavePathIn(const std::string& folder, const std::string& name);
+    static std::string SaveFolderOf(const std::string& dataDir);  // <data dir>/saves
 
     // --- IVoxelSolids
     bool IsSolid(int x, int y, int z) const override;
@@ -291,8 +311,19 @@ private:
     void UnloadFar();
     void CheckInitialized();
     bool GenerateNow(Chunk& chunk);
-    bool StepSave(double budget);
+    void PollSave();
+    // Every edit calls it before it changes a chunk: a save under way copies the chunk first.
+    void BeforeChange(const Chunk& chunk);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+    // The chunk physics and navigation asked for last (main thread only, like those callers).
+    Chunk* SolidsChunk(ChunkCoord c) const;
+    struct SolidsCache {
+        ChunkCoord coord;
+        Chunk* chunk = nullptr;
+        std::uint64_t revision = 0;
+        bool valid = false;
+    };
+    mutable SolidsCache _solidsCache;
 
     ContentCatalogue* _content = nullptr;
     WorldDefinition _world;
@@ -301,6 +332,8 @@ private:
     ChunkStore _store;
     std::unique_ptr<ChunkStreamer> _streamer;
     std::unique_ptr<SaveWriter> _saver;
+    std::uint64_t _lastSaveNumber = 0;
+    std::chrono::steady_clock::time_point _saveStarted;
     std::vector<std::uint8_t> _rawBuffer;
     std::vector<IDetailGenerator*> _details;
     int _nextDetailIndex = 0;

@@ -53,6 +53,7 @@ bool VoxelWorld::PlaceVoxel(const glm::dvec3& pos, const VoxelDefinition* type, 
     Chunk& chunk = _store.GetOrCreate(cc);
     GenerateNow(chunk);  // an edit in a chunk not generated yet keeps the terrain around it
     int index = LocalIndex(x, y, z);
+    BeforeChange(chunk);
     chunk.Set(index, MakeCell(type ? type->id : EMPTY_VOXEL, type ? options.textureRotation : 0,
                               type ? options.amount : 1.0f));
     chunk.SetDamage(index, 0);
@@ -102,6 +103,7 @@ bool VoxelWorld::DamageVoxel(const VoxelHitInfo& hit, int damage, const EditEffe
     const glm::dvec3 centre = VoxelCenter(*chunk, index);
     const int left = GetResistancePointsLeft(*chunk, index);
     const bool broken = damage >= left;
+    BeforeChange(*chunk);
     if (broken) {
         chunk->Set(index, MakeCell(EMPTY_VOXEL));
         chunk->SetDamage(index, 0);
@@ -141,6 +143,7 @@ int VoxelWorld::DamageBlocksInRadius(const glm::dvec3& center, int damage, float
                 if (!def || def->IsWater()) continue;
                 int amount = std::max(1, static_cast<int>(std::lround(damage * (1.0 - d / radius))));
                 int left = GetResistancePointsLeft(*chunk, index);
+                BeforeChange(*chunk);
                 if (amount >= left) {
                     chunk->Set(index, MakeCell(EMPTY_VOXEL));
                     chunk->SetDamage(index, 0);
@@ -361,22 +364,31 @@ int VoxelWorld::RandomRange(int min, int maxExclusive) {
 
 float VoxelWorld::RandomFloat() { return HashToUnit(RandomNext()); }
 
+// Physics and path searches ask cell after cell of the same few chunks: the last chunk looked up
+// is kept until the store adds or drops one.
+Chunk* VoxelWorld::SolidsChunk(ChunkCoord c) const {
+    if (_solidsCache.revision != _store.revision() || !_solidsCache.valid || !(_solidsCache.coord == c)) {
+        _solidsCache = {c, _store.Find(c), _store.revision(), true};
+    }
+    return _solidsCache.chunk;
+}
+
 bool VoxelWorld::IsSolid(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     if (!chunk || !chunk->generated) return false;
     const VoxelDefinition* def = _content->Voxel(chunk->TypeAt(LocalIndex(x, y, z)));
     return def && def->IsSolid();
 }
 
 bool VoxelWorld::IsWater(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     if (!chunk || !chunk->generated) return false;
     const VoxelDefinition* def = _content->Voxel(chunk->TypeAt(LocalIndex(x, y, z)));
     return def && def->IsWater();
 }
 
 bool VoxelWorld::IsNavigable(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     return chunk && chunk->navigable;
 }
 

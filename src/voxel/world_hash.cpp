@@ -72,11 +72,15 @@ std::uint64_t ChunkContentHash(const Chunk& chunk, const ContentCatalogue& conte
     return h.value();
 }
 
+std::uint64_t WorldHashTerm(const Chunk& chunk, const ContentCatalogue& content) {
+    return Mix(ChunkContentHash(chunk, content));
+}
+
 WorldHash ModifiedChunksHash(const VoxelWorld& world) {
     std::vector<Chunk*> modified;
     world.GetChunks(ChunkFilter::Modified, modified);
     WorldHash out;
-    for (const Chunk* chunk : modified) out.hash += Mix(ChunkContentHash(*chunk, world.content()));
+    for (const Chunk* chunk : modified) out.hash += WorldHashTerm(*chunk, world.content());
     out.chunks = modified.size();
     return out;
 }

@@ -24,6 +24,9 @@ struct WorldHash {
 // The chunk's position and every cell by decoded content: the type's name, rotation, amount,
 // damage and tint. Two chunks hash alike exactly when they read alike.
 std::uint64_t ChunkContentHash(const Chunk& chunk, const ContentCatalogue& content);
+// What one chunk adds to a world hash (the hash is the sum of its chunks' terms), for whoever
+// hashes copies of chunks rather than a world: the save writer, tools reading a save.
+std::uint64_t WorldHashTerm(const Chunk& chunk, const ContentCatalogue& content);
 // Every modified chunk, combined by a sum of their hashes so that the order does not count.
 WorldHash ModifiedChunksHash(const VoxelWorld& world);
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <zstd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <memory>
 
@@ -38,17 +39,82 @@ bool Fail(sqlite3* db, std::string* error) {
     return false;
 }
 
+// Reads the meta table of an open database and checks that it is a save of our format.
+bool ReadMeta(sqlite3* db, SaveMeta& meta, std::string* error) {
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    Stmt q;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM meta", -1, &q.s, nullptr) != SQLITE_OK) {
+        const std::string why = sqlite3_errmsg(db);
+        if (why.find("no such table") != std::string::npos) return refuse("not a Quarrystead save (it has no meta table)");
+        if (why.find("not a database") != std::string::npos) return refuse("not a Quarrystead save (not an SQLite database)");
+        return refuse(why);
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1));
+        if (key && value) meta[key] = value;
+    }
+    if (rc != SQLITE_DONE) return refuse(sqlite3_errmsg(db));
+    const auto version = meta.find("formatVersion");
+    if (version == meta.end()) return refuse("not a Quarrystead save (it names no format version)");
+    const std::string ours = std::to_string(WorldSave::FORMAT_VERSION);
+    if (version->second == ours) return true;
+    int number = 0;
+    const char* first = version->second.data();
+    const char* last = first + version->second.size();
+    const auto [end, ec] = std::from_chars(first, last, number);
+    if (ec == std::errc() && end == last && number > WorldSave::FORMAT_VERSION)
+        return refuse("written by a newer Quarrystead (save format " + version->second + "; this one reads " + ours + ")");
+    return refuse("of an unknown save format '" + version->second.substr(0, 32) + "' (this one reads " + ours + ")");
+}
+
+bool OpenReadOnly(const std::string& path, Db& d, std::string* error) {
+    if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return Fail(d.db, error);
+    sqlite3_busy_timeout(d.db, 2000);
+    return true;
+}
+
+bool IsMissing(const std::string& path) {
+    std::error_code ec;
+    // An empty file is what an interrupted first open leaves: nothing was ever saved in it.
+    return !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+}
+
 }  // namespace
+
+SaveState WorldSave::Inspect(const std::string& path, SaveMeta& meta, std::string* error) {
+    meta.clear();
+    if (IsMissing(path)) return SaveState::Missing;
+    Db d;
+    if (!OpenReadOnly(path, d, error) || !ReadMeta(d.db, meta, error)) {
+        meta.clear();
+        return SaveState::Refused;
+    }
+    return SaveState::Readable;
+}
 
 bool WorldSave::Write(const SaveSnapshot& snapshot, std::string* error,
                       const std::function<void(std::size_t)>& afterChunk) {
+    // Another program's file, or one of a newer format, is never written over.
+    SaveMeta existing;
+    std::string why;
+    if (Inspect(snapshot.path, existing, &why) == SaveState::Refused) {
+        if (error) *error = "the file is " + why + "; it is left as it is";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(snapshot.path).parent_path(), ec);
     Db d;
     if (sqlite3_open_v2(snapshot.path.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return Fail(d.db, error);
     sqlite3_busy_timeout(d.db, 2000);
-    if (!Exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+    // A small page cache: a large save spills its pages into the log as it goes instead of
+    // holding them all in memory until the commit.
+    if (!Exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-512;"
                     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                     "CREATE TABLE IF NOT EXISTS chunks(x INTEGER NOT NULL, y INTEGER NOT NULL, z INTEGER NOT NULL,"
                     " data BLOB NOT NULL, PRIMARY KEY(x, y, z)) WITHOUT ROWID;",
@@ -91,39 +157,41 @@ bool WorldSave::Write(const SaveSnapshot& snapshot, std::string* error,
     return true;
 }
 
-bool WorldSave::Read(const std::string& path, std::vector<SavedChunk>& chunks, std::map<std::string, std::string>& meta,
-                     std::string* error) {
+bool WorldSave::Read(const std::string& path, std::vector<SavedChunk>& chunks, SaveMeta& meta, std::string* error) {
     chunks.clear();
     meta.clear();
-    if (!std::filesystem::exists(path)) {
+    if (IsMissing(path)) {
         if (error) *error = "no such save";
         return false;
     }
     Db d;
-    if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return Fail(d.db, error);
-    Stmt q;
-    if (sqlite3_prepare_v2(d.db, "SELECT key, value FROM meta", -1, &q.s, nullptr) != SQLITE_OK) return Fail(d.db, error);
-    while (sqlite3_step(q.s) == SQLITE_ROW)
-        meta[reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0))] =
-            reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1));
-    if (meta["formatVersion"] != std::to_string(FORMAT_VERSION)) {
-        if (error) *error = "unknown save format version";
-        return false;
-    }
+    if (!OpenReadOnly(path, d, error) || !ReadMeta(d.db, meta, error)) return false;
     Stmt c;
     if (sqlite3_prepare_v2(d.db, "SELECT x, y, z, data FROM chunks ORDER BY y, z, x", -1, &c.s, nullptr) != SQLITE_OK)
         return Fail(d.db, error);
     std::vector<std::uint8_t> raw(RAW_CHUNK_MAX_SIZE);
-    while (sqlite3_step(c.s) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(c.s)) == SQLITE_ROW) {
         const void* blob = sqlite3_column_blob(c.s, 3);
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(c.s, 3));
-        std::size_t n = ZSTD_decompress(raw.data(), raw.size(), blob, size);
         ChunkCoord coord{sqlite3_column_int(c.s, 0), sqlite3_column_int(c.s, 1), sqlite3_column_int(c.s, 2)};
-        if (ZSTD_isError(n)) {
-            if (error) *error = "a chunk of the save cannot be decompressed";
+        // A frame that would unpack past the largest raw chunk is refused, not cut short.
+        const unsigned long long unpacked = blob ? ZSTD_getFrameContentSize(blob, size) : ZSTD_CONTENTSIZE_ERROR;
+        std::size_t n = unpacked == ZSTD_CONTENTSIZE_ERROR || unpacked > RAW_CHUNK_MAX_SIZE
+                            ? ZSTD_CONTENTSIZE_ERROR
+                            : ZSTD_decompress(raw.data(), raw.size(), blob, size);
+        if (ZSTD_isError(n) || n == ZSTD_CONTENTSIZE_ERROR) {
+            if (error)
+                *error = "chunk (" + std::to_string(coord.x) + ", " + std::to_string(coord.y) + ", " +
+                         std::to_string(coord.z) + ") of the save cannot be decompressed";
+            chunks.clear();
             return false;
         }
         chunks.push_back({coord, std::vector<std::uint8_t>(raw.begin(), raw.begin() + static_cast<long>(n))});
+    }
+    if (rc != SQLITE_DONE) {
+        chunks.clear();
+        return Fail(d.db, error);
     }
     return true;
 }

@@ -58,14 +58,17 @@ TEST(Screenshot, WithoutADisplayTheGameServesAndSaysHowToJoin) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(*line, m,
                                   std::regex(R"(\] No display found, so this runs as a dedicated server on )"
-                                             R"((\d+\.\d+\.\d+\.\d+):(\d+); join it with: quarrystead --connect \1:\2$)")))
+                                             R"((\d+\.\d+\.\d+\.\d+):(\d+); join it with: (\S+) --connect \1:\2$)")))
         << *line;
     const std::string port = m[2];
     EXPECT_NE(port, "0");
+    // Run from its build folder, where no PATH leads: the command names the game beside it.
+    const std::string command = m[3];
+    EXPECT_EQ(command, test::BinPath("quarrystead"));
 
     // Loopback, not the printed address: tests talk to this machine only.
-    test::ChildProcess client("quarrystead", {"--headless", "--connect", "127.0.0.1:" + port, "--exit-after", "2",
-                                              "--data-dir", clientData.str()});
+    test::ChildProcess client(command, {"--headless", "--connect", "127.0.0.1:" + port, "--exit-after", "2",
+                                        "--data-dir", clientData.str()});
     EXPECT_EQ(client.Wait(30s), 0) << client.Output();
     EXPECT_TRUE(server.WaitForLine("Player1 left", 20s)) << server.Output();
     server.Signal(SIGTERM);
@@ -79,6 +82,21 @@ TEST(Screenshot, ABadWindowSizeIsRefused) {
     int code = 0;
     const std::string out = test::RunAndRead({test::BinPath("quarrystead"), "--size", "wide", "--headless"}, &code);
     EXPECT_NE(code, 0);
+}
+
+// Where the game is installed on the PATH, the hint names it as a player types it.
+TEST(JoinHint, NamesTheGameOnThePathByItsName) {
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (std::string(QS_BIN_DIR) + ":" + saved).c_str(), 1);
+    test::TempDir data;
+    test::ChildProcess server("quarrystead-server", {"--port", "0", "--discovery-port", test::FreeUdpPortText(),
+                                                     "--discovery-address", "127.255.255.255", "--data-dir", data.str()});
+    setenv("PATH", saved.c_str(), 1);
+    const auto line = server.WaitForLine("join it with", 30s);
+    ASSERT_TRUE(line) << server.Output();
+    EXPECT_NE(line->find("; join it with: quarrystead --connect "), std::string::npos) << *line;
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(20s), 0) << server.Output();
 }
 
 }  // namespace

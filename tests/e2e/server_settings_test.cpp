@@ -48,9 +48,10 @@ TEST(ServerBind, ABoundServerIsJoinableAtItsAddressOnly) {
                         ServerArgs(dir, {"--bind", "127.0.0.1", "--discovery-port", discoveryPort}));
     const std::string port = WaitForValue(server, "Server listening on port ", "port (\\d+) at 127\\.0\\.0\\.1$");
     ASSERT_FALSE(port.empty()) << server.Output();
-    // The join line names the bound address, the one a client can reach.
-    EXPECT_TRUE(server.WaitForOutput("Dedicated server on 127.0.0.1:" + port +
-                                         "; join it with: quarrystead --connect 127.0.0.1:" + port + "\n",
+    // The join line names the bound address, the one a client can reach (and the game beside
+    // the server, as nothing on the PATH leads to a build folder).
+    EXPECT_TRUE(server.WaitForOutput("Dedicated server on 127.0.0.1:" + port + "; join it with: " + BinPath("quarrystead") +
+                                         " --connect 127.0.0.1:" + port + "\n",
                                      20s))
         << server.Output();
 

@@ -66,6 +66,10 @@ TEST_P(HostilePeers, AFloodFromOneClientIsCutOffWhileAnotherKeepsPlaying) {
     EXPECT_LE(seconds, 6.0) << flood.what;
     EXPECT_EQ(group[0].log.Count(LogLevel::Warning, "Connection " + std::to_string(flooderId) + " closed: over its message limits for 3 seconds"), 1);
     EXPECT_GE(group[0].log.Count(LogLevel::Warning, fmt::format(fmt::runtime(flood.dropLine), flooderId)), 1);
+    // What the operator's console and the metrics show: the drops, and one close for flooding.
+    const net::ServerCounters& counted = ServerOf(group[0]).counters;
+    EXPECT_GT(flood.commands ? counted.commandsDropped : counted.messagesDropped, 1000u) << flood.what;
+    EXPECT_EQ(counted.closed.at("flooding"), 1u);
     // A handful of lines a second for the whole flood, though millions of bytes came in.
     EXPECT_LE(group[0].log.Lines().size(), static_cast<std::size_t>(8 * (seconds + 2))) << flood.what;
     for (const auto& l : group[0].log.Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;

@@ -131,6 +131,7 @@ TEST(Protocol, AClientOfAnotherBuildIsRefusedWithOneLineOnEachSideOverRealSocket
                                                  ": the server speaks " + serverName + ", this client " + clientName),
               1);
     EXPECT_EQ(ServerOf(group[0]).spawnedCount(), 0u) << "no player was made for it";
+    EXPECT_EQ(ServerOf(group[0]).counters.closed["protocol"], 1u) << "the operator sees why it was closed";
 
     TestRuntime& same = JoinNetPeer(group, "same", transport, HeroOptions(), SOCKET_FRAMES);
     EXPECT_NE(ClientOf(same).localPlayer(), nullptr) << "a client of the same build joins";

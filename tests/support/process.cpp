@@ -34,7 +34,7 @@ std::string BinPath(const std::string& program) {
     return std::string(QS_BIN_DIR) + "/" + program;
 }
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, bool inputPipe) {
     std::vector<std::string> all{BinPath(program)};
     all.insert(all.end(), args.begin(), args.end());
     // Both ends close on exec: a child started later by this test must not hold this pipe open,
@@ -45,11 +45,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int input[2] = {-1, -1};
+    if (inputPipe && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // A child that ended before reading what the test writes must not take the test with it.
+    if (inputPipe) signal(SIGPIPE, SIG_IGN);
+    if (inputPipe) posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     auto argv = Argv(all);
     const int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    if (inputPipe) {
+        close(input[0]);
+        _in = input[1];
+    }
     if (rc != 0) {
         close(fds[0]);
         throw std::runtime_error("cannot start " + all[0]);
@@ -67,6 +76,19 @@ ChildProcess::~ChildProcess() {
     // The child is gone, so the pipe has ended and the reader returns.
     if (_reader.joinable()) _reader.join();
     if (_out >= 0) close(_out);
+    if (_in >= 0) close(_in);
+}
+
+bool ChildProcess::Input(const std::string& text) {
+    if (_in < 0) return false;
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = write(_in, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void ChildProcess::ReadUntilEnd() {

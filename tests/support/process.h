@@ -16,8 +16,9 @@ namespace qs::test {
 
 class ChildProcess {
 public:
-    // `program` is a file name in QS_BIN_DIR or a path. Throws when it cannot be started.
-    ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    // `program` is a file name in QS_BIN_DIR or a path. Throws when it cannot be started. Its
+    // standard input is /dev/null, or with `inputPipe` a pipe that Input() writes into.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, bool inputPipe = false);
     ~ChildProcess();  // kills the process if it still runs, then closes the pipe
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -33,12 +34,15 @@ public:
     std::optional<std::string> WaitForLine(const std::string& fragment, std::chrono::milliseconds timeout);
     // Everything read so far.
     std::string Output() const;
+    // Writes to the child's standard input (a pipe only); false when it cannot.
+    bool Input(const std::string& text);
 
 private:
     void ReadUntilEnd();
 
     pid_t _pid = -1;
     int _out = -1;  // read end of the child's stdout and stderr
+    int _in = -1;   // write end of its standard input, when that is a pipe
     std::optional<int> _exit;
     mutable std::mutex _mutex;
     std::condition_variable _changed;  // new output or its end

@@ -36,7 +36,7 @@ public:
 
     // A runtime in the lobby with the game's network manager; `beforeLobby` may set preferences.
     TestRuntime& AddPeer(const std::string& name, const std::function<void(Runtime&)>& beforeLobby = {}) {
-        TestRuntime& t = group.Add(name);
+        TestRuntime& t = group.Add(name, dataDir.empty() ? std::string() : dataDir + "/" + name);
         Runtime& r = *t.runtime;
         game::GameContentSettings settings;
         settings.workerThreads = 1;
@@ -110,6 +110,7 @@ public:
     // on every run.
     std::int32_t seed = 4242;
     int joinFrames = 240;  // real sockets need real time, so a loopback session waits longer
+    std::string dataDir;   // each runtime's data folder is dataDir/<name>; empty: none
     RuntimeGroup group;
     std::uint16_t discoveryPort = 0;
 };

@@ -1,9 +1,11 @@
-// Saving and loading a world: modified chunks restored in another process, a crash part way
-// leaving the previous save whole, refused names, a damaged save loading nothing, and a second
-// save refused while one runs.
+// Saving and loading a world: modified chunks restored in another process, a save that holds the
+// world as it stood when it was asked for, a crash part way leaving the previous save whole,
+// refused names, a damaged save loading nothing, files of other formats refused and left as they
+// were, and a second save refused while one runs.
 #include "support/temp_dir.h"
 #include "support/voxel_world_fixture.h"
 #include "voxel/raw_chunk_codec.h"
+#include "voxel/world_hash.h"
 #include "voxel/world_save.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace qs::voxel {
 namespace {
@@ -29,15 +33,15 @@ struct SaveRig : test::VoxelWorldRig {
         return d ? d->name : "";
     }
     bool Save(const std::string& name) {
-        bool done = false, ok = false;
-        auto id = world->saveFinished.Subscribe([&](bool r) { done = true, ok = r; });
+        bool done = false;
+        auto id = world->saveFinished.Subscribe([&](const SaveReport& r) { done = true, last = r; });
         if (!world->SaveGame(name)) return false;
-        rt.Step();  // the chunks are copied during frames
         world->FinishSave();
         EXPECT_TRUE(done);
         world->saveFinished.Unsubscribe(id);
-        return ok;
+        return last.ok;
     }
+    SaveReport last;
 };
 
 TEST(WorldSave, SaveThenLoadRestoresTheModifiedChunksInAnotherProcess) {
@@ -48,7 +52,7 @@ TEST(WorldSave, SaveThenLoadRestoresTheModifiedChunksInAnotherProcess) {
         a.Place(-20.5, 20.5, 1.5, "Glass");
         a.Place(1.5, 19.5, 40.5, nullptr);
         ASSERT_TRUE(a.Save("slot1"));
-        EXPECT_EQ(a.rt.log.Count(LogLevel::Info, "World saved"), 1);
+        EXPECT_TRUE(a.rt.log.Contains("World saved as 'slot1' (save 1): 3 modified chunks, hash ")) << a.last.error;
     }
     const std::string path = dir.str() + "/saves/slot1.qsworld";
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -59,7 +63,7 @@ TEST(WorldSave, SaveThenLoadRestoresTheModifiedChunksInAnotherProcess) {
     SaveRig b(dir.str());
     EXPECT_EQ(b.At(1.5, 20.5, 1.5), "");
     b.Place(8.5, 20.5, -30.5, "Planks");  // modified here, absent from the save: goes back to terrain
-    ASSERT_TRUE(b.world->LoadGame(false, false, "slot1"));
+    ASSERT_TRUE(b.world->LoadGame("slot1"));
     EXPECT_EQ(b.At(1.5, 20.5, 1.5), "Brick");
     EXPECT_EQ(b.At(-20.5, 20.5, 1.5), "Glass");
     EXPECT_EQ(b.At(1.5, 19.5, 40.5), "");
@@ -68,6 +72,41 @@ TEST(WorldSave, SaveThenLoadRestoresTheModifiedChunksInAnotherProcess) {
     b.world->GetChunks(ChunkFilter::Modified, modified);
     EXPECT_EQ(modified.size(), 3u);
     EXPECT_EQ(b.rt.log.Count(LogLevel::Info, "Save 'slot1' loaded: 3 modified chunks"), 1);
+}
+
+TEST(WorldSave, ASaveHoldsTheWorldAsItStoodWhenItWasAskedFor) {
+    test::TempDir dir;
+    SaveRig a(dir.str());
+    a.Place(1.5, 20.5, 1.5, "Brick");
+    ASSERT_TRUE(a.world->SaveGame("slot"));
+    const WorldHash asked = ModifiedChunksHash(*a.world);
+    // Changed while the writer works: in the running world, not in this save.
+    a.Place(2.5, 20.5, 1.5, "Glass");
+    a.Place(40.5, 20.5, 1.5, "Glass");
+    a.rt.Step();
+    a.world->FinishSave();
+    std::vector<SavedChunk> chunks;
+    SaveMeta meta;
+    std::string error;
+    ASSERT_TRUE(WorldSave::Read(a.world->SavePath("slot"), chunks, meta, &error)) << error;
+    ASSERT_EQ(chunks.size(), 1u);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(asked.hash));
+    EXPECT_EQ(meta["contentHash"], hex);
+    EXPECT_EQ(meta["saveNumber"], "1");
+    Chunk back(chunks[0].coord);
+    ASSERT_TRUE(RawChunkCodec::Decode(chunks[0].raw.data(), chunks[0].raw.size(), a.world->content(), back, &error));
+    EXPECT_EQ(back.TypeAt(VoxelIndex(1, 4, 1)), a.world->content().Voxel("Brick")->id);
+    EXPECT_EQ(back.TypeAt(VoxelIndex(2, 4, 1)), EMPTY_VOXEL) << "the glass came later";
+
+    // The next save numbers on, and a world that loads it continues the count.
+    ASSERT_TRUE(a.Save("slot"));
+    EXPECT_EQ(a.last.number, 2u);
+    EXPECT_EQ(a.last.chunks, 2u);
+    SaveRig b(dir.str());
+    ASSERT_TRUE(b.world->LoadGame("slot"));
+    EXPECT_EQ(b.world->lastSaveNumber(), 2u);
+    EXPECT_EQ(ModifiedChunksHash(*b.world).hash, a.last.contentHash);
 }
 
 TEST(WorldSave, ASaveInterruptedByACrashLeavesThePreviousSaveIntact) {
@@ -99,7 +138,7 @@ TEST(WorldSave, ASaveInterruptedByACrashLeavesThePreviousSaveIntact) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the child died inside the transaction";
 
     std::vector<SavedChunk> chunks;
-    std::map<std::string, std::string> meta;
+    SaveMeta meta;
     std::string error;
     ASSERT_TRUE(WorldSave::Read(path, chunks, meta, &error)) << error;
     ASSERT_EQ(chunks.size(), 1u);
@@ -107,7 +146,7 @@ TEST(WorldSave, ASaveInterruptedByACrashLeavesThePreviousSaveIntact) {
     EXPECT_EQ(meta["chunkCount"], "1");
 
     SaveRig b(dir.str());
-    ASSERT_TRUE(b.world->LoadGame(false, false, "slot"));
+    ASSERT_TRUE(b.world->LoadGame("slot"));
     EXPECT_EQ(b.At(1.5, 20.5, 1.5), "Brick");
 }
 
@@ -118,8 +157,8 @@ TEST(WorldSave, NamesThatCouldLeaveTheSaveFolderAreRefused) {
         EXPECT_FALSE(a.world->SaveGame(bad)) << bad;
         EXPECT_EQ(a.world->SavePath(bad), "") << bad;
     }
-    EXPECT_FALSE(a.world->LoadGame(false, false, "../escape"));
-    EXPECT_FALSE(a.world->LoadGame(false, false, "missing"));
+    EXPECT_FALSE(a.world->LoadGame("../escape"));
+    EXPECT_FALSE(a.world->LoadGame("missing"));
     EXPECT_EQ(a.rt.log.Count(LogLevel::Warning, "Save 'missing' not loaded: no such save"), 1);
     EXPECT_TRUE(a.rt.log.Contains("Save name '../escape' is not allowed"));
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.qsworld"));
@@ -138,9 +177,67 @@ TEST(WorldSave, ADamagedSaveLoadsNothing) {
 
     SaveRig b(dir.str());
     b.Place(-5.5, 20.5, -5.5, "Glass");
-    EXPECT_FALSE(b.world->LoadGame(false, false, "slot"));
+    EXPECT_FALSE(b.world->LoadGame("slot"));
     EXPECT_EQ(b.At(1.5, 20.5, 1.5), "") << "not even the good chunk";
     EXPECT_EQ(b.At(-5.5, 20.5, -5.5), "Glass") << "the running world is untouched";
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Files a newer program, another program or a broken disk left: each refused with its reason,
+// neither loaded nor written over.
+TEST(WorldSave, FilesOfOtherFormatsAreRefusedAndLeftAsTheyWere) {
+    struct Case {
+        const char* what;
+        const char* sql;       // run on a good save; null: the file is replaced by `bytes`
+        const char* bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"newer", "UPDATE meta SET value = '2' WHERE key = 'formatVersion'", nullptr,
+         "written by a newer Quarrystead (save format 2; this one reads 1)"},
+        {"unknown", "UPDATE meta SET value = 'x1' WHERE key = 'formatVersion'", nullptr,
+         "of an unknown save format 'x1' (this one reads 1)"},
+        {"no version", "DELETE FROM meta WHERE key = 'formatVersion'", nullptr,
+         "not a Quarrystead save (it names no format version)"},
+        {"no meta", "DROP TABLE meta", nullptr, "not a Quarrystead save (it has no meta table)"},
+        {"not sqlite", nullptr, "a text file where a save should be\n", "not a Quarrystead save (not an SQLite database)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        SaveRig a(dir.str());
+        a.Place(1.5, 20.5, 1.5, "Brick");
+        ASSERT_TRUE(a.Save("slot"));
+        const std::string path = a.world->SavePath("slot");
+        if (c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        }
+        const std::string before = FileBytes(path);
+
+        SaveMeta meta;
+        std::string error;
+        EXPECT_EQ(WorldSave::Inspect(path, meta, &error), SaveState::Refused);
+        EXPECT_EQ(error, c.reason);
+        SaveRig b(dir.str());
+        b.Place(-5.5, 20.5, -5.5, "Glass");
+        EXPECT_FALSE(b.world->LoadGame("slot"));
+        EXPECT_EQ(b.rt.log.Count(LogLevel::Warning, std::string("Save 'slot' not loaded: ") + c.reason), 1);
+        EXPECT_EQ(b.At(-5.5, 20.5, -5.5), "Glass") << "the running world is untouched";
+        EXPECT_FALSE(b.Save("slot"));
+        EXPECT_EQ(b.last.error, std::string("the file is ") + c.reason + "; it is left as it is");
+        EXPECT_EQ(FileBytes(path), before);
+    }
 }
 
 TEST(WorldSave, ASecondSaveWhileOneRunsIsRefused) {
@@ -150,7 +247,6 @@ TEST(WorldSave, ASecondSaveWhileOneRunsIsRefused) {
     ASSERT_TRUE(a.world->SaveGame("one"));
     EXPECT_FALSE(a.world->SaveGame("two"));
     EXPECT_EQ(a.rt.log.Count(LogLevel::Warning, "A save is already running; 'two' not started"), 1);
-    a.rt.Step();
     a.world->FinishSave();
     EXPECT_FALSE(a.world->isSaving());
     EXPECT_TRUE(a.world->SaveGame("two"));

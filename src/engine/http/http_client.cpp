@@ -66,6 +66,17 @@ namespace {
 
 std::once_flag curlInit;
 
+// "http://127.0.0.1:PORT" and nothing before the path that could name another host (a user
+// part, a backslash), so the request cannot leave the machine.
+bool IsLoopbackHttpUrl(const std::string& url) {
+    constexpr std::string_view prefix = "http://127.0.0.1:";
+    if (url.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t i = prefix.size(), digits = 0;
+    while (i < url.size() && url[i] >= '0' && url[i] <= '9' && digits < 6) ++i, ++digits;
+    if (digits == 0 || digits > 5 || (i < url.size() && url[i] != '/')) return false;
+    return url.find_first_of("@\\ ") == std::string::npos;
+}
+
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -243,9 +254,10 @@ struct HttpClient::Worker {
         }
         for (const auto& h : s.request.headers) s.headers = curl_slist_append(s.headers, h.c_str());
         if (s.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
-        if (s.request.method == "POST") {
+        if (s.request.method == "POST" || s.request.method == "PUT") {
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.request.body.size()));
             curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, s.request.body.c_str());
+            if (s.request.method == "PUT") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
         }
         curl_multi_add_handle(multi, e);
         return true;
@@ -353,13 +365,20 @@ HttpRequestHandle HttpClient::Send(HttpRequest request, std::function<void(const
         std::lock_guard lock(_mutex);
         ++_inFlight;
     }
-    const bool https = StartsWithNoCase(s->request.url, "https://");
-    const bool http = _settings.allowPlainHttp && StartsWithNoCase(s->request.url, "http://");
-    const bool methodKnown = s->request.method == "GET" || s->request.method == "POST";
+    const bool https = StartsWithNoCase(s->request.url, "https://") && !s->request.loopbackHttp;
+    const bool loopback = s->request.loopbackHttp && IsLoopbackHttpUrl(s->request.url);
+    const bool http = (_settings.allowPlainHttp || loopback) && StartsWithNoCase(s->request.url, "http://");
+    if (loopback) {
+        s->allowPlainHttp = true;
+        s->maxRedirects = 0;
+    }
+    const bool methodKnown = s->request.method == "GET" || s->request.method == "POST" || s->request.method == "PUT";
     if ((!https && !http) || !methodKnown) {
         s->result.outcome = HttpOutcome::Refused;
         s->result.error = !methodKnown ? "refused: method " + s->request.method + " is not supported"
-                                       : "refused: only https urls are fetched, not '" + s->request.url + "'";
+                                       : s->request.loopbackHttp
+                                             ? "refused: only http://127.0.0.1:PORT/... is asked, not '" + s->request.url + "'"
+                                             : "refused: only https urls are fetched, not '" + s->request.url + "'";
         Deliver(s);
         return HttpRequestHandle(s);
     }

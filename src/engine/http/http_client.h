@@ -12,7 +12,7 @@
 // keep the handle and check IsDone() once per frame, then read Result().
 //
 // Safety rules every request follows: https only, unless the client's settings allow plain http
-// (tests); certificates verified against the system's store plus an optional extra CA file; a
+// (tests) or the request is marked for a service on this machine (plain http to loopback only); certificates verified against the system's store plus an optional extra CA file; a
 // time limit per request; a body-size cap past which the transfer is aborted and reported as
 // TooLarge; redirects followed a few times, https only.
 #pragma once
@@ -44,12 +44,15 @@ enum class HttpOutcome {
 const char* ToString(HttpOutcome outcome);
 
 struct HttpRequest {
-    std::string method = "GET";     // "GET" or "POST"
+    std::string method = "GET";     // "GET", "POST" or "PUT"
     std::string url;
-    std::string body;               // sent with POST
+    std::string body;               // sent with POST and PUT
     std::vector<std::string> headers;  // "Name: value" lines
     double timeout = 15;            // seconds for the whole transfer, connect included
     std::size_t maxBodyBytes = 1 << 20;  // bytes of response body accepted
+    // Plain http to a service on this machine (an orchestrator's local SDK server): the url must
+    // be http://127.0.0.1:PORT/..., and no redirect is followed.
+    bool loopbackHttp = false;
 };
 
 struct HttpResult {

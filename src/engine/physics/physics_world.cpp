@@ -224,7 +224,8 @@ PhysicsWorld::SweepTargets PhysicsWorld::GatherSweepTargets(const Rigidbody& bod
             if (c && c->depth > SKIN * 4) return;  // already inside it: the contact solver deals with it
             targets.candidates.push_back({i, j});
         });
-        if (voxels()) {
+        // A body too large to test cell by cell passes through voxels, as SolveVoxels lets it.
+        if (voxels() && !TooLargeForVoxels(e.box)) {
             targets.candidates.push_back({i, -1});
             glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
             for (int y = lo.y; y <= hi.y; ++y)
@@ -254,6 +255,7 @@ std::optional<PhysicsWorld::SweepHit> PhysicsWorld::SweepOverlap(const SweepTarg
             continue;
         }
         Aabb b = s.Bounds();
+        if (TooLargeForVoxels(b)) continue;
         glm::ivec3 lo = CellOf(b.min), hi = CellOf(b.max);
         for (int y = lo.y; y <= hi.y; ++y)
             for (int z = lo.z; z <= hi.z; ++z)
@@ -339,12 +341,25 @@ void PhysicsWorld::BuildEntries() {
 }
 
 void PhysicsWorld::BuildGrid() {
-    for (auto& [key, list] : _grid) list.clear();
+    // Cells nothing stood in last time go: bodies that fly across the island (birds, arrows) would
+    // otherwise leave a trail of empty cells that every step walks through again.
+    for (auto it = _grid.begin(); it != _grid.end();) {
+        if (it->second.empty()) {
+            it = _grid.erase(it);
+        } else {
+            it->second.clear();
+            ++it;
+        }
+    }
+    _huge.clear();
     float inv = 1.0f / settings.gridCell;
     for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {
         const Aabb& b = _entries[i].box;
         glm::ivec3 lo = CellOf(b.min * inv), hi = CellOf(b.max * inv);
-        if (glm::any(glm::greaterThan(hi - lo, glm::ivec3(64)))) hi = lo;  // huge: one cell, checked by box
+        if (glm::any(glm::greaterThan(hi - lo, glm::ivec3(64)))) {
+            _huge.push_back(i);  // in no cell: every query checks it by its box
+            continue;
+        }
         for (int y = lo.y; y <= hi.y; ++y)
             for (int z = lo.z; z <= hi.z; ++z)
                 for (int x = lo.x; x <= hi.x; ++x) _grid[GridKey(x, y, z)].push_back(i);
@@ -359,15 +374,25 @@ void PhysicsWorld::ForEachNear(const Aabb& box, F&& f) const {
     if (_nearDepth >= static_cast<int>(_nearScratch.size())) _nearScratch.emplace_back();
     std::vector<int>& seen = _nearScratch[_nearDepth];
     seen.clear();
-    for (int y = lo.y; y <= hi.y; ++y)
-        for (int z = lo.z; z <= hi.z; ++z)
-            for (int x = lo.x; x <= hi.x; ++x) {
-                auto it = _grid.find(GridKey(x, y, z));
-                if (it == _grid.end()) continue;
-                for (int i : it->second)
-                    if (_entries[i].box.Overlaps(box)) seen.push_back(i);
-            }
-    if (lo != hi) {
+    const glm::ivec3 span = hi - lo;
+    if (glm::any(glm::greaterThan(span, glm::ivec3(64)))) {
+        // A box wider than the grid is useful for (a collider scaled out of all proportion): every
+        // entry is looked at once, rather than billions of empty cells.
+        for (int i = 0; i < static_cast<int>(_entries.size()); ++i)
+            if (_entries[i].box.Overlaps(box)) seen.push_back(i);
+    } else {
+        for (int y = lo.y; y <= hi.y; ++y)
+            for (int z = lo.z; z <= hi.z; ++z)
+                for (int x = lo.x; x <= hi.x; ++x) {
+                    auto it = _grid.find(GridKey(x, y, z));
+                    if (it == _grid.end()) continue;
+                    for (int i : it->second)
+                        if (_entries[i].box.Overlaps(box)) seen.push_back(i);
+                }
+        for (int i : _huge)
+            if (_entries[i].box.Overlaps(box)) seen.push_back(i);
+    }
+    if (lo != hi || !_huge.empty()) {
         std::sort(seen.begin(), seen.end());
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     }
@@ -390,9 +415,14 @@ void PhysicsWorld::MoveBody(Rigidbody& body, const glm::vec3& delta) {
     }
 }
 
+bool PhysicsWorld::TooLargeForVoxels(const Aabb& box) {
+    const glm::ivec3 lo = CellOf(box.min), hi = CellOf(box.max);
+    return glm::any(glm::greaterThan(hi - lo, glm::ivec3(32)));
+}
+
 void PhysicsWorld::SolveVoxels(Entry& e, Rigidbody& body, std::map<PairKey, Touch>& touches) {
     glm::ivec3 lo = CellOf(e.box.min), hi = CellOf(e.box.max);
-    if (glm::any(glm::greaterThan(hi - lo, glm::ivec3(32)))) return;
+    if (TooLargeForVoxels(e.box)) return;
     // Deepest cells first, so a body resting across several cells settles on the right face.
     for (int y = lo.y; y <= hi.y; ++y)
         for (int z = lo.z; z <= hi.z; ++z)

@@ -63,6 +63,8 @@ public:
         return v && v->IsWater(cell.x, cell.y, cell.z);
     }
     static glm::ivec3 CellOf(const glm::vec3& p);
+    // Wider than 32 voxels: such a body is not tested against voxels cell by cell.
+    static bool TooLargeForVoxels(const Aabb& box);
     // A solid cell overlapping `shape`.
     bool OverlapsVoxels(const WorldShape& shape) const;
 
@@ -174,6 +176,7 @@ private:
     std::unordered_map<const Collider*, Rigidbody*> _attached;
     std::vector<Entry> _entries;
     std::unordered_map<std::uint64_t, std::vector<int>> _grid;
+    std::vector<int> _huge;  // entries wider than 64 grid cells: every query checks them by box
     mutable std::vector<std::vector<int>> _nearScratch;
     mutable int _nearDepth = 0;
     std::unordered_map<const Rigidbody*, std::vector<int>> _bodyEntries;

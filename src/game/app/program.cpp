@@ -3,6 +3,7 @@
 #include "engine/app_info.h"
 #include "engine/data_folder.h"
 #include "engine/frame_loop.h"
+#include "engine/frame_times.h"
 #include "engine/game_object.h"
 #include "engine/http/http_client.h"
 #include "engine/preferences.h"
@@ -12,13 +13,19 @@
 #include "game/ads/firebase_init.h"
 #include "game/startup/dont_destroy_on_load.h"
 #include "game/hosting/headless_session.h"
+#include "game/operations/server_operations.h"
 #include "game/scenes/game_content.h"
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/lan_address.h"
 #include "net/network_server.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace qs::game {
@@ -71,6 +78,10 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     // The lobby starts the configuration download on every visit, as the main menu will.
     Runtime* r = runtime.get();
     runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
+    WorldPersistenceSettings& saves = WorldPersistence::Settings(*runtime);
+    saves.enabled = true;
+    saves.name = options.world;
+    saves.interval = options.saveInterval;
     GameContentSettings content;
     content.workerThreads = options.threads;
     content.seed = options.seed;
@@ -90,6 +101,30 @@ bool AsksForAMode(const ProgramOptions& options) {
 
 namespace {
 
+bool IsProgram(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string GameCommand() {
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        for (std::size_t start = 0; start <= dirs.size();) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            if (end > start && IsProgram(std::filesystem::path(dirs.substr(start, end - start)) / "quarrystead")) return "quarrystead";
+            start = end + 1;
+        }
+    }
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "quarrystead";
+    if (!ec && IsProgram(beside)) return beside.string();
+    return "quarrystead";
+}
+
+namespace {
+
 // The one line that tells a newcomer what this server is and how to reach it: at the address it
 // is bound to, else at this machine's LAN address. The password is never shown: whoever runs the
 // server knows it.
@@ -98,9 +133,17 @@ void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::strin
     const std::string host = bound ? options.bindAddress : net::LanAddress();
     const std::string address = host + ":" + std::to_string(net::NetworkServer::For(r).port());
     const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
-    const std::string line = what + " on " + address + "; join it with: quarrystead --connect " + address +
+    const std::string line = what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
                              (options.password.empty() ? "" : " --password PASSWORD");
     r.log().Info(line);
+}
+
+// The run's frame figure, for whoever compares runs (the soak script reads it).
+void ReportFrameTimes(Runtime& r) {
+    const FrameTimes& t = FrameTimes::Of(r);
+    if (t.count() == 0) return;
+    r.log().Info("Frame time over {} frames: median {:.2f} ms, p99 {:.2f} ms, longest {:.2f} ms", t.count(),
+                 t.RunQuantile(0.5) * 1000, t.RunQuantile(0.99) * 1000, t.longest() * 1000);
 }
 
 }  // namespace
@@ -114,7 +157,7 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     }
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
-    r.log().Info("Quarrystead {} starting headless, data in {}", QS_VERSION, r.options().dataDir);
+    r.log().Info("Quarrystead {} starting headless, data in {}, content from {}", QS_VERSION, r.options().dataDir, r.assetsDir());
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts
     WorldState::SetDedicatedServer(r, options.dedicated);
@@ -126,8 +169,14 @@ int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, cons
     loop.exitAfter = options.exitAfter > 0 ? options.exitAfter : session.DefaultExitAfter();
     if (started && options.dedicated) TellWhereToJoin(r, options, reason);
     else if (!reason.empty()) r.log().Info("{}; running headless", reason);
-    if (started) RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing(); });
+    std::unique_ptr<ServerOperations> operations;
+    if (started && options.dedicated) operations = std::make_unique<ServerOperations>(r, options);
+    if (started)
+        RunFrameLoop(r, loop, stop, [&] { return session.KeepGoing() && !(operations && operations->stopRequested()); });
+    if (operations) operations->BeforeStop();
     const int status = session.Finish();
+    if (options.dedicated) ReportFrameTimes(r);
+    operations.reset();
     r.log().Info("Quarrystead stopping");
     r.prefs().Save();
     r.log().Flush();

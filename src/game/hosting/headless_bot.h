@@ -1,6 +1,7 @@
 // A headless bot: runs an action script (bot_script.h) on the local player by writing the voxel
-// world's input state, as the keyboard would, and logs what came of it: hits (the target's life
-// bar reaching this client), score, kills, pickups and placements.
+// world's input state, as the keyboard would, and typing console lines into the HUD's console,
+// and logs what came of it: hits (the target's life bar reaching this client), score, kills (of
+// creatures by name and net id), pickups, placements and the inventory.
 #pragma once
 
 #include "engine/component.h"
@@ -8,6 +9,9 @@
 #include "game/hosting/bot_script.h"
 #include "voxel/input_controller.h"
 
+#include <glm/vec3.hpp>
+
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -21,6 +25,7 @@ class VoxelWorld;
 
 namespace qs::game {
 
+class NetworkMob;
 class NetworkPlayer;
 
 class HeadlessBot : public Component {
@@ -44,10 +49,14 @@ private:
     void Press(voxel::InputController& input, voxel::InputButtonNames button, float now);
     void Look(voxel::InputController& input, NetworkPlayer& p, float yaw, float pitch);
     void Aim(voxel::InputController& input, NetworkPlayer& p, const std::string& name);
+    void AimNearest(voxel::InputController& input, NetworkPlayer& p, const std::string& kind);
+    void Face(voxel::InputController& input, NetworkPlayer& p, const glm::vec3& point, const std::string& what);
     void Select(NetworkPlayer& p, const BotAction& a);
     // A wait until's condition: the named player within (or beyond) its distance of `p`.
     bool PlayerIsAt(NetworkPlayer& p, const BotAction& a) const;
     const voxel::ItemDefinition* FirstBlock(NetworkPlayer& p) const;
+    void Say(const std::string& line);
+    void LogInventory(NetworkPlayer& p);
     void ReportOutcomes(NetworkPlayer& p);
 
     std::deque<BotAction> _queue;
@@ -64,6 +73,8 @@ private:
     float _lifebarTime = 0;
     double _lastPlaceAt = -1e9;
     std::map<const voxel::ItemDefinition*, float> _inventory;
+    Handle<NetworkMob> _struck;  // the creature last hit, until it dies or another is hit
+    std::uint32_t _lastKill = 0;  // net id of the creature last reported killed
 };
 
 // The bot's input controller: the same state the keyboard writes, filled from the script.

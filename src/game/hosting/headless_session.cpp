@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/runtime.h"
+#include "game/hosting/creature_watch.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/headless_bot.h"
 #include "game/hosting/headless_player.h"
@@ -10,6 +11,7 @@
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/random_world.h"
+#include "game/world/world_persistence.h"
 #include "net/network_client.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
@@ -44,6 +46,7 @@ std::optional<HostAndPort> ParseHostAndPort(const std::string& given, std::uint1
 }
 
 HeadlessSession::~HeadlessSession() {
+    if (_hashHook) _runtime.RemoveHook(_hashHook);
     // The client outlives this session inside the runtime; leave no handler pointing here.
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     if (_subs.size() == 2) {
@@ -71,7 +74,14 @@ GameObject& HeadlessSession::MakeManagerObject() {
 }
 
 bool HeadlessSession::Start() {
+    if (_options.worldHashEvery > 0)
+        _hashHook = _runtime.AddHook(FrameStage::EndOfFrame, [this] { LogWorldHashIfChanged(); });
     if (_options.dedicated) return StartServing();
+    // A host keeps its world like a server; what it hosts was set up before this session.
+    if (_options.host && !WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     if (!_options.connect.empty()) return StartJoining();
     if (_options.discover) return StartDiscovering();
     return true;
@@ -80,6 +90,10 @@ bool HeadlessSession::Start() {
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
     RandomWorld::ContinueOrStartNewGame(_runtime);
+    if (!WorldPersistence::PrepareToServe(_runtime)) {
+        _failed = true;
+        return false;
+    }
     GameObject& go = MakeManagerObject();
     go.AddComponent<PlayerWatch>().logNames = false;
     if (!go.GetComponent<ServerDiscoveryMenu>()->StartServer()) {
@@ -111,6 +125,7 @@ bool HeadlessSession::StartJoining() {
     });
     client.onUnspawned.Subscribe([&log](net::ReplicatedObject& o) { log.Info("Removed {} (net id {})", o.gameObject().name(), o.netId()); });
     go.AddComponent<PlayerWatch>();
+    go.AddComponent<CreatureWatch>();
     if (!_options.bot.empty()) {
         // A script with a mistake is reported and not run; the client joins all the same.
         std::string error;
@@ -175,9 +190,46 @@ void HeadlessSession::PrintWorldHash() const {
     _runtime.log().Info("{}", line);
 }
 
+// For whoever watches processes converge (a lossy network's test): a line each time the terrain
+// this process holds changed, timed by the log.
+void HeadlessSession::LogWorldHashIfChanged() {
+    const double now = _runtime.clock().realtimeSinceStartup();
+    if (now - _lastHashCheck < _options.worldHashEvery) return;
+    _lastHashCheck = now;
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    if (!world) return;
+    const voxel::WorldHash hash = voxel::ModifiedChunksHash(*world);
+    std::string line = hash.Line();
+    if (line == _lastHash) return;
+    _lastHash = line;
+    line[0] = 'W';
+    _runtime.log().Info("{} (now)", line);
+}
+
+void HeadlessSession::WriteChunkHashes() const {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(_runtime);
+    std::FILE* out = std::fopen(_options.chunkHashes.c_str(), "w");
+    if (!out) {
+        _runtime.log().Error("Chunk hashes not written: cannot open {}", _options.chunkHashes);
+        return;
+    }
+    std::size_t n = 0;
+    if (world)
+        world->chunks().ForEach([&](voxel::Chunk& c) {
+            if (!c.generated) return;
+            const voxel::ChunkCoord at = c.coord();
+            std::fprintf(out, "%d %d %d %d %016llx\n", at.x, at.y, at.z, c.modified ? 1 : 0,
+                         static_cast<unsigned long long>(voxel::ChunkContentHash(c, world->content())));
+            ++n;
+        });
+    std::fclose(out);
+    _runtime.log().Info("Hashes of {} chunks written to {}", n, _options.chunkHashes);
+}
+
 int HeadlessSession::Finish() {
     // Before leaving, while the world is still the session's.
     if (_options.worldHash) PrintWorldHash();
+    if (!_options.chunkHashes.empty()) WriteChunkHashes();
     // Leaving before the join finished: say why now, or the log ends with "Client stopped" only.
     if (_mode == Mode::Join && !_failed && !_refused && !_clientEnded) {
         if (!_connected) _runtime.log().Warning("Could not connect to server {}: still no answer when leaving", _target);
@@ -198,7 +250,7 @@ int HeadlessSession::Finish() {
     case Mode::Idle:
         break;
     }
-    return 0;
+    return _failed ? 1 : 0;
 }
 
 }  // namespace qs::game

@@ -52,6 +52,8 @@ private:
     bool StartJoining();
     bool StartDiscovering();
     void PrintWorldHash() const;
+    void LogWorldHashIfChanged();
+    void WriteChunkHashes() const;
 
     Runtime& _runtime;
     ProgramOptions _options;
@@ -61,6 +63,9 @@ private:
     bool _connected = false, _authenticated = false, _refused = false, _clientEnded = false;
     std::map<std::int64_t, std::string> _found;
     std::vector<std::uint64_t> _subs;  // this session's handlers on the client's events
+    std::uint64_t _hashHook = 0;
+    double _lastHashCheck = -1e9;
+    std::string _lastHash;
 };
 
 }  // namespace qs::game

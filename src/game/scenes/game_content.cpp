@@ -1,4 +1,6 @@
 #include "game/scenes/game_content.h"
+#include "game/scenes/content_values.h"
+#include "game/scenes/creature_templates.h"
 #include "game/scenes/game_hud.h"
 
 #include "engine/animation/animator.h"
@@ -27,6 +29,7 @@
 #include "game/world/network_day_cycle.h"
 #include "game/world/random_world.h"
 #include "game/world/world_choice_message.h"
+#include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
 #include "net/network_animator.h"
 #include "net/network_discovery.h"
@@ -102,53 +105,6 @@ std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
     if (!j.is_discarded()) slot = BoxModel::FromJson(j, error);
     if (!slot) r.log().Warning("Model {} not loaded: {}", name, j.is_discarded() ? "not JSON" : error);
     return slot;
-}
-
-// A content document with the file it came from, so that a number unfit for its field is reported
-// with the file and the key. It reads as its document wherever plain JSON is asked for.
-struct ContentDoc {
-    const json& doc;
-    const char* file;
-    Log& log;
-    operator const json&() const { return doc; }
-};
-
-// A value of the right type, else the fallback (content is outside input). Numbers need the
-// document's file, for the error line a value out of range gives.
-template <class T>
-T Get(const json& j, const char* key, T fallback) {
-    static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool>, "numbers are read from a ContentDoc");
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if constexpr (std::is_same_v<T, bool>) {
-        return it->is_boolean() ? it->get<bool>() : fallback;
-    } else {
-        return it->is_string() ? it->get<std::string>() : fallback;
-    }
-}
-template <class T>
-T Get(const ContentDoc& d, const char* key, T fallback) {
-    if constexpr (std::is_floating_point_v<T>)
-        return JsonFloat<T>(d.doc, key, fallback, d.file, d.log);
-    else
-        return Get<T>(d.doc, key, fallback);
-}
-
-glm::vec3 GetVec3(const ContentDoc& d, const char* key, glm::vec3 fallback) {
-    auto it = d.doc.find(key);
-    if (it == d.doc.end()) return fallback;
-    constexpr double LIMIT = std::numeric_limits<float>::max();
-    glm::vec3 v = fallback;
-    bool ok = it->is_array() && it->size() == 3;
-    for (int i = 0; ok && i < 3; ++i) {
-        const auto n = JsonNumber((*it)[i], -LIMIT, LIMIT);
-        ok = n.has_value();
-        if (ok) v[i] = static_cast<float>(*n);
-    }
-    if (ok) return v;
-    d.log.Error("{}: \"{}\" must be three numbers from {} to {}, not {}; the built-in value is used", d.file, key,
-                -LIMIT, LIMIT, JsonShown(*it));
-    return fallback;
 }
 
 std::vector<InventoryItemSetting> GetItems(const ContentDoc& d, const char* key) {
@@ -361,14 +317,18 @@ void BuildGameScene(Scene& scene) {
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     ItemDrops& drops = ItemDrops::Of(r);
     drops.voxelPrefab = Get(w, "voxelPrefab", drops.voxelPrefab);
+    AddCreatureSpawners(o, w);
     auto& day = o.AddComponent<NetworkDayCycle>();
     const ContentDoc worldDoc{w, "world.json", r.log()};
     day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(worldDoc, "dayLength", day.dayLength);
     day.startTime = Get(worldDoc, "startTime", day.startTime);
+    // After the world choice and the world state: a continued save overrides what they chose.
+    o.AddComponent<WorldPersistence>();
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
-    BuildGameHud(scene);
+    // A dedicated server shows nothing: its messages go to its log.
+    if (!WorldState::IsDedicatedServer(r)) BuildGameHud(scene);
 }
 
 namespace {
@@ -425,9 +385,13 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     RegisterHandModels(runtime);
     RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
+    RegisterCreatureTemplates(runtime);
+    RegisterInventorySlotTemplate(runtime);
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
+
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file) { return ReadJson(runtime, file); }
 
 float ObjectViewDistance(Runtime& runtime) {
     const ContentDoc w{Tunables(runtime).world, "world.json", runtime.log()};

@@ -7,6 +7,8 @@
 #include "game/objects/item_sweeper.h"
 #include "game/objects/network_item.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ inline constexpr std::uint32_t MUZZLE_FLASH_ASSET_ID = 0x51500205;
 inline constexpr std::uint32_t ITEM_ASSET_ID_BASE = 0x51510000;  // | 16 bits of the template name's hash
 // The dropped items' own layer; the bomb stays on the default layer so that it strikes characters.
 inline constexpr int ITEM_LAYER = NetworkItem::LAYER;
+inline constexpr int PICKUP_ZONE_LAYER = 13;  // dropped items' pickup zones, which meet players' bodies
 }  // namespace GameTemplates
 
 struct GameContentSettings {
@@ -65,6 +68,9 @@ void BuildGameScene(Scene& scene);
 void RegisterObjectTemplates(Runtime& runtime);
 // A box model from assets/models/<name>.json, read once per runtime; null when there is none.
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name);
+// A JSON object from assets/game/<file>; an empty object (and an error line) when it is missing
+// or not an object.
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file);
 // Metres from a player within which its client gets the items, arrows and effects lying and
 // flying there: world.json's "objectViewDistance", by default a chunk beyond the terrain a
 // client keeps ("visibleChunkDistance"), so nothing pops up on ground already drawn.

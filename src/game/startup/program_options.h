@@ -34,6 +34,13 @@ struct ProgramOptions {
     int threads = 0;
     // Seed of the island a new game grows (QS_SEED); 0: a random one. A game that continues keeps its own.
     std::int32_t seed = 0;
+    // Serving or hosting (QS_WORLD, QS_SAVE_INTERVAL): the save the world is kept in,
+    // <data dir>/saves/<world>.qsworld, and how often a changed world is saved.
+    std::string world = "default";
+    double saveInterval = 120;  // seconds; 0: only when stopping and when the operator asks
+    // Dedicated server (QS_METRICS_PORT, QS_METRICS_ADDRESS): where the metrics are served; port 0: nowhere.
+    std::uint16_t metricsPort = 0;
+    std::string metricsAddress = "127.0.0.1";
     // Seconds of a whole day and night on a server's island (QS_DAY_LENGTH); 0 stops the clock;
     // -1: the content's (world.json).
     double dayLength = -1;
@@ -42,6 +49,11 @@ struct ProgramOptions {
     std::string storeLink;          // https link of the game's store page (QS_STORE_LINK); empty: none
     // Comparing sessions: at exit, print one hash over every modified chunk this process holds.
     bool worldHash = false;
+    // ... and while running, log it every this many seconds when it changed (0: only at exit).
+    double worldHashEvery = 0;
+    // At exit, write one line per chunk this process holds (position, modified or not, content hash):
+    // two processes' files say chunk by chunk where they hold the same terrain. Empty: none.
+    std::string chunkHashes;
     std::string bot;  // action script a joining headless client runs on its player; empty: none
 
     // The window (quarrystead only).

@@ -66,15 +66,20 @@ void RandomWorld::Awake() {
     Apply(index, seed);
 }
 
+bool RandomWorld::ApplyNamed(const std::string& name, std::int32_t seed) {
+    for (std::size_t i = 0; i < worldsDefinitions.size(); ++i)
+        if (worldsDefinitions[i].name == name) {
+            Apply(static_cast<int>(i), seed);
+            return true;
+        }
+    return false;
+}
+
 bool RandomWorld::ApplyJoined() {
     Runtime& r = runtime();
     const WorldChoiceMessage* joined = JoinedWorldChoice::ForPureClient(r);
     if (!joined) return false;
-    for (std::size_t i = 0; i < worldsDefinitions.size(); ++i)
-        if (worldsDefinitions[i].name == joined->worldName) {
-            Apply(static_cast<int>(i), joined->seed);
-            return true;
-        }
+    if (ApplyNamed(joined->worldName, joined->seed)) return true;
     r.log().Warning("The server's world '{}' is not among this game's worlds; using this client's own choice",
                     joined->worldName);
     return false;

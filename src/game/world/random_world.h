@@ -7,6 +7,7 @@
 #include "voxel/world_definition.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qs {
@@ -41,6 +42,9 @@ public:
     // Uniform in 0 .. count-2 (the last definition is never drawn), 0 for one definition.
     int RandomIndex();
     std::int32_t RandomSeed();
+    // Chooses the definition of that name with that seed (a continued save's); false when this
+    // game has no world of that name.
+    bool ApplyNamed(const std::string& name, std::int32_t seed);
     // The index and seed chosen, for tests and logs.
     int chosenIndex() const { return _chosenIndex; }
 

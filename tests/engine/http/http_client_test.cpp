@@ -2,6 +2,7 @@
 
 #include "engine/runtime.h"
 #include "support/https_test_server.h"
+#include "support/plain_http.h"
 #include "support/runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,32 @@ TEST_F(HttpClientTest, OnlyHttpsIsFetchedUnlessPlainHttpIsAllowed) {
         EXPECT_EQ(r.outcome, c.outcome) << r.error;
         EXPECT_FALSE(r.error.empty());
     }
+}
+
+// A request for a service on this machine is plain http to 127.0.0.1 and nowhere else, however
+// its url tries to name another host.
+TEST_F(HttpClientTest, PlainHttpToLoopbackGoesToLoopbackOnly) {
+    test::RecordingHttpServer sidecar;
+    const std::string base = "http://127.0.0.1:" + std::to_string(sidecar.port());
+    const std::pair<std::string, HttpOutcome> cases[] = {
+        {base + "/ready", HttpOutcome::Completed},
+        {"http://127.0.0.1:@ads.test/ready", HttpOutcome::Refused},
+        {"http://127.0.0.1:" + std::to_string(sidecar.port()) + "@ads.test/ready", HttpOutcome::Refused},
+        {"http://127.0.0.1:80\\@ads.test/", HttpOutcome::Refused},
+        {"http://localhost.ads.test:80/", HttpOutcome::Refused},
+        {"http://ads.test:80/ready", HttpOutcome::Refused},
+        {"http://127.0.0.1:1234567/ready", HttpOutcome::Refused},
+        {"https://127.0.0.1:1/ready", HttpOutcome::Refused},
+    };
+    for (const auto& [url, outcome] : cases) {
+        SCOPED_TRACE(url);
+        const HttpResult r = Fetch(HttpRequest{.method = "PUT", .url = url, .body = "{\"count\":8}", .loopbackHttp = true});
+        EXPECT_EQ(r.outcome, outcome) << r.error;
+    }
+    ASSERT_EQ(sidecar.Requests().size(), 1u);
+    EXPECT_EQ(sidecar.Requests()[0].method, "PUT");
+    EXPECT_EQ(sidecar.Requests()[0].path, "/ready");
+    EXPECT_EQ(sidecar.Requests()[0].body, "{\"count\":8}");
 }
 
 TEST_F(HttpClientTest, UnreadableCaFileIsLoggedAndLeftOut) {

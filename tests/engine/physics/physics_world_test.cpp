@@ -309,3 +309,25 @@ TEST_F(PhysicsWorldTest, RayStartingInsideAColliderOrVoxelDoesNotReportIt) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+// A collider scaled out of all proportion (a hostile server's spawn did it) costs a step a look
+// at every body, not a walk over billions of grid cells; bodies near it still meet it.
+TEST_F(PhysicsWorldTest, AColossalColliderStillStepsAndIsStillMet) {
+    grid.Floor(1, 8);
+    GameObject& giant = Make("giant", {0, 50, 0});
+    giant.transform().SetLocalScale({1.7e10f, 1, 1.7e10f});
+    giant.AddComponent<BoxCollider>().size = {1, 1, 1};
+    GameObject& ball = Make("ball", {0.3f, 53, 0.7f});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    auto& body = ball.AddComponent<Rigidbody>();
+    auto& log = ball.AddComponent<Recorder>();
+    rt.StepUntil([&] { return log.Count("collision enter giant") == 1; }, 300);
+    EXPECT_EQ(log.Count("collision enter giant"), 1);
+    EXPECT_GT(body.transform().position().y, 50.0f) << "it rests on the giant";
+}
+
+}  // namespace
+}  // namespace qs

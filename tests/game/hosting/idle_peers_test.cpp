@@ -102,6 +102,10 @@ TEST(IdlePeers, SixtyFourSilentConnectionsNeitherLockOutAPlayerNorOutstayTheAuth
     EXPECT_LE(group[0]->clock().realtimeSinceStartup() - joinedAt, server.connectionLimits.authenticationTimeout + 1);
     EXPECT_NE(ClientOf(group[1]).localPlayer(), nullptr);
     EXPECT_TRUE(group[0].log.Contains("closed: not authenticated within 5 seconds"));
+    // Each silent connection is counted once, by why it went: its time ran out, or a newer one
+    // from the same address took its place.
+    EXPECT_EQ(server.counters.closed["unauthenticated"] + server.counters.closed["displaced"], 64u);
+    EXPECT_GT(server.counters.closed["displaced"], 0u);
     // Their comings and goings cost the log a few lines a second, not two lines each.
     int arrivals = 0;
     for (const auto& l : group[0].log.Lines()) arrivals += l.text.starts_with("Client connected:");
@@ -124,6 +128,8 @@ TEST(IdlePeers, AnOversizedPasswordIsDroppedAndItsConnectionClosedASecondLater) 
     const double after = group[0]->clock().realtimeSinceStartup() - droppedAt;
     EXPECT_GE(after, server.connectionLimits.refusalDelay - 0.05);
     EXPECT_LT(after, server.connectionLimits.authenticationTimeout);
+    EXPECT_EQ(server.counters.messagesDropped, 1u);
+    EXPECT_EQ(server.counters.closed["refused"], 1u);
 }
 
 }  // namespace

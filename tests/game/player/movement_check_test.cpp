@@ -3,6 +3,7 @@
 // the dedicated server's chunks follow where players are rather than where they claimed to be.
 #include "engine/physics/character_controller.h"
 #include "net/enet_transport.h"
+#include "net/network_server.h"
 #include "net/network_transform.h"
 #include "support/jitter_relay.h"
 #include "support/loopback_enet.h"
@@ -50,6 +51,8 @@ TEST(MovementCheck, AClientTeleportingEveryFrameIsRefusedAndPutBackWhileTheServe
     EXPECT_LT(glm::distance(mine->transform().position(), start), 3.0f);
     EXPECT_LE(world->chunks().size(), chunksBefore + chunksBefore / 10);
     EXPECT_TRUE(server.log.Contains("refused: it moved further than it can"));
+    // The operator's console and metrics count each refused move.
+    EXPECT_GE(net::NetworkServer::For(*server.runtime).counters.posesRefused, 100u);
 }
 
 TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
@@ -71,6 +74,7 @@ TEST(MovementCheck, MovesAtRunningSpeedAreAccepted) {
     ASSERT_TRUE(session.group.StepUntil(
         [&] { return glm::distance(onServer.transform().position(), mine->transform().position()) < 0.01f; }, 200000));
     EXPECT_FALSE(session.group[0].log.Contains("moved further than it can"));
+    EXPECT_EQ(net::NetworkServer::For(*session.group[0].runtime).counters.posesRefused, 0u);
 }
 
 TEST(MovementCheck, StepsJustUnderTheSlackAddUpAndAreCorrected) {
