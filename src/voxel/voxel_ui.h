@@ -37,7 +37,7 @@ public:
                                   bool openConsole) = 0;
     virtual void ToggleInitializationPanel(bool visible, const std::string& text, float progress) = 0;
 
-    // --- console
+    // --- console (while it is open, the in-game menu leaves the pause key to it)
     virtual bool IsConsoleVisible() const { return false; }
     virtual void ToggleConsoleVisibility(bool) {}
     virtual void AddConsoleText(const std::string&) {}

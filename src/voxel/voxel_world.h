@@ -56,7 +56,8 @@ struct VoxelWorldSettings {
     // HUD settings, read by the game's HUD.
     bool consoleEnabled = true, debugWindowEnabled = true, inventoryEnabled = true, statusBarEnabled = true;
     bool showFps = false;
-    glm::vec4 consoleBackgroundColor{0, 0, 0, 0.6f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
+    // Dark enough under the log that its dark green and orange lines read over grass and sand.
+    glm::vec4 consoleBackgroundColor{0, 0, 0, 0.78f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
 };
 
 // What an edit does besides changing cells. Each caller says what it wants of this one edit: a

@@ -4,7 +4,9 @@
 #   ads       the ad service selection, both ad providers and the analytics start-up: they need
 #             only the start-up's routine runner, its Initializable and the remote configuration,
 #             and the lobby and respawn menus (hosting) call them, so they sit right above startup
-#   frontend  what is seen and heard around play: the ambience, the dedicated server's notice
+#   frontend  what is seen and heard around play: the ambience, the dedicated server's notice,
+#             the lobby's character carousel, language flags, rating prompt and version label,
+#             and the free-respawn counter that the rating prompt adds to and the respawn menu spends
 #   world     the world state, its damage routing and island, the creature spawners (which
 #             make creatures from templates by name), and the contracts of what lives in it
 #             (ILivingEntity, ICreature, IPlayer)

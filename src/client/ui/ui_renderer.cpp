@@ -13,6 +13,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/runtime_textures.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_metrics.h"
@@ -528,6 +529,8 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls, c
         crosshair = crosshair && body->crosshairVisible();
         size = std::max(2.0f, body->crosshairSize * static_cast<float>(height) * 0.5f);
         colour = body->crosshairColor;
+    } else {
+        crosshair = crosshair && runtime.Static<ui::Screen>().crosshairWithoutController;
     }
     if (crosshair) {
         const ImVec2 c{width * 0.5f, height * 0.5f};

@@ -43,7 +43,8 @@ constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"aim", BotAction
                           {"attack", BotActionKind::Attack},   {"destroy", BotActionKind::Destroy},
                           {"place", BotActionKind::Place},     {"throw", BotActionKind::Throw},
                           {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random},
-                          {"say", BotActionKind::Say},         {"inventory", BotActionKind::Inventory}};
+                          {"respawn", BotActionKind::Respawn}, {"say", BotActionKind::Say},
+                          {"inventory", BotActionKind::Inventory}};
 
 constexpr const char* DIRECTIONS[] = {"forward", "back", "left", "right"};
 
@@ -135,6 +136,7 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
     case BotActionKind::Destroy:
     case BotActionKind::Place:
     case BotActionKind::Throw:
+    case BotActionKind::Respawn:
     case BotActionKind::Inventory:
         if (args != 0) return name + " takes nothing after it";
         return {};

@@ -13,6 +13,8 @@
 //   wait until PLAYER within|beyond METRES   until that player is that near (or that far; a
 //                          player not in the game is beyond every distance)
 //   random SEED SECONDS    seeded random actions for SECONDS
+//   respawn                wait for the player's death, then come back through the respawn menu
+//                          (a bot that dies anywhere else comes back by itself all the same)
 //   say TEXT               TEXT typed into the console, as a player types a line: chat, or a
 //                          command such as "/help" (its words joined by single spaces)
 //   inventory              log what the inventory holds
@@ -28,7 +30,7 @@
 
 namespace qs::game {
 
-enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random, Say, Inventory };
+enum class BotActionKind { Look, Aim, Walk, Jump, Select, Attack, Destroy, Place, Throw, Wait, Random, Respawn, Say, Inventory };
 enum class BotWalkDirection { Forward, Back, Left, Right };
 enum class BotWaitUntil { Time, Within, Beyond };  // what a wait waits for
 

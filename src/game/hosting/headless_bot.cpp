@@ -4,10 +4,14 @@
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "game/frontend/free_respawnes_controller.h"
+#include "game/hosting/death_screen.h"
+#include "game/hosting/ingame_menu.h"
 #include "game/creatures/network_mob.h"
 #include "game/objects/network_item.h"
 #include "game/hud/game_ui_canvas_controller.h"
 #include "game/player/network_player.h"
+#include "engine/preferences.h"
 #include "game/player/player_hud.h"
 #include "game/world/network_damage_taker.h"
 #include "net/network_client.h"
@@ -63,6 +67,43 @@ float LifebarTime(const NetworkPlayer& p) { return p.hud() ? p.hud()->lifebarSho
 
 }  // namespace
 
+void HeadlessBot::WhileDead(float now) {
+    Log& log = runtime().log();
+    if (_diedAt < 0) {
+        _diedAt = now;
+        log.Info("Bot died");
+    }
+    const bool asked = (_current && _current->kind == BotActionKind::Respawn) ||
+                       (!_current && !_queue.empty() && _queue.front().kind == BotActionKind::Respawn);
+    if (!asked && now - _diedAt < AUTO_RESPAWN_DELAY) return;
+    if (!RespawnThroughMenu()) return;  // its menu is not up yet
+    _diedAt = -1;
+    if (!asked) return;
+    if (_current) _current.reset();
+    else {
+        log.Info("Bot: respawn (line {})", _queue.front().line);
+        _queue.pop_front();
+    }
+}
+
+bool HeadlessBot::RespawnThroughMenu() {
+    auto* menu = runtime().scenes().FindObjectOfType<IngameMenu>();
+    GameObject* respawn = menu ? menu->respawnMenu.Get() : nullptr;
+    auto* death = respawn && respawn->activeSelf() ? respawn->GetComponent<DeathScreen>() : nullptr;
+    if (!death) return false;
+    Runtime& r = runtime();
+    const std::int32_t free = FreeRespawnesController::GetFreeSpawns(r.prefs());
+    if (free > 0) {
+        death->FreeRespawnPlayer();
+        r.log().Info("Bot respawns with a free respawn ({} left)", free - 1);
+    } else {
+        // No advertisement is shown without a display: the menu's respawn goes on at once.
+        death->RespawnPlayer();
+        r.log().Info("Bot respawns through the advertisement place (none is shown without a display)");
+    }
+    return true;
+}
+
 void HeadlessBot::SetScript(BotScript script) {
     _queue.assign(script.actions.begin(), script.actions.end());
     _current.reset();
@@ -98,6 +139,7 @@ void HeadlessBot::Drive(voxel::InputController& input, float now) {
     for (InputButtonNames b : _held) input.SetButton(b, InputButtonPressState::Up, now);
     _held.clear();
     NetworkPlayer* p = Player();
+    if (p && p->gameOver()) return WhileDead(now);
     if (!Ready(p) || _finished) return;
     if (!_announcedStart) {
         _announcedStart = true;
@@ -159,6 +201,8 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         if (a.until == BotWaitUntil::Time ? elapsed < a.seconds : !PlayerIsAt(p, a)) return false;
         _current.reset();
         return true;
+    case BotActionKind::Respawn:
+        return false;  // alive: it waits for the death it then comes back from (WhileDead)
     case BotActionKind::Select:
         _current.reset();
         if (a.slot > 0) {

@@ -30,6 +30,7 @@ class NetworkPlayer;
 
 class HeadlessBot : public Component {
 public:
+    static constexpr float AUTO_RESPAWN_DELAY = 2;  // seconds a dead bot lies before it comes back
     void SetScript(BotScript script);
     bool finished() const { return _finished; }
 
@@ -44,6 +45,10 @@ public:
 private:
     NetworkPlayer* Player() const;
     bool Ready(NetworkPlayer* p) const;
+    // A dead player: the script waits, and the bot comes back through the respawn menu, at once
+    // when the script says `respawn`, else after AUTO_RESPAWN_DELAY.
+    void WhileDead(float now);
+    bool RespawnThroughMenu();
     // Runs the current action for this frame; false when the frame is used up.
     bool Step(voxel::InputController& input, float now, NetworkPlayer& p);
     void Press(voxel::InputController& input, voxel::InputButtonNames button, float now);
@@ -72,6 +77,7 @@ private:
     int _score = 0;
     float _lifebarTime = 0;
     double _lastPlaceAt = -1e9;
+    float _diedAt = -1;  // when the player last died; -1 while it lives
     std::map<const voxel::ItemDefinition*, float> _inventory;
     Handle<NetworkMob> _struck;  // the creature last hit, until it dies or another is hit
     std::uint32_t _lastKill = 0;  // net id of the creature last reported killed

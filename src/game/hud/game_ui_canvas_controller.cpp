@@ -165,6 +165,11 @@ void GameUICanvasController::LateUpdateImpl() {
             }
         } else if (keys.GetKeyDown(Key::F8)) {
             ToggleFPS();
+        } else if (settings.consoleEnabled && !IsConsoleVisible() &&
+                   (keys.GetKeyDown(Key::Return) || keys.GetKeyDown(Key::BackQuote))) {
+            // Where other games open their chat. They only open it: in the open console Return
+            // sends the line and the backquote is typed.
+            ToggleConsoleVisibility(true);
         }
         Inventory.CheckUserInput();
     }

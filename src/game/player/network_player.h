@@ -144,6 +144,11 @@ public:
     bool KeepsInventory() const;
     // Stores the inventory under "Inventory"; false (nothing stored) where it is not kept here.
     bool SaveInventory();
+    // The host's save of its world and its own inventory, and loading it back while no other
+    // player is in the game (Control+F4 and Control+F3, and the pause menu's buttons); anywhere
+    // else they only say that the host keeps the game. Each tells how it went on the HUD.
+    void QuickSave();
+    void QuickLoad();
 
     // --- chat (network_player_chat.cpp)
     // A console line as typed: anything but a command ("/...") or a line starting with '<' is chat.
@@ -252,8 +257,6 @@ private:
     // loading and quick saving.
     void ManageSheetKeys(const voxel::InputController& input, const InputState& keys);
     void Interact();
-    void QuickSave();
-    void QuickLoad();
     void ShowMessageKey(const char* key);
 
     PlayerConfig _config;

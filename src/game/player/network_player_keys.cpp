@@ -9,6 +9,8 @@
 #include "engine/runtime.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include "game/player/network_player.h"
 #include "game/player/save_and_loading_inventory.h"
 #include "game/world/world_persistence.h"
@@ -31,7 +33,9 @@ void NetworkPlayer::ManageSheetKeys(const voxel::InputController& input, const I
         w->characterLight.position = glm::dvec3(eye) - glm::dvec3(w->pivotOffset.x, 0, w->pivotOffset.z);
     }
     if (input.GetButtonDown(InputButtonNames::Action)) Interact();
-    const bool control = keys.GetKey(Key::LeftControl) || keys.GetKey(Key::RightControl);
+    // Control pressed and let go within one frame with the F key (a quick tap) still counts.
+    const bool control = keys.GetKey(Key::LeftControl) || keys.GetKey(Key::RightControl) ||
+                         keys.GetKeyDown(Key::LeftControl) || keys.GetKeyDown(Key::RightControl);
     if (control && keys.GetKeyDown(Key::F4)) QuickSave();
     else if (control && keys.GetKeyDown(Key::F3)) QuickLoad();
 }
@@ -79,19 +83,34 @@ void NetworkPlayer::QuickSave() {
         return;
     }
     SaveInventory();
-    // The world is written on a worker; its message comes when it is on disk.
-    auto done = std::make_shared<std::uint64_t>(0);
-    *done = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this), world = Handle<voxel::VoxelWorld>(w), done](const voxel::SaveReport& report) {
-        if (NetworkPlayer* p = self.Get()) p->ShowMessageKey(report.ok ? "game_saved" : "game_save_failed");
-        if (voxel::VoxelWorld* v = world.Get()) v->saveFinished.Unsubscribe(*done);
-    });
-    // A kept world is saved under its own name, and counted with the operator's saves.
-    WorldPersistence* kept = WorldPersistence::Instance(runtime());
-    const bool started = kept && kept->keepsWorld() ? kept->SaveNow() : w->SaveGame();
-    if (!started) {
-        w->saveFinished.Unsubscribe(*done);
-        ShowMessageKey("game_save_failed");
-    }
+    // A save already on its way (the kept world's own) holds the world as it was when it began:
+    // this one starts once that one is written, so it holds the world as it is now.
+    Handle<NetworkPlayer> self(this);
+    Handle<voxel::VoxelWorld> in(w);
+    auto once = std::make_shared<std::uint64_t>(0);
+    auto subscribeOnce = [in, once](std::function<void(const voxel::SaveReport&)> then) {
+        *once = in->saveFinished.Subscribe([in, once, then](const voxel::SaveReport& report) {
+            if (voxel::VoxelWorld* v = in.Get()) v->saveFinished.Unsubscribe(*once);
+            then(report);
+        });
+    };
+    auto start = [self, in, once, subscribeOnce] {
+        voxel::VoxelWorld* v = in.Get();
+        NetworkPlayer* p = self.Get();
+        if (!v || !p) return;
+        // The world is written on a worker; its message comes when it is on disk.
+        subscribeOnce([self](const voxel::SaveReport& report) {
+            if (NetworkPlayer* q = self.Get()) q->ShowMessageKey(report.ok ? "game_saved" : "game_save_failed");
+        });
+        WorldPersistence* kept = WorldPersistence::Instance(p->runtime());
+        const bool started = kept && kept->keepsWorld() ? kept->SaveNow() : v->SaveGame();
+        if (!started) {
+            v->saveFinished.Unsubscribe(*once);
+            p->ShowMessageKey("game_save_failed");
+        }
+    };
+    if (w->isSaving()) subscribeOnce([start](const voxel::SaveReport&) { start(); });
+    else start();
 }
 
 void NetworkPlayer::QuickLoad() {

@@ -62,7 +62,10 @@ void SelectedItemUI::CheckSelected() {
     GameObject* border = _selectedBorder.Get();
     const voxel::PlayerInventory* inv = inventory();
     if (!border) return;
-    border->SetActive(inv && !IsEmpty() && GetItemIndex() == inv->selectedItemIndex());
+    // A quick item that has run out has no entry (-1), the same number as "nothing selected":
+    // it is never the one in hand.
+    const int index = GetItemIndex();
+    border->SetActive(inv && index >= 0 && index == inv->selectedItemIndex());
 }
 
 }  // namespace qs::game

@@ -2,6 +2,8 @@
 #include "game/scenes/content_values.h"
 #include "game/scenes/creature_templates.h"
 #include "game/scenes/game_hud.h"
+#include "game/scenes/game_menus.h"
+#include "engine/ui/screen.h"
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -9,18 +11,24 @@
 #include "engine/json_float.h"
 #include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
+#include "engine/preferences.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/custom_network_manager.h"
+#include "game/hosting/headless_session.h"
+#include "game/hosting/lobby_notice.h"
+#include "engine/localization.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/auth_request_message.h"
 #include "game/hosting/auth_response_message.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/objects/item_drops.h"
+#include "game/objects/obseticles_react.h"
 #include "game/player/humanoid_rig.h"
+#include "game/player/network_character_model.h"
 #include "game/player/network_player.h"
 #include "game/startup/game_main.h"
 #include "game/startup/program_options.h"
@@ -48,6 +56,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace qs::game {
 namespace {
@@ -171,6 +180,7 @@ void BuildPlayer(GameObject& o) {
     GameObject& spineSync = Child(o, "SpineRotationSync");
     GameObject& cameraPivot = Child(o, "CameraRotationAnchor", {0, 1.6f, 0});
     GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
+    o.AddComponent<ObseticlesReact>().target = &o;
 
     // Hit zones: the body first, so explosions use the body's factor.
     NetworkDamageTaker& bodyZone = AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f});
@@ -236,6 +246,10 @@ void BuildPlayer(GameObject& o) {
     spineSyncComponent.target = &spineSync.transform();
     spineSyncComponent.syncPosition = false;
     spineSyncComponent.sendInterval = bodySync.sendInterval;
+
+    // The crew of the lobby's carousel, in its order; the body wears the one its player chose.
+    auto& look = o.AddComponent<NetworkCharacterModel>();
+    for (const std::string& name : CharacterNames(r)) look.characters.push_back(Model(r, name));
 }
 
 void BuildNetworkManager(GameObject& o) {
@@ -327,8 +341,12 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
-    // A dedicated server shows nothing: its messages go to its log.
+    // A dedicated server shows no HUD: its messages go to its log. Its window still has the menus
+    // (the way back to the lobby).
     if (!WorldState::IsDedicatedServer(r)) BuildGameHud(scene);
+    BuildGameMenus(scene);
+    // The game's own controller decides on the crosshair; a dedicated server's view has none.
+    r.Static<ui::Screen>().crosshairWithoutController = !WorldState::IsDedicatedServer(r);
 }
 
 namespace {
@@ -391,6 +409,33 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
 
+std::optional<voxel::WorldDefinition> LastGameWorld(Runtime& runtime) {
+    const json& w = Tunables(runtime).world;
+    const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(runtime);
+    std::vector<const voxel::WorldDefinition*> listed;
+    if (auto it = w.find("worlds"); it != w.end() && it->is_array())
+        for (const auto& name : *it)
+            if (const voxel::WorldDefinition* def = name.is_string() ? content.World(name.get<std::string>()) : nullptr)
+                listed.push_back(def);
+    if (listed.empty() && !content.worlds().empty()) listed.push_back(&content.worlds().front());
+    if (listed.empty()) return std::nullopt;
+    const Preferences& prefs = runtime.prefs();
+    const int index = prefs.GetInt(RandomWorld::ID_LAST_GAME, 0);
+    voxel::WorldDefinition def = *listed[index >= 0 && index < static_cast<int>(listed.size()) ? index : 0];
+    if (prefs.HasKey(RandomWorld::SEED_LAST_GAME)) def.seed = prefs.GetInt(RandomWorld::SEED_LAST_GAME);
+    return def;
+}
+
+std::vector<std::string> CharacterNames(Runtime& runtime) {
+    const json& p = Tunables(runtime).player;
+    std::vector<std::string> names;
+    if (auto it = p.find("characters"); it != p.end() && it->is_array())
+        for (const auto& n : *it)
+            if (n.is_string() && GameModel(runtime, n.get<std::string>())) names.push_back(n.get<std::string>());
+    if (names.empty()) names.push_back(Get<std::string>(p, "model", "Pirate"));
+    return names;
+}
+
 nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file) { return ReadJson(runtime, file); }
 
 float ObjectViewDistance(Runtime& runtime) {
@@ -403,6 +448,7 @@ float ObjectViewDistance(Runtime& runtime) {
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
+    HeadlessSession::StoreWorldOptions(runtime, options);
     RandomWorld::ContinueOrStartNewGame(runtime);
     GameObject& go = runtime.scenes().Active().CreateObject("GameMain");
     go.BeginBuild();
@@ -413,12 +459,18 @@ GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
         CustomNetworkManager* manager = CustomNetworkManager::Create(r, driver._networkManager);
         if (manager) manager->UseProgramOptions(options);
     };
-    main.hostGame = [](GameMain& driver) {
-        auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(driver.runtime()));
-        if (!manager)
-            driver.runtime().log().Error("No network manager to host a game with");
-        else if (!manager->HostGame())
-            driver.runtime().log().Error("The game could not be hosted");
+    main.hostGame = [options](GameMain& driver) {
+        Runtime& r = driver.runtime();
+        auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(r));
+        if (!manager) {
+            r.log().Error("No network manager to host a game with");
+        } else if (!manager->HostGame()) {
+            r.log().Error("The game could not be hosted");
+            // A window shows it in the lobby, where the player stays.
+            LobbyNotice::Of(r).Post(Localization::Of(r).Format("notice_host_failed", manager->lastStartError()));
+        } else {
+            r.log().Info("{}", HeadlessSession::JoinLine(r, "Hosting", options.bindAddress, !options.password.empty()));
+        }
     };
     go.EndBuild();
     return go;

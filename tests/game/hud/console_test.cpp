@@ -272,6 +272,19 @@ TEST_F(ConsoleSession, TheFirstOpeningWritesTheWelcomeLineAndNoLaterOneDoes) {
     EXPECT_EQ(Log(), "") << "only the first opening";
 }
 
+TEST_F(ConsoleSession, ReturnAndTheBackquoteOpenTheConsoleButNeverCloseIt) {
+    auto& field = *rig.Find("Status/InputField")->GetComponent<ui::InputField>();
+    for (Key key : {Key::Return, Key::BackQuote}) {
+        rig.PressKey(key);
+        EXPECT_TRUE(rig.hud->IsConsoleVisible()) << static_cast<int>(key);
+        EXPECT_TRUE(field.isFocused());
+        rig.PressKey(key);
+        EXPECT_TRUE(rig.hud->IsConsoleVisible()) << "pressed again, it stays open";
+        rig.Press({"Escape"});
+        EXPECT_FALSE(rig.hud->IsConsoleVisible());
+    }
+}
+
 TEST_F(ConsoleSession, UpRecallsTheLastLineOnlyWhileTheConsoleIsOpen) {
     auto& field = *rig.Find("Status/InputField")->GetComponent<ui::InputField>();
     rig.hud->ToggleConsoleVisibility(true);

@@ -204,6 +204,10 @@ TEST_F(InventoryPanel, TheQuickBarShowsTheQuickItemsAndDimsOneThatRanOut) {
     EXPECT_LT(second._image->color.a, 0.5f) << "dimmed";
     EXPECT_FALSE(second._quantity->enabled());
     EXPECT_TRUE(Panel().quickSlots()[2]->IsEmpty());
+    // With nothing in hand (after Z, or a death) the run-out item is not marked as in hand.
+    rig.inventory().UnSelectItem();
+    rig.Step();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Panel().quickSlots()[static_cast<std::size_t>(i)]->Border()->activeSelf()) << i;
 }
 
 TEST_F(InventoryPanel, TheCardShowsTheItemInHandWithItsTitleAndQuantity) {

@@ -411,16 +411,20 @@ TEST(QuickSave, TheHostSavesAndLoadsItsGameAloneAndAClientIsToldItCannot) {
     s.group.Step(2);
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*host);
     world.settings.saveFolder = saves.str();
-    auto chord = [&](TestRuntime& on, Key key) {
+    // Control held over a frame, or both keys tapped between two frames as a quick hand does.
+    auto chord = [&](TestRuntime& on, Key key, bool tap = false) {
         InputState& k = on->Static<InputState>();
         k.BeginFrame();
         k.SetKey(Key::LeftControl, true);
         k.SetKey(key, true);
-        s.group.Step();
-        k.BeginFrame();
+        if (!tap) {
+            s.group.Step();
+            k.BeginFrame();
+        }
         k.SetKey(Key::LeftControl, false);
         k.SetKey(key, false);
         s.group.Step();
+        if (tap) k.BeginFrame();
     };
     const glm::dvec3 cell = glm::dvec3(SpineSession::LocalPlayer(host)->transform().position()) + glm::dvec3(3, 1, 0);
     world.PlaceVoxel(cell, world.content().Voxel("Brick"));
@@ -432,7 +436,7 @@ TEST(QuickSave, TheHostSavesAndLoadsItsGameAloneAndAClientIsToldItCannot) {
 
     world.PlaceVoxel(cell, nullptr);
     own.ConsumeItem(world.content().Item("Bomb"), 3);
-    chord(host, Key::F3);
+    chord(host, Key::F3, true);
     EXPECT_TRUE(host.log.Contains("Game loaded."));
     EXPECT_EQ(world.GetVoxelDefinition(cell), world.content().Voxel("Brick")) << "the saved block is back";
     EXPECT_FLOAT_EQ(own.GetItemQuantity(world.content().Item("Bomb")), 3) << "and the saved bombs";

@@ -7,6 +7,7 @@
 #include "engine/ui/screen.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/scenes/game_hud.h"
 #include "game/world/network_damage_taker.h"
 #include "support/spine_session.h"
 
@@ -36,7 +37,11 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
-    EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
+    EXPECT_TRUE(host->scenes().Find("GameUICanvas")->transform().Find("Score/ScoreText")->gameObject().activeInHierarchy())
+        << "the score shows with its player";
+    int huds = 0;
+    for (ui::Canvas* c : host->scenes().FindObjectsOfType<ui::Canvas>()) huds += c->gameObject().name() == game::GameHud::CANVAS;
+    EXPECT_EQ(huds, 1) << "one HUD, not one per player";
     // With its windows closed the HUD takes the pointer only on the quick bar along the bottom:
     // a click anywhere above it reaches the game.
     ui::EventSystem& events = *ui::EventSystem::Current(*host);
