@@ -171,7 +171,8 @@ void GameUICanvasController::LateUpdateImpl() {
         } else if (settings.consoleEnabled && !IsConsoleVisible() && mayOpen &&
                    (keys.GetKeyDown(Key::Return) || keys.GetKeyDown(Key::BackQuote))) {
             // Where other games open their chat. They only open it: in the open console Return
-            // sends the line and the backquote is typed.
+            // sends the line and the backquote is typed. Not from a menu that has taken the
+            // game's input (the pause menu): there Return is the menu's.
             ToggleConsoleVisibility(true);
         }
         Inventory.CheckUserInput();
