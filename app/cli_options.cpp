@@ -2,11 +2,13 @@
 
 #include "game/hosting/headless_session.h"
 #include "game/objects/item_sweeper.h"
+#include "game/startup/world_options.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 
 namespace qs::app {
 namespace {
@@ -61,6 +63,20 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         ->envname("QS_ITEM_LYING_TIME")->check(CLI::Range(1.0, 86400.0));
     cli.add_option("--seed", options.seed, "Seed of the island a new game grows, 1 to 2147483647 (0: a random one)")
         ->envname("QS_SEED")->check(CLI::Range(0, 2147483647));
+    // The world options, as the lobby's sliders set them; they override server.config's.
+    std::map<std::string, float> worldOptions;
+    for (const game::WorldOption& o : game::WORLD_OPTIONS) {
+        const std::string name(o.option);
+        cli.add_option_function<float>(
+               "--" + name, [&worldOptions, o](const float& v) { worldOptions[std::string(o.preference)] = v; },
+               "World option " + std::string(o.fileKey) + " of server.config, " + std::to_string(int(o.minValue)) +
+                   " to " + std::to_string(int(o.maxValue)) + " (default " + std::to_string(int(o.defaultValue)) +
+                   "; kept for later games)")
+            ->check(CLI::Range(o.minValue, o.maxValue))
+            ->check([](const std::string& v) {
+                return v.find_first_not_of("0123456789") == std::string::npos ? std::string() : std::string("a whole number");
+            });
+    }
     cli.add_option("--world", options.world,
                    "Save the served world is kept in and continued from (DATA_DIR/saves/NAME.qsworld)")
         ->envname("QS_WORLD")->capture_default_str()->check([](const std::string& v) {
@@ -157,6 +173,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, ProgramKind kind, gam
         return cli.exit(e);
     }
     if (server) options.dedicated = true;
+    options.worldOptions.insert(worldOptions.begin(), worldOptions.end());
     if (!size.empty()) ParseSize(size, options.width, options.height);
     // Without a window these would wait for frames that are never drawn.
     const char* needsWindow = options.viewWorld ? "--view-world"

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     qs::game::ProgramOptions options;
     if (auto code = qs::app::ParseCommandLine(argc, argv, qs::app::ProgramKind::Game, options)) return *code;
     if (options.printConfig) return qs::game::PrintConfig(options, std::cout, std::cerr);
+    qs::game::ReadServerConfig(options);
     qs::app::InstallStopSignals();
 #if QS_WINDOWED
     return qs::client::RunGame(options, qs::app::StopRequested());

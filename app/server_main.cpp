@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     qs::game::ProgramOptions options;
     if (auto code = qs::app::ParseCommandLine(argc, argv, qs::app::ProgramKind::DedicatedServer, options)) return *code;
+    qs::game::ReadServerConfig(options);
     qs::app::InstallStopSignals();
     return qs::game::RunHeadless(options, qs::app::StopRequested());
 }

@@ -7,7 +7,7 @@ A model is named bones in a tree and coloured boxes fixed to them (the format th
 BoxModel reads). Humanoids use the bone names the game looks for ("Biped R Hand", "Biped Head");
 the client's poser swings bones by name ("Thigh", "UpperArm", "Leg FL", "Tail", "Wing", "Jaw").
 Hand items are named after their items ("Bow", "SwordCurved"), which is how the game finds the
-model of an item in hand. Bright, readable colours: a model must read at a glance across the
+model of an item in hand. The chest's lid is the bone "Lid", which the poser opens. Bright, readable colours: a model must read at a glance across the
 island.
 """
 import argparse
@@ -114,6 +114,73 @@ def skeleton():
     return m
 
 
+# The crew a player picks from in the lobby's carousel (player.json "characters"): the navy
+# first, then the pirates. All share the humanoid's bones, so any of them wears the player's rig.
+def navy_officer():
+    coat, gold = (0.08, 0.12, 0.38), (0.95, 0.78, 0.2)
+    m = humanoid("NavyOfficer", SKIN, coat, (0.95, 0.95, 0.95), DARK)
+    m.box("Biped Head", (0, 0.4, 0), (0.62, 0.14, 0.24), DARK)                    # bicorne
+    m.box("Biped Head", (0, 0.49, 0), (0.3, 0.06, 0.22), DARK)
+    m.box("Biped Head", (0.12, 0.42, 0.125), (0.08, 0.08, 0.02), gold)             # cockade
+    for side in (-1, 1):
+        m.box("Biped Spine1", (side * 0.27, 0.38, 0), (0.14, 0.04, 0.3), gold)    # epaulettes
+    for y in (0.18, 0.06, -0.06):
+        m.box("Biped Spine1", (0, y, 0.145), (0.05, 0.05, 0.02), gold)             # buttons
+    return m
+
+
+def pirate_captain():
+    coat, gold = (0.55, 0.05, 0.1), (0.95, 0.78, 0.2)
+    m = humanoid("PirateCaptain", SKIN, coat, DARK, DARK)
+    m.box("Biped Spine", (0, -0.3, -0.05), (0.54, 0.4, 0.3), coat)                # long coat tails
+    m.box("Biped Head", (0, 0.38, 0), (0.7, 0.05, 0.5), DARK)                      # wide brim
+    m.box("Biped Head", (0, 0.47, 0), (0.4, 0.16, 0.38), DARK)
+    m.box("Biped Head", (-0.18, 0.58, 0), (0.04, 0.22, 0.04), (0.95, 0.95, 0.95))  # feather
+    m.box("Biped Head", (0, 0.04, 0.17), (0.34, 0.14, 0.06), DARK)                 # black beard
+    m.box("Biped Spine1", (0, 0.28, 0.145), (0.12, 0.16, 0.02), gold)              # gold chain
+    return m
+
+
+def buccaneer():
+    stripe = (0.95, 0.95, 0.9)
+    m = humanoid("Buccaneer", (0.85, 0.64, 0.48), (0.15, 0.2, 0.45), (0.5, 0.42, 0.3), DARK)
+    for y in (0.3, 0.14, -0.02):
+        m.box("Biped Spine1", (0, y, 0), (0.51, 0.05, 0.29), stripe)              # striped shirt
+    m.box("Biped Head", (0, 0.33, 0), (0.38, 0.1, 0.38), (0.8, 0.1, 0.1))          # bandana
+    m.box("Biped Head", (0, 0.3, -0.22), (0.1, 0.1, 0.1), (0.8, 0.1, 0.1))         # its knot
+    m.box("Biped Head", (0.19, 0.12, 0), (0.02, 0.06, 0.06), (0.95, 0.78, 0.2))    # earring
+    return m
+
+
+def corsair():
+    m = humanoid("Corsair", (0.72, 0.5, 0.34), (0.1, 0.45, 0.25), (0.95, 0.92, 0.8), (0.45, 0.25, 0.1))
+    m.box("Biped Head", (0, 0.38, 0), (0.42, 0.2, 0.42), (0.97, 0.95, 0.9))        # turban
+    m.box("Biped Head", (0, 0.4, 0.215), (0.08, 0.08, 0.02), (0.2, 0.5, 0.9))      # its jewel
+    m.box("Biped Spine", (0, -0.06, 0), (0.52, 0.1, 0.3), (0.85, 0.15, 0.15))      # sash
+    m.box("Biped Head", (0, 0.07, 0.17), (0.2, 0.05, 0.04), DARK)                  # moustache
+    return m
+
+
+def quartermaster():
+    vest = (0.45, 0.28, 0.12)
+    m = humanoid("Quartermaster", SKIN, (0.9, 0.88, 0.8), (0.25, 0.25, 0.28), DARK)
+    m.box("Biped Spine1", (0, 0.1, 0), (0.52, 0.5, 0.3), vest)                     # leather vest
+    m.box("Biped Head", (0, 0.36, 0), (0.37, 0.06, 0.37), (0.7, 0.7, 0.72))        # grey hair
+    m.box("Biped Head", (0, 0.02, 0.17), (0.3, 0.12, 0.05), (0.7, 0.7, 0.72))      # grey beard
+    m.box("Biped Head", (-0.08, 0.2, 0.19), (0.1, 0.1, 0.02), (0.9, 0.8, 0.3))     # spectacles
+    return m
+
+
+def castaway():
+    rags = (0.75, 0.68, 0.5)
+    m = humanoid("Castaway", (0.88, 0.62, 0.42), rags, (0.4, 0.35, 0.3), (0.88, 0.62, 0.42))
+    m.box("Biped Head", (0, 0.37, 0), (0.6, 0.04, 0.6), (0.9, 0.8, 0.45))          # straw hat brim
+    m.box("Biped Head", (0, 0.43, 0), (0.34, 0.1, 0.34), (0.9, 0.8, 0.45))
+    m.box("Biped Head", (0, 0.03, 0.17), (0.32, 0.12, 0.05), (0.55, 0.35, 0.15))   # long beard
+    m.box("Biped Spine1", (0.12, -0.1, 0.145), (0.12, 0.12, 0.02), (0.88, 0.62, 0.42))  # a tear
+    return m
+
+
 def quadruped(name, body_color, body_size, height, leg, head_size, head_color=None, tail=0.0, jaw=False):
     m = Model(name)
     w, h, l = body_size
@@ -202,6 +269,23 @@ def parrot():
     return m
 
 
+def chest():
+    """A treasure chest whose lid swings open about its back edge (the poser turns the bone "Lid")."""
+    m = Model("Chest")
+    wood, dark_wood, gold = (0.55, 0.34, 0.15), (0.36, 0.2, 0.08), (0.95, 0.78, 0.25)
+    m.bone("Base", None, (0, 0, 0))
+    m.box("Base", (0, 0.25, 0), (0.9, 0.5, 0.6), wood)
+    for x in (-0.3, 0.3):
+        m.box("Base", (x, 0.25, 0), (0.08, 0.52, 0.62), dark_wood)  # iron-bound bands
+    m.box("Base", (0, 0.42, 0.305), (0.14, 0.12, 0.02), gold)  # lock plate
+    m.bone("Lid", "Base", (0, 0.5, -0.3))
+    m.box("Lid", (0, 0.09, 0.3), (0.92, 0.18, 0.62), wood)
+    for x in (-0.3, 0.3):
+        m.box("Lid", (x, 0.09, 0.3), (0.08, 0.2, 0.64), dark_wood)
+    m.box("Lid", (0, 0.04, 0.615), (0.1, 0.08, 0.02), gold)  # clasp
+    return m
+
+
 STEEL, GOLD, WOOD, IRON = (0.8, 0.83, 0.88), (0.95, 0.78, 0.25), (0.5, 0.32, 0.16), (0.25, 0.26, 0.3)
 
 
@@ -241,7 +325,8 @@ ITEMS = [
     item("BlockInHand", [((0, 0, 0.1), (0.22, 0.22, 0.22), (1, 1, 1))]),
 ]
 
-CHARACTERS = [pirate, sailor, cannibal, skeleton, pig, panther, alligator, crab, piranha, parrot]
+CHARACTERS = [pirate, sailor, cannibal, skeleton, pig, panther, alligator, crab, piranha, parrot, chest,
+              navy_officer, pirate_captain, buccaneer, corsair, quartermaster, castaway]
 
 
 def main():

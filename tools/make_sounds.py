@@ -94,6 +94,27 @@ def explosion():
     return mix(boom, rumble)
 
 
+def vibrato(freq_start, freq_end, seconds, rate, depth, power=1.5):
+    """A voiced cry: a tone whose pitch wobbles `depth` (share of the pitch) `rate` times a second."""
+    n = int(seconds * RATE)
+    env = envelope(n, 0.01, power)
+    out, phase = [], 0.0
+    for i in range(n):
+        f = (freq_start + (freq_end - freq_start) * i / n) * (1 + depth * math.sin(2 * math.pi * rate * i / RATE))
+        phase += 2 * math.pi * f / RATE
+        # A few harmonics make it a voice rather than a whistle.
+        out.append((math.sin(phase) + 0.5 * math.sin(2 * phase) + 0.25 * math.sin(3 * phase)) * env[i])
+    return out
+
+
+def clicks(seed, count, spacing, alpha):
+    """Dry clicks one after another: bones rattling, claws snapping."""
+    out = []
+    for k in range(count):
+        out = mix(out or [0.0], [0.0] * int(k * spacing * RATE) + noise_burst(seed + k, 0.04, alpha, 0.0005, 4))
+    return out
+
+
 def loop(seed, seconds, layers):
     """Sum of layers, cross-faded end to start so the loop is seamless."""
     n = int(seconds * RATE)
@@ -179,6 +200,24 @@ SOUNDS = {
     "hover": lambda: gain(tone(1800, 1800, 0.03, power=3), 0.4),
     "cancel": lambda: tone(300, 200, 0.15, "square"),
     "death": lambda: mix(tone(300, 90, 0.8, power=1.2), gain(noise_burst(33, 0.8, 0.1, 0.01, 1.5), 0.3)),
+    # creatures
+    "cannibal_hurt": lambda: mix(vibrato(260, 200, 0.3, 9, 0.05), gain(noise_burst(80, 0.2, 0.2, 0.005, 2), 0.3)),
+    "cannibal_death": lambda: mix(vibrato(240, 110, 0.9, 6, 0.06, 1.2), gain(noise_burst(81, 0.7, 0.1, 0.02, 1.5), 0.2)),
+    "skeleton_hurt": lambda: clicks(82, 5, 0.05, 0.8),
+    "skeleton_death": lambda: mix(clicks(90, 12, 0.06, 0.75), gain(tone(180, 90, 0.8, power=1.2), 0.3)),
+    "gator_snap": lambda: mix(noise_burst(100, 0.08, 0.9, 0.0005, 5), gain(tone(140, 60, 0.25), 0.7)),
+    "gator_hurt": lambda: mix(noise_burst(101, 0.5, 0.05, 0.03, 1.5), gain(tone(90, 60, 0.5), 0.5)),
+    "panther_growl": lambda: mix(vibrato(110, 90, 0.7, 28, 0.15, 1.3), gain(noise_burst(102, 0.7, 0.08, 0.05, 1.5), 0.4)),
+    "panther_hurt": lambda: vibrato(420, 300, 0.35, 12, 0.08),
+    "crab_pinch": lambda: clicks(103, 2, 0.07, 0.9),
+    "crab_hurt": lambda: mix(clicks(106, 3, 0.04, 0.6), gain(tone(900, 700, 0.1), 0.2)),
+    "piranha_bite": lambda: mix(noise_burst(104, 0.1, 0.6, 0.001, 4), gain(tone(500, 300, 0.08), 0.3)),
+    "pig_squeal": lambda: vibrato(700, 1100, 0.4, 14, 0.04),
+    "pig_death": lambda: mix(vibrato(900, 350, 0.8, 10, 0.05, 1.2), gain(noise_burst(105, 0.6, 0.15, 0.02, 1.5), 0.2)),
+    "parrot_squawk": lambda: vibrato(1500, 1900, 0.25, 35, 0.1),
+    "parrot_death": lambda: vibrato(1800, 700, 0.5, 30, 0.1, 1.2),
+    "chest_open": lambda: mix(gain(tone(160, 120, 0.4), 0.4), noise_burst(107, 0.35, 0.2, 0.05, 1.5),
+                              [0.0] * int(0.3 * RATE) + gain(noise_burst(108, 0.1, 0.5, 0.001, 3), 0.6)),
     "ambience_jungle": lambda: loop(50, 3.0, [wind(51, 0.03, 0.25, 4.0), chirps(52, 14, 2200, 4200, 0.25),
                                                chirps(53, 6, 700, 1100, 0.2)]),
     "ambience_beach": lambda: loop(60, 3.0, [waves(61), wind(62, 0.02, 0.15, 5.0), chirps(63, 3, 1500, 1900, 0.15)]),

@@ -30,7 +30,7 @@ struct RecordingProvider final : net::TransportProvider {
             log.emplace_back(packet.begin(), packet.end());
             t->Send(to, channel, packet);
         }
-        void Disconnect(net::ConnectionId c) override { t->Disconnect(c); }
+        void Disconnect(net::ConnectionId c, net::CloseReason reason) override { t->Disconnect(c, reason); }
         void Poll(std::vector<net::TransportEvent>& events) override { t->Poll(events); }
         void Flush() override { t->Flush(); }
         std::string Address(net::ConnectionId c) const override { return t->Address(c); }

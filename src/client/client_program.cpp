@@ -11,6 +11,8 @@
 #include "game/app/program.h"
 #include "game/hosting/headless_session.h"
 #include "game/scenes/game_content.h"
+#include "game/hosting/custom_network_manager.h"
+#include "game/scenes/lobby_scene.h"
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_state.h"
 #include "voxel/voxel_world.h"
@@ -59,6 +61,14 @@ std::unique_ptr<Runtime> MakeWindowedRuntime(const game::ProgramOptions& options
     WorldViewerSettings viewer;
     viewer.viewDistance = graphics.viewDistance;
     RegisterWorldViewer(*runtime, viewer);
+    // The window's lobby: the menu over the island. The program has read server.config already
+    // (a file that asks for server mode made it a headless server), so the lobby does not start one.
+    game::LobbySceneSettings lobby;
+    lobby.obeyServerMode = false;
+    lobby.viewDistance = graphics.viewDistance;  // the island grows as far as the terrain is drawn
+    lobby.configureManager = [options](game::CustomNetworkManager& m) { m.UseProgramOptions(options); };
+    lobby.password = options.password;
+    game::RegisterLobbyScene(*runtime, lobby);
     return runtime;
 }
 
@@ -115,7 +125,10 @@ int TakeScreenshot(ClientApp& app, const game::ProgramOptions& options, const st
 // end of the game's session; gives the exit status.
 int RunFrames(ClientApp& app, const game::ProgramOptions& options, const std::atomic<bool>& stop,
               game::HeadlessSession* session) {
-    auto keepGoing = [&] { return !session || session->KeepGoing(); };
+    // A window stays open whatever becomes of a join: a refused or failed one leaves the player in
+    // the lobby, which says why. Only pictures and benchmarks end with their session.
+    const bool pictures = !options.screenshot.empty() || options.benchFrames > 0;
+    auto keepGoing = [&] { return !pictures || !session || session->KeepGoing(); };
     int code = 0;
     if (options.benchFrames > 0) code = Benchmark(app, options.benchFrames);
     else if (!options.screenshot.empty()) code = TakeScreenshot(app, options, stop, keepGoing);

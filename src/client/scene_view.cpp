@@ -23,6 +23,7 @@ namespace {
 
 constexpr glm::vec3 UNDERWATER_TINT{0.04f, 0.32f, 0.36f};
 constexpr float UNDERWATER_TINT_ALPHA = 0.28f;
+constexpr float CHARACTER_LIGHT_STRENGTH = 1.1f;  // times the torches' colour, at the eye
 
 // The local body: every player's copy carries a controller, only the local one is switched on.
 voxel::FirstPersonController* LocalController(Runtime& r) {
@@ -138,6 +139,13 @@ FrameView SceneView::Compose(Runtime& r, int width, int height, float dt, const 
     view.light.time = static_cast<float>(r.clock().time());
     view.light.wind = settings.effects ? 1.0f : 0.0f;
     view.light.clouds = settings.effects;
+    // The light the player carries (L): a warm glow about the eye, on terrain and models alike,
+    // first so that no blast takes its place.
+    if (auto* voxels = voxel::VoxelWorld::Instance(r); voxels && voxels->characterLight.on) {
+        const glm::dvec3 pivot(voxels->pivotOffset.x, 0, voxels->pivotOffset.z);
+        view.light.AddFlash({glm::vec3(voxels->characterLight.position + pivot), view.light.torchColor * CHARACTER_LIGHT_STRENGTH,
+                             voxels->characterLight.radius});
+    }
     if (particles && settings.effects) particles->AddFlashes(view.light);
     if (underwater) {
         view.sky = false;

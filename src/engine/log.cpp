@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <algorithm>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -140,6 +141,26 @@ bool LogCapture::Contains(std::string_view fragment) const {
     for (const auto& l : _store->lines)
         if (l.text.find(fragment) != std::string::npos) return true;
     return false;
+}
+
+int LogCapture::CountContaining(std::string_view fragment) const {
+    std::lock_guard lock(_store->mutex);
+    return static_cast<int>(std::count_if(_store->lines.begin(), _store->lines.end(),
+                                          [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; }));
+}
+
+int LogCapture::CountContaining(LogLevel level, std::string_view fragment) const {
+    std::lock_guard lock(_store->mutex);
+    return static_cast<int>(std::count_if(_store->lines.begin(), _store->lines.end(), [&](const LogLine& l) {
+        return l.level == level && l.text.find(fragment) != std::string::npos;
+    }));
+}
+
+std::string LogCapture::Text() const {
+    std::lock_guard lock(_store->mutex);
+    std::string out;
+    for (const auto& l : _store->lines) out += l.text + "\n";
+    return out;
 }
 
 void LogCapture::Clear() {

@@ -135,6 +135,10 @@ public:
     int Count(std::string_view text) const;
     int Count(LogLevel level, std::string_view text) const;
     bool Contains(std::string_view fragment) const;
+    // Lines holding `fragment` (at `level`, if given), and every line as one text for a failure's message.
+    int CountContaining(std::string_view fragment) const;
+    int CountContaining(LogLevel level, std::string_view fragment) const;
+    std::string Text() const;
     void Clear();
 
 private:

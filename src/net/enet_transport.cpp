@@ -54,7 +54,7 @@ EnetServerTransport::EnetServerTransport(EnetSettings settings) : _settings(std:
 EnetServerTransport::~EnetServerTransport() {
     if (!_host) return;
     // Tell every peer at once, so clients see the server leave instead of waiting for a timeout.
-    for (auto& [id, peer] : _peers) enet_peer_disconnect_now(peer, 0);
+    for (auto& [id, peer] : _peers) enet_peer_disconnect_now(peer, static_cast<enet_uint32>(CloseReason::ServerStopped));
     enet_host_flush(_host);
     enet_host_destroy(_host);
 }
@@ -85,9 +85,9 @@ void EnetServerTransport::Send(ConnectionId to, Channel channel, std::span<const
     if (it != _peers.end()) SendOn(it->second, channel, packet);
 }
 
-void EnetServerTransport::Disconnect(ConnectionId connection) {
+void EnetServerTransport::Disconnect(ConnectionId connection, CloseReason reason) {
     auto it = _peers.find(connection);
-    if (it != _peers.end()) enet_peer_disconnect_later(it->second, 0);
+    if (it != _peers.end()) enet_peer_disconnect_later(it->second, static_cast<enet_uint32>(reason));
 }
 
 void EnetServerTransport::DropStalledHandshakes() {
@@ -218,7 +218,8 @@ void EnetClientTransport::Poll(std::vector<TransportEvent>& events) {
         case ENET_EVENT_TYPE_DISCONNECT:
             _connected = false;
             _peer = nullptr;
-            events.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
+            events.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}, {},
+                              static_cast<CloseReason>(ev.data)});
             break;
         case ENET_EVENT_TYPE_NONE:
             break;

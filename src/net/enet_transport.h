@@ -45,7 +45,7 @@ public:
     bool Start(std::uint16_t port, std::string& error) override;
     std::uint16_t port() const override { return _port; }
     void Send(ConnectionId to, Channel channel, std::span<const std::uint8_t> packet) override;
-    void Disconnect(ConnectionId connection) override;
+    void Disconnect(ConnectionId connection, CloseReason reason = CloseReason::Unspecified) override;
     void Poll(std::vector<TransportEvent>& events) override;
     void Flush() override;
     std::string Address(ConnectionId connection) const override;

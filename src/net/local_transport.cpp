@@ -20,16 +20,16 @@ void Take(std::vector<TransportEvent>& queue, std::vector<TransportEvent>& event
 class LocalServerTransport final : public ServerTransport {
 public:
     explicit LocalServerTransport(std::shared_ptr<LocalLink> link) : _link(std::move(link)) {}
-    ~LocalServerTransport() override { Disconnect(LOCAL_CONNECTION); }
+    ~LocalServerTransport() override { Disconnect(LOCAL_CONNECTION, CloseReason::ServerStopped); }
     bool Start(std::uint16_t, std::string&) override { return true; }
     std::uint16_t port() const override { return 0; }
     void Send(ConnectionId, Channel channel, std::span<const std::uint8_t> packet) override {
         if (_link->connected) _link->toClient.push_back({TransportEvent::Type::Data, 0, channel, {packet.begin(), packet.end()}});
     }
-    void Disconnect(ConnectionId) override {
+    void Disconnect(ConnectionId, CloseReason reason) override {
         if (!_link->connected) return;
         _link->connected = false;
-        _link->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
+        _link->toClient.push_back({TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}, {}, reason});
         _link->toServer.push_back({TransportEvent::Type::Disconnected, LOCAL_CONNECTION, Channel::Reliable, {}});
     }
     void Poll(std::vector<TransportEvent>& events) override { Take(_link->toServer, events); }

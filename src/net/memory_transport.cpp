@@ -30,7 +30,7 @@ public:
             if (auto* l = _net->FindListener(_port))
                 for (auto& [id, ep] : l->clients) ids.push_back(id);
         }
-        for (ConnectionId id : ids) Drop(id);
+        for (ConnectionId id : ids) Drop(id, CloseReason::ServerStopped);
         _net->Unlisten(_port);
     }
     bool Start(std::uint16_t port, std::string& error) override {
@@ -47,7 +47,7 @@ public:
         EndpointPtr peer = Peer(to);
         if (peer) _net->Deliver(peer, {TransportEvent::Type::Data, 0, channel, {packet.begin(), packet.end()}});
     }
-    void Disconnect(ConnectionId connection) override { Drop(connection); }
+    void Disconnect(ConnectionId connection, CloseReason reason) override { Drop(connection, reason); }
     void Poll(std::vector<TransportEvent>& events) override { Drain(_net->mutex(), *_self, events); }
     void Flush() override {}
     std::string Address(ConnectionId connection) const override { return "memory:" + std::to_string(connection); }
@@ -61,7 +61,7 @@ private:
         auto it = l->clients.find(id);
         return it == l->clients.end() ? nullptr : it->second;
     }
-    void Drop(ConnectionId id) {
+    void Drop(ConnectionId id, CloseReason reason) {
         EndpointPtr peer;
         {
             std::lock_guard lock(_net->mutex());
@@ -72,7 +72,7 @@ private:
             peer = it->second;
             l->clients.erase(it);
         }
-        _net->Deliver(peer, {TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}});
+        _net->Deliver(peer, {TransportEvent::Type::Disconnected, 0, Channel::Reliable, {}, {}, reason});
         _net->Deliver(_self, {TransportEvent::Type::Disconnected, id, Channel::Reliable, {}});
     }
 

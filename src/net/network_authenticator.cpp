@@ -15,7 +15,7 @@ void NetworkAuthenticator::ServerAccept(NetworkConnection& connection) {
 void NetworkAuthenticator::ServerReject(NetworkConnection& connection) {
     connection.SetAuthenticated(false);
     runtime().log().Info("Connection {} rejected by the authenticator", connection.id());
-    connection.Disconnect();
+    connection.Disconnect(CloseReason::Refused);
 }
 
 void NetworkAuthenticator::ClientAccept(NetworkConnection& connection) {

@@ -25,13 +25,14 @@ void NetworkClient::Open(Runtime& runtime, std::unique_ptr<ClientTransport> tran
     _active = true;
     _connected = false;
     _ready = false;
+    _closeReason = CloseReason::Unspecified;
     _leaveAt = 0;
     _helloDue = 0;
     ConnectionSink sink;
     sink.send = [this](Channel ch, std::span<const std::uint8_t> p) {
         if (_transport) _transport->Send(ch, p);
     };
-    sink.close = [this] {
+    sink.close = [this](CloseReason) {
         if (_transport) _transport->Disconnect();
     };
     _connection = std::make_unique<NetworkConnection>(0, std::move(address), std::move(sink), peer);
@@ -147,7 +148,12 @@ void NetworkClient::HandleEvent(TransportEvent& e) {
             _handlers.Dispatch(*_connection, e.data, _runtime->log(), &_resolver, limits);
         break;
     case TransportEvent::Type::Disconnected:
-        if (_connected) _runtime->log().Info("Disconnected from server");
+        // A hello of another build already told why; the close that follows may say nothing.
+        if (_closeReason != CloseReason::ProtocolMismatch) _closeReason = e.closeReason;
+        if (_connected && e.closeReason == CloseReason::Unspecified)
+            _runtime->log().Info("Disconnected from server");
+        else if (_connected)
+            _runtime->log().Warning("Disconnected from server: {}", CloseReasonText(e.closeReason));
         else if (e.reason.empty()) _runtime->log().Warning("Could not connect to server {}", _connection->address());
         else _runtime->log().Warning("Could not connect to server {}: {}", _connection->address(), e.reason);
         _cleanupPending = true;
@@ -162,6 +168,7 @@ void NetworkClient::SendStage() {
         _runtime->log().Warning("Not joining {}: the server said no hello within {:g} s, so it is of another build",
                                 _connection->address(), HELLO_TIMEOUT);
         _helloDue = 0;
+        _closeReason = CloseReason::ProtocolMismatch;
         Disconnect();
         return;
     }
@@ -208,6 +215,7 @@ void NetworkClient::OnHello(HelloMessage& m) {
         // the hello with it. A server that does not close is left after a while all the same.
         _leaveAt = _runtime->clock().realtimeSinceStartup() + REFUSED_LEAVE_DELAY;
         _helloDue = 0;
+        _closeReason = CloseReason::ProtocolMismatch;
         return;
     }
     _connection->SetHelloAccepted(true);

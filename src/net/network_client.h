@@ -46,6 +46,9 @@ public:
 
     bool active() const { return _active; }
     bool isConnected() const { return _connected; }
+    // Why the server closed the last connection, as it said (Unspecified when it said nothing, or
+    // this end left); kept after the client stopped, until the next connection starts.
+    CloseReason lastCloseReason() const { return _closeReason; }
     // A host's own client: it uses the server's objects and scene instead of building copies.
     bool sharesServerRuntime() const { return _connection && _connection->sharesServerRuntime(); }
     bool ready() const { return _ready; }
@@ -72,7 +75,7 @@ public:
     // Tells the server this client has the online scene and wants the world.
     void Ready();
 
-    Event<NetworkConnection&> onConnected;  // transport-level, before authentication
+    Event<NetworkConnection&> onConnected;  // once the server's hello matched, before authentication
     Event<> onDisconnected;
     Event<ReplicatedObject&> onSpawned;
     Event<ReplicatedObject&> onUnspawned;
@@ -116,6 +119,7 @@ private:
     double _leaveAt = 0;   // real time at which this client leaves a server of another build (0: not planned)
     double _helloDue = 0;  // real time by which the server's hello must have come (0: not waiting)
     std::vector<TransportEvent> _events;
+    CloseReason _closeReason = CloseReason::Unspecified;
     std::string _pendingScene;
     SubscriptionId _sceneLoadedSub = 0;
     Runtime::HookId _receiveHook = 0, _sendHook = 0;

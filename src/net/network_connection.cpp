@@ -26,11 +26,24 @@ void NetworkConnection::Flush() {
     FlushChannel(Channel::Unreliable);
 }
 
-void NetworkConnection::Disconnect() {
+void NetworkConnection::Disconnect(CloseReason reason) {
     if (_closing) return;
     Flush();
     _closing = true;
-    if (_sink.close) _sink.close();
+    if (_sink.close) _sink.close(reason);
+}
+
+const char* CloseReasonText(CloseReason reason) {
+    switch (reason) {
+    case CloseReason::ServerFull: return "the server is full";
+    case CloseReason::Refused: return "the server refused this client's credentials";
+    case CloseReason::ProtocolMismatch: return "the server is of another build of the game";
+    case CloseReason::TooSlow: return "this client did not authenticate in time";
+    case CloseReason::Misbehaving: return "the server took this client for a misbehaving one";
+    case CloseReason::ServerStopped: return "the server stopped";
+    case CloseReason::Unspecified: break;
+    }
+    return "no reason given";
 }
 
 }  // namespace qs::net

@@ -23,7 +23,7 @@ class ReplicatedObject;
 // Where a connection's packets go: its transport (for a host's own client, the in-process one).
 struct ConnectionSink {
     std::function<void(Channel, std::span<const std::uint8_t>)> send;
-    std::function<void()> close;
+    std::function<void(CloseReason)> close;
 };
 
 // Whether the client at the far end lives in the server's own runtime (a host's own client). It
@@ -105,7 +105,8 @@ public:
     // Hands the batched messages to the transport.
     void Flush();
     // Flushes, then asks the transport to close.
-    void Disconnect();
+    // Sends what is batched, then closes; a server tells the client `reason`.
+    void Disconnect(CloseReason reason = CloseReason::Unspecified);
 
     std::uint64_t bytesSent() const { return _bytesSent; }
 

@@ -77,15 +77,18 @@ void SubscribeOnce(Handle<NetworkAuthenticator>& subscribed, const Handle<Networ
 bool NetworkManager::StartServer() {
     Runtime& r = runtime();
     if (_serverStarted) {
+        _lastStartError = "the server is already running";
         r.log().Warning("The server is already running");
         return false;
     }
     NetworkServer& server = NetworkServer::For(r);
     std::string error;
     if (!server.Listen(r, Transport(), networkPort, error)) {
+        _lastStartError = error;
         r.log().Error("Server could not start on port {}: {}", networkPort, error);
         return false;
     }
+    _lastStartError.clear();
     _serverStarted = true;
     _mode = _clientStarted ? NetworkManagerMode::Host : NetworkManagerMode::ServerOnly;
     SubscribeOnce(_subscribedAuthenticator, authenticator, [this](NetworkAuthenticator& a) {
@@ -125,14 +128,17 @@ void NetworkManager::StartLocalClient() {
 bool NetworkManager::StartClient() {
     Runtime& r = runtime();
     if (_clientStarted) {
+        _lastStartError = "the client is already running";
         r.log().Warning("The client is already running");
         return false;
     }
     std::string error;
     if (!NetworkClient::For(r).Connect(r, Transport(), networkAddress, networkPort, error)) {
+        _lastStartError = error;
         r.log().Error("Client could not start: {}", error);
         return false;
     }
+    _lastStartError.clear();
     _clientStarted = true;
     _mode = NetworkManagerMode::ClientOnly;
     SubscribeOnce(_subscribedAuthenticator, authenticator, [this](NetworkAuthenticator& a) {

@@ -46,6 +46,9 @@ public:
     void StopClient();
     void StopHost();
     NetworkManagerMode mode() const { return _mode; }
+    // Why the last StartServer, StartHost or StartClient failed ("cannot listen on UDP port 7777
+    // (in use?)"); empty after one that worked.
+    const std::string& lastStartError() const { return _lastStartError; }
     bool isNetworkActive() const { return _mode != NetworkManagerMode::Offline; }
 
     void Awake() override;
@@ -72,6 +75,7 @@ private:
     void ReturnOffline();
 
     NetworkManagerMode _mode = NetworkManagerMode::Offline;
+    std::string _lastStartError;
     bool _serverStarted = false, _clientStarted = false;
     bool _waitingForOnlineScene = false;
     SubscriptionId _sceneSub = 0, _serverConnSub = 0, _serverDiscSub = 0, _serverReadySub = 0;

@@ -62,7 +62,7 @@ void NetworkServer::Shutdown() {
         if (ReplicatedObject* o = h.Get()) StopObject(*o, false);
     for (auto& [id, c] : _connections) {
         _closedBytes += c->bytesSent();
-        c->Disconnect();
+        c->Disconnect(CloseReason::ServerStopped);
     }
     for (auto& l : _listeners) l.transport->Flush();
     _runtime->RemoveHook(_receiveHook);
@@ -109,7 +109,7 @@ std::unique_ptr<ClientTransport> NetworkServer::AttachLocalClient() {
 void NetworkServer::AddConnection(ServerTransport* t, PeerRuntime peer, ConnectionId id) {
     ConnectionSink sink;
     sink.send = [t, id](Channel ch, std::span<const std::uint8_t> p) { t->Send(id, ch, p); };
-    sink.close = [t, id] { t->Disconnect(id); };
+    sink.close = [t, id](CloseReason reason) { t->Disconnect(id, reason); };
     auto& slot = _connections[id];
     assert(!slot && "two transports reported the same connection id");
     slot = std::make_unique<NetworkConnection>(id, t->Address(id), std::move(sink), peer);
@@ -136,7 +136,7 @@ void NetworkServer::OnHello(NetworkConnection& from, HelloMessage& m) {
         _runtime->log().Warning("Connection {} refused: it speaks {}, this server {}", from.id(),
                                 NetworkProtocol::Name(m.version, m.fingerprint), NetworkProtocol::Name(_version, _fingerprint));
         ++counters.closed["protocol"];
-        from.Disconnect();
+        from.Disconnect(CloseReason::ProtocolMismatch);
         return;
     }
     from.SetHelloAccepted(true);
@@ -179,7 +179,7 @@ bool NetworkServer::Admit(NetworkConnection& newcomer) {
     if (players >= l.maxPlayers) {
         log.Warning("Connection {} from {} refused: the server is full ({} players)", newcomer.id(), newcomer.address(), players);
         ++counters.closed["full"];
-        newcomer.Disconnect();
+        newcomer.Disconnect(CloseReason::ServerFull);
         return false;
     }
     // Newcomers that have not authenticated yet are the ones a flood is made of: the oldest of
@@ -229,15 +229,15 @@ void NetworkServer::SweepConnections() {
         if (!c->isAuthenticated() && now - c->connectedAt() >= l.authenticationTimeout) {
             log.Warning("Connection {} closed: not authenticated within {} seconds", id, l.authenticationTimeout);
             ++counters.closed["unauthenticated"];
-            c->Disconnect();
+            c->Disconnect(CloseReason::TooSlow);
         } else if (c->closeAt() > 0 && now >= c->closeAt()) {
             log.Warning("Connection {} closed: it was refused", id);
             ++counters.closed["refused"];
-            c->Disconnect();
+            c->Disconnect(CloseReason::Misbehaving);
         } else if (c->budget().strikes() >= l.strikesBeforeClose) {
             log.Warning("Connection {} closed: over its message limits for {} seconds", id, c->budget().strikes());
             ++counters.closed["flooding"];
-            c->Disconnect();
+            c->Disconnect(CloseReason::Misbehaving);
         }
     }
 }

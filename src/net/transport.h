@@ -20,6 +20,7 @@ struct TransportEvent {
     Channel channel = Channel::Reliable;
     std::vector<std::uint8_t> data;
     std::string reason;  // Disconnected: why, when the transport knows (empty otherwise)
+    CloseReason closeReason = CloseReason::Unspecified;  // Disconnected at a client: what the server gave
 };
 
 class ServerTransport {
@@ -29,8 +30,9 @@ public:
     virtual bool Start(std::uint16_t port, std::string& error) = 0;
     virtual std::uint16_t port() const = 0;
     virtual void Send(ConnectionId to, Channel channel, std::span<const std::uint8_t> packet) = 0;
-    // Closes after what is already queued has gone out; a Disconnected event follows.
-    virtual void Disconnect(ConnectionId connection) = 0;
+    // Closes after what is already queued has gone out, telling the client `reason`; a
+    // Disconnected event follows.
+    virtual void Disconnect(ConnectionId connection, CloseReason reason = CloseReason::Unspecified) = 0;
     virtual void Poll(std::vector<TransportEvent>& events) = 0;
     virtual void Flush() = 0;
     virtual std::string Address(ConnectionId connection) const = 0;

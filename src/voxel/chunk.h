@@ -104,6 +104,7 @@ public:
     // counts as rendered is VoxelWorld::IsChunkRendered, which also answers where nothing draws.
     bool meshed = false;
     bool navigable = false;       // it and its neighbours are generated
+    bool detailed = false;        // the world's detail generators have seen it
     bool aboveTerrain = false;    // generated above every column's surface
     bool pendingGeneration = false;
     // The world's change count at this chunk's last change. Every change of a chunk's content

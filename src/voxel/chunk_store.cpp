@@ -5,6 +5,7 @@ namespace qs::voxel {
 Chunk& ChunkStore::GetOrCreate(ChunkCoord c, bool* created) {
     auto [it, inserted] = _chunks.try_emplace(c);
     if (inserted) {
+        ++_revision;
         it->second = std::make_unique<Chunk>(c);
         if (!_freeIndices.empty()) {
             it->second->poolIndex = _freeIndices.back();
@@ -22,6 +23,7 @@ void ChunkStore::Remove(ChunkCoord c) {
     if (it == _chunks.end()) return;
     _freeIndices.push_back(it->second->poolIndex);
     _chunks.erase(it);
+    ++_revision;
 }
 
 std::size_t ChunkStore::MemoryBytes() const {

@@ -4,6 +4,7 @@
 
 #include "voxel/chunk.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,11 +27,15 @@ public:
     }
     // Heap bytes of every chunk plus the store's own table, for the memory figure.
     std::size_t MemoryBytes() const;
+    // Changes whenever a chunk is added or removed, so a caller may keep a looked-up pointer
+    // for as long as the revision stays the same.
+    std::uint64_t revision() const { return _revision; }
 
 private:
     std::unordered_map<ChunkCoord, std::unique_ptr<Chunk>, ChunkCoordHash> _chunks;
     std::vector<int> _freeIndices;
     int _nextIndex = 0;
+    std::uint64_t _revision = 0;
 };
 
 }  // namespace qs::voxel

@@ -6,15 +6,16 @@ KeyboardMouseInput::KeyboardMouseInput() : keyMap(DefaultKeyMap()) {}
 
 std::map<InputButtonNames, std::vector<std::string>> KeyboardMouseInput::DefaultKeyMap() {
     using B = InputButtonNames;
+    // As the console's key sheet ("/keys") tells the player.
     return {
         {B::Button1, {"Mouse0"}},   {B::Button2, {"Mouse1"}},       {B::MiddleButton, {"Mouse2"}},
-        {B::Jump, {"Space"}},       {B::Up, {"E"}},                 {B::Down, {"Q"}},
+        {B::Jump, {"Space"}},       {B::Up, {"Q"}},                 {B::Down, {"E"}},
         {B::LeftControl, {"LeftControl"}}, {B::LeftShift, {"LeftShift"}}, {B::LeftAlt, {"LeftAlt"}},
         {B::Build, {"B"}},          {B::Fly, {"F"}},                {B::Crouch, {"C"}},
         {B::Inventory, {"Tab"}},    {B::Light, {"L"}},              {B::ThrowItem, {"G"}},
-        {B::Action, {"R"}},         {B::SeeThroughUp, {"O"}},       {B::SeeThroughDown, {"K"}},
-        {B::Escape, {"Escape"}},    {B::DebugWindow, {"F2"}},       {B::Console, {"Return", "BackQuote"}},
-        {B::Thrust, {"T"}},         {B::Rotate, {"Y"}},             {B::Destroy, {"X"}},
+        {B::Action, {"T"}},         {B::SeeThroughUp, {"O"}},       {B::SeeThroughDown, {"K"}},
+        {B::Escape, {"Escape"}},    {B::DebugWindow, {"F2"}},       {B::Console, {"F1"}},
+        {B::Rotate, {"Y"}},         {B::Destroy, {"X"}},
         // The number row chooses the quick items 1 to 9.
         {B::Custom1, {"1"}},        {B::Custom2, {"2"}},            {B::Custom3, {"3"}},
         {B::Custom4, {"4"}},        {B::Custom5, {"5"}},            {B::Custom6, {"6"}},

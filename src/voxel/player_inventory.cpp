@@ -9,6 +9,7 @@ bool PlayerInventory::AddInventoryItem(const ItemDefinition* item, float amount)
     int i = IndexOf(item);
     if (i >= 0) _items[i].quantity += amount;
     else _items.push_back({item, amount});
+    ++_revision;
     return true;
 }
 
@@ -36,6 +37,7 @@ bool PlayerInventory::ConsumeItem(const ItemDefinition* item, float amount) {
     int i = IndexOf(item);
     if (i < 0 || !(amount > 0)) return false;
     _items[i].quantity -= amount;
+    ++_revision;
     if (_items[i].quantity <= 1e-6f) RemoveAt(i);
     return true;
 }
@@ -53,6 +55,7 @@ void PlayerInventory::RemoveAt(int index) {
 
 void PlayerInventory::Clear() {
     _items.clear();
+    ++_revision;
     isSelected = false;
     SetSelectedItemIndex(-1);
 }
@@ -62,6 +65,7 @@ bool PlayerInventory::SetSelectedItemIndex(int index) {
     if (index == _selected) return true;
     int previous = _selected;
     _selected = index;
+    ++_revision;
     if (index < 0) isSelected = false;
     selectionChanged.Invoke(index, previous);
     return true;
@@ -70,11 +74,13 @@ bool PlayerInventory::SetSelectedItemIndex(int index) {
 void PlayerInventory::SetMaxQuickItems(int count) {
     if (count < 0) count = 0;
     _quick.resize(static_cast<std::size_t>(count), nullptr);
+    ++_revision;
 }
 
 bool PlayerInventory::SetQuickItem(int slot, const ItemDefinition* item) {
     if (slot < 0 || slot >= maxQuickItems()) return false;
     _quick[slot] = item;
+    ++_revision;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/event.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace qs::voxel {
@@ -49,6 +50,10 @@ public:
     bool SetQuickItem(int slot, const ItemDefinition* item);
     const ItemDefinition* QuickItem(int slot) const;
 
+    // Counts every change of the entries, the selection or the quick bar, so whoever shows the
+    // inventory redraws it when the count moves, whoever changed it.
+    std::uint64_t revision() const { return _revision; }
+
     float hitRange = 3;     // units
     float hitDamage = 20;   // points
     float hitDelay = 0.5f;  // seconds between primary attacks
@@ -61,6 +66,7 @@ private:
     std::vector<InventoryEntry> _items;
     std::vector<const ItemDefinition*> _quick;
     int _selected = -1;
+    std::uint64_t _revision = 0;
 };
 
 }  // namespace qs::voxel

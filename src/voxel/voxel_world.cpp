@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
@@ -29,16 +30,6 @@ struct WorldSlot {
     qs::Handle<VoxelWorld> world;
 };
 
-const char* TextTypeText(TextType t) {
-    switch (t) {
-        case TextType::Initializing: return "Initializing";
-        case TextType::LoadWorld: return "Loading world";
-        case TextType::StartGameHint: return "Press the attack button to start";
-        case TextType::PlayerJoined: return "has joined";
-        case TextType::PlayerLeft: return "left the game";
-    }
-    return "";
-}
 
 bool SaveNameAllowed(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
@@ -274,11 +265,11 @@ void VoxelWorld::CheckInitialized() {
             }
         }
     if (ready < total) {
-        ShowLoadingProgress(true, TextTypeText(TextType::LoadWorld), total ? static_cast<float>(ready) / total : 1.0f);
+        ShowLoadingProgress(true, TextType::LoadWorld, total ? static_cast<float>(ready) / total : 1.0f);
         return;
     }
     _initialized = true;
-    ShowLoadingProgress(false, "", 1);
+    ShowLoadingProgress(false, TextType::LoadWorld, 1);
     initialized.Invoke();
 }
 
@@ -288,8 +279,10 @@ void VoxelWorld::CommitGenerated(Chunk& target, Chunk&& generated) {
     target.generated = true;
     target.pendingGeneration = false;
     target.modified = false;
-    if (detailGeneration)
+    if (detailGeneration) {
         for (IDetailGenerator* d : _details) d->AddDetail(target);
+        target.detailed = true;
+    }
     RedrawChunk(target);
     ChunkCoord c = target.coord();
     RefreshNavigable(c);
@@ -480,6 +473,11 @@ Chunk* VoxelWorld::SetChunkRawData(ChunkCoord coord, const std::uint8_t* data, s
 void VoxelWorld::NoteChange(Chunk& chunk, bool raiseEvents) {
     chunk.modified = true;
     chunk.changeSerial = ++_changeCount;
+    // Walkers whose way runs through the chunk look again, whoever made the edit and however.
+    const ChunkCoord c = chunk.coord();
+    qs::NavigationSystem::Of(runtime()).CellsChanged({c.x * CHUNK_SIZE, c.y * CHUNK_SIZE, c.z * CHUNK_SIZE},
+                                                     {c.x * CHUNK_SIZE + CHUNK_SIZE - 1, c.y * CHUNK_SIZE + CHUNK_SIZE - 1,
+                                                      c.z * CHUNK_SIZE + CHUNK_SIZE - 1});
     if (raiseEvents) chunkChanged.Invoke(chunk);
 }
 
@@ -491,6 +489,23 @@ void VoxelWorld::AddDetailGenerator(IDetailGenerator& generator) {
 }
 
 void VoxelWorld::RemoveDetailGenerator(IDetailGenerator& generator) { std::erase(_details, &generator); }
+
+void VoxelWorld::StartDetailGeneration() {
+    detailGeneration = true;
+    std::vector<Chunk*> grown;
+    _store.ForEach([&](Chunk& chunk) {
+        if (chunk.generated && !chunk.detailed) grown.push_back(&chunk);
+    });
+    // In the store's stable order, as the chunk list is everywhere else.
+    std::sort(grown.begin(), grown.end(), [](const Chunk* a, const Chunk* b) {
+        const ChunkCoord x = a->coord(), y = b->coord();
+        return std::tie(x.y, x.z, x.x) < std::tie(y.y, y.z, y.x);
+    });
+    for (Chunk* chunk : grown) {
+        for (IDetailGenerator* d : _details) d->AddDetail(*chunk);
+        chunk->detailed = true;
+    }
+}
 
 VoxelPlayer* VoxelWorld::currentPlayer() const { return VoxelPlayer::Current(runtime()); }
 
@@ -534,8 +549,8 @@ void VoxelWorld::ShowPlayerMessage(const std::string& playerName, TextType type,
     else runtime().log().Info("{} {}", ui::RichText::Strip(playerName), TextTypeText(type));
 }
 
-void VoxelWorld::ShowLoadingProgress(bool visible, const std::string& text, float progress) {
-    if (_ui) _ui->ToggleInitializationPanel(visible, text, progress);
+void VoxelWorld::ShowLoadingProgress(bool visible, TextType type, float progress) {
+    if (_ui) _ui->ToggleLocalizedInitializationPanel(visible, type, progress);
 }
 
 void VoxelWorld::PlayDestructionSound(const std::string& clip, const glm::dvec3& pos) {

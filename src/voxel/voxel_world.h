@@ -56,7 +56,8 @@ struct VoxelWorldSettings {
     // HUD settings, read by the game's HUD.
     bool consoleEnabled = true, debugWindowEnabled = true, inventoryEnabled = true, statusBarEnabled = true;
     bool showFps = false;
-    glm::vec4 consoleBackgroundColor{0, 0, 0, 0.6f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
+    // Dark enough under the log that its dark green and orange lines read over grass and sand.
+    glm::vec4 consoleBackgroundColor{0, 0, 0, 0.78f}, statusBarBackgroundColor{0, 0, 0, 0.4f};
 };
 
 // What an edit does besides changing cells. Each caller says what it wants of this one edit: a
@@ -225,6 +226,14 @@ public:
     float RandomFloat();  // 0..1
 
     float timeOfDay = 12;               // hours, 0..24
+    // The light the local player carries (the Light button switches it): what the client draws
+    // within `radius` of `position` (world coordinates) is lit by it, more the nearer it is.
+    struct CarriedLight {
+        bool on = false;
+        glm::dvec3 position{0, 0, 0};
+        float radius = 10;  // units
+    };
+    CarriedLight characterLight;
     glm::dvec3 pivotOffset{0, 0, 0};    // scene position = world position + offset (x and z)
 
     // --- events
@@ -240,6 +249,9 @@ public:
     void AddDetailGenerator(IDetailGenerator& generator);
     void RemoveDetailGenerator(IDetailGenerator& generator);
     bool detailGeneration = false;
+    // Switches detail generation on and gives the generators every chunk grown before, which
+    // they have not seen yet: what grew in the frames before the switch is not left bare.
+    void StartDetailGeneration();
 
     // --- players, objects, input, HUD
     VoxelPlayer* currentPlayer() const;
@@ -252,7 +264,7 @@ public:
     void ShowMessage(const std::string& text, float displayTime = 4, bool flash = true, bool openConsole = false);
     void ShowPlayerMessage(const std::string& playerName, TextType type, float displayTime = 4, bool flash = true,
                            bool openConsole = false);
-    void ShowLoadingProgress(bool visible, const std::string& text, float progress);
+    void ShowLoadingProgress(bool visible, TextType type, float progress);
 
     bool IsModelShader(const std::string& shader) const;
     const std::string& modelShader() const;  // the opaque textured model shader
@@ -304,6 +316,15 @@ private:
     // Every edit calls it before it changes a chunk: a save under way copies the chunk first.
     void BeforeChange(const Chunk& chunk);
     bool InVerticalRange(int cy) const { return cy >= _world.minChunkY && cy <= _world.maxChunkY; }
+    // The chunk physics and navigation asked for last (main thread only, like those callers).
+    Chunk* SolidsChunk(ChunkCoord c) const;
+    struct SolidsCache {
+        ChunkCoord coord;
+        Chunk* chunk = nullptr;
+        std::uint64_t revision = 0;
+        bool valid = false;
+    };
+    mutable SolidsCache _solidsCache;
 
     ContentCatalogue* _content = nullptr;
     WorldDefinition _world;

@@ -364,22 +364,31 @@ int VoxelWorld::RandomRange(int min, int maxExclusive) {
 
 float VoxelWorld::RandomFloat() { return HashToUnit(RandomNext()); }
 
+// Physics and path searches ask cell after cell of the same few chunks: the last chunk looked up
+// is kept until the store adds or drops one.
+Chunk* VoxelWorld::SolidsChunk(ChunkCoord c) const {
+    if (_solidsCache.revision != _store.revision() || !_solidsCache.valid || !(_solidsCache.coord == c)) {
+        _solidsCache = {c, _store.Find(c), _store.revision(), true};
+    }
+    return _solidsCache.chunk;
+}
+
 bool VoxelWorld::IsSolid(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     if (!chunk || !chunk->generated) return false;
     const VoxelDefinition* def = _content->Voxel(chunk->TypeAt(LocalIndex(x, y, z)));
     return def && def->IsSolid();
 }
 
 bool VoxelWorld::IsWater(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     if (!chunk || !chunk->generated) return false;
     const VoxelDefinition* def = _content->Voxel(chunk->TypeAt(LocalIndex(x, y, z)));
     return def && def->IsWater();
 }
 
 bool VoxelWorld::IsNavigable(int x, int y, int z) const {
-    Chunk* chunk = _store.Find(ChunkCoord::OfCell(x, y, z));
+    Chunk* chunk = SolidsChunk(ChunkCoord::OfCell(x, y, z));
     return chunk && chunk->navigable;
 }
 

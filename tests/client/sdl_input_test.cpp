@@ -105,13 +105,15 @@ TEST(SdlInput, TouchesCarryIdPositionDeltaAndPhase) {
     EXPECT_EQ(b.state.touches()[0].fingerId, 8);
 }
 
-TEST(SdlInput, LosingFocusReleasesEverythingHeld) {
+TEST(SdlInput, LosingFocusReleasesEverythingHeldAndThePointer) {
     Bridge b;
     SDL_Event focusLost{};
     focusLost.type = SDL_WINDOWEVENT;
     focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    b.state.cursorLocked = true;
     b.Frame({Key(SDL_SCANCODE_W, true), Button(SDL_BUTTON_LEFT, true, 1, 1)});
     b.Frame({focusLost});
+    EXPECT_FALSE(b.state.cursorLocked) << "coming back takes a click that only captures the pointer";
     EXPECT_FALSE(b.state.GetKey(qs::Key::W));
     EXPECT_TRUE(b.state.GetKeyUp(qs::Key::W));
     EXPECT_FALSE(b.state.GetMouseButton(qs::MouseButton::Left));

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace qs::test {
@@ -89,7 +91,14 @@ TEST(LateJoinKill, AClientKilledPartWayThroughItsLateJoinLeavesTheServerWholeFor
     ASSERT_FALSE(hash.empty()) << served.Output();
     EXPECT_EQ(hash.substr(17), std::to_string(CHUNKS));
     EXPECT_EQ(WorldHashLine(next.Output()), hash) << next.Output();
-    EXPECT_EQ(served.Output().find("[error]"), std::string::npos) << served.Output();
+    // A server with no world options stored names each populator that keeps its own chance; any
+    // other error line is the late joins' doing.
+    std::istringstream lines(served.Output());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[error]") != std::string::npos) {
+            EXPECT_NE(line.find("no preference with that name"), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

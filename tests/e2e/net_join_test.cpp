@@ -48,11 +48,18 @@ protected:
     int clients = 0;
 };
 
+// The net id of the player a client's output names as its own, or empty. Creatures on the
+// server take net ids too, so a player's id is whatever came next.
+std::string LocalPlayerId(const std::string& output) {
+    std::smatch m;
+    return std::regex_search(output, m, std::regex("Spawned Player \\(net id (\\d+)\\), the local player")) ? m[1].str() : "";
+}
+
 TEST_F(NetPrograms, ARightPasswordJoinsAndAWrongOneIsRefused) {
     auto good = Client({"--connect", "127.0.0.1:" + port, "--password", "Open Sesame", "--exit-after", "2"});
     EXPECT_EQ(good->Wait(30s), 0) << good->Output();
     EXPECT_NE(good->Output().find("Authentication accepted"), std::string::npos) << good->Output();
-    EXPECT_NE(good->Output().find("Spawned Player (net id 2), the local player"), std::string::npos) << good->Output();
+    EXPECT_FALSE(LocalPlayerId(good->Output()).empty()) << good->Output();
     // The log carries the join line as plain text; the colour markup is only for the HUD.
     EXPECT_NE(good->Output().find("] Player1 has joined"), std::string::npos) << good->Output();
     EXPECT_EQ(good->Output().find("<color="), std::string::npos) << good->Output();
@@ -72,10 +79,10 @@ TEST_F(NetPrograms, TwoClientsSeeEachOther) {
     ASSERT_TRUE(first->WaitForLine("the local player", 20s)) << first->Output();
     auto second = Client({"--connect", "127.0.0.1:" + port, "--password", "Open Sesame", "--exit-after", "1"});
     EXPECT_EQ(second->Wait(30s), 0) << second->Output();
-    EXPECT_NE(second->Output().find("Spawned Player (net id 2)\n"), std::string::npos) << second->Output();
-    EXPECT_NE(second->Output().find("Spawned Player (net id 3), the local player"), std::string::npos)
-        << second->Output();
-    EXPECT_TRUE(first->WaitForLine("Removed Player (net id 3)", 20s)) << first->Output();
+    const std::string firstId = LocalPlayerId(first->Output()), secondId = LocalPlayerId(second->Output());
+    ASSERT_FALSE(firstId.empty() || secondId.empty()) << first->Output() << second->Output();
+    EXPECT_NE(second->Output().find("Spawned Player (net id " + firstId + ")\n"), std::string::npos) << second->Output();
+    EXPECT_TRUE(first->WaitForLine("Removed Player (net id " + secondId + ")", 20s)) << first->Output();
     EXPECT_EQ(first->Wait(30s), 0) << first->Output();
 }
 
@@ -123,8 +130,7 @@ TEST_F(NetPrograms, AClientJoinsWithTheUriTheLanSearchPrinted) {
         << out;
     auto joined = Client({"--connect", m[1].str(), "--password", "Open Sesame", "--exit-after", "2"});
     EXPECT_EQ(joined->Wait(30s), 0) << joined->Output();
-    EXPECT_NE(joined->Output().find("Spawned Player (net id 2), the local player"), std::string::npos)
-        << joined->Output();
+    EXPECT_FALSE(LocalPlayerId(joined->Output()).empty()) << joined->Output();
 }
 
 }  // namespace

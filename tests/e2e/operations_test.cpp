@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 namespace qs::test {
 namespace {
@@ -54,7 +55,10 @@ TEST(Operations, TheConsoleMetricsAndOrchestratorOfARunningServer) {
         << server.Output();
 
     ASSERT_TRUE(server.Input("status\nbogus\n"));
-    EXPECT_TRUE(server.WaitForOutput("\nplayers 0/16, creatures 0, objects ", 20s)) << server.Output();
+    // The island's populators make creatures as its chunks grow, players or none.
+    EXPECT_TRUE(server.WaitForOutput(" modified), up ", 20s)) << server.Output();
+    EXPECT_TRUE(std::regex_search(server.Output(), std::regex("\nplayers 0/16, creatures \\d+, objects \\d+, chunks ")))
+        << server.Output();
     EXPECT_TRUE(server.WaitForOutput("\nUnknown command 'bogus'; type help for the commands\n", 20s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Operator: bogus", 20s)) << "each line the operator types is logged";
 

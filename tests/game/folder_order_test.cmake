@@ -4,13 +4,25 @@
 #   ads       the ad service selection, both ad providers and the analytics start-up: they need
 #             only the start-up's routine runner, its Initializable and the remote configuration,
 #             and the lobby and respawn menus (hosting) call them, so they sit right above startup
-#   frontend  what is seen and heard around play: the ambience, the dedicated server's notice
-#   world     the world state, its damage routing and island, and the contracts of what lives
-#             in it (ILivingEntity, ICreature, IPlayer)
-#   objects   what lies and flies in the world: dropped items, arrows, bombs, and the service
-#             that makes dropped items
-#   player    the networked player, which meets the world only through those contracts
-#   hosting   the network manager, authentication, LAN discovery, headless sessions
+#   frontend  what is seen and heard around play: the ambience, the dedicated server's notice,
+#             the lobby's character carousel, language flags, rating prompt and version label,
+#             and the free-respawn counter that the rating prompt adds to and the respawn menu spends
+#   world     the world state, its damage routing and island, the creature spawners (which
+#             make creatures from templates by name), and the contracts of what lives in it
+#             (ILivingEntity, ICreature, IPlayer)
+#   objects   what lies and flies in the world: dropped items, arrows, bombs, chests and loot
+#             tables, and the service that makes dropped items
+#   player    the networked player, which meets the world only through those contracts, and
+#             its inventory panel and the inventory kept between games
+#   creatures the creature base and the eight kinds: they live in the world (world), drop loot
+#             and shoot arrows (objects), and the armed ones carry the players' weapon
+#             vocabulary (player/weapon.h); they reach players only through IPlayer, and
+#             nothing below needs them
+#   hud       the in-game HUD: status line, console, debug window, frame counter, loading panel;
+#             it holds the player's inventory panel, and the player reaches it only through the
+#             voxel world's UI interface
+#   hosting   the network manager, authentication, LAN discovery, headless sessions (which
+#             watch creatures and hunt them)
 #   operations  what an operator runs a dedicated server with: its console, metrics and the
 #             orchestrator's reports, which look at a running server from above
 #   scenes    the game's content: builds scenes and templates out of everything below
@@ -23,7 +35,7 @@
 #   cmake -DGAME_DIR=<path to src/game> -P folder_order_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(ORDER startup ads frontend world objects player hosting operations scenes app)
+set(ORDER startup ads frontend world objects player creatures hud hosting operations scenes app)
 
 if(NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "GAME_DIR '${GAME_DIR}' is not a folder")

@@ -626,6 +626,25 @@ TEST(VoxelWorld, DetailGeneratorsRunAtCommitOnlyWhileSwitchedOn) {
     rig.world->RemoveDetailGenerator(b);
 }
 
+TEST(VoxelWorld, SwitchingDetailGenerationOnGivesTheChunksGrownBeforeOnceEach) {
+    RecordingDetails a;
+    FlatRig rig([&](VoxelWorld& w) { w.AddDetailGenerator(a); });
+    Chunk* early = rig.world->GetChunkAt({0.5, 20, 480.5}, true);
+    ASSERT_TRUE(rig.StepUntil([&] { return early->generated && rig.world->pendingGenerations() == 0; }));
+    ASSERT_TRUE(a.chunks.empty()) << "grown while switched off";
+    std::size_t grown = 0;
+    rig.world->chunks().ForEach([&](Chunk& c) { grown += c.generated; });
+    rig.world->StartDetailGeneration();
+    EXPECT_EQ(a.chunks.size(), grown) << "each chunk grown before the switch, once";
+    EXPECT_EQ(std::count(a.chunks.begin(), a.chunks.end(), early->coord()), 1);
+    rig.world->StartDetailGeneration();
+    EXPECT_EQ(a.chunks.size(), grown) << "switching on again gives nothing twice";
+    Chunk* late = rig.world->GetChunkAt({0.5, 20, 800.5}, true);
+    ASSERT_TRUE(rig.StepUntil([&] { return late->generated; }));
+    EXPECT_EQ(std::count(a.chunks.begin(), a.chunks.end(), late->coord()), 1) << "and later ones at their commit";
+    rig.world->RemoveDetailGenerator(a);
+}
+
 TEST(VoxelWorld, RandomValuesArePositionSeededAndTheSequenceIsSeeded) {
     FlatRig one, two;
     EXPECT_EQ(one.world->GetRandomValue({10.25, 3, -7.5}), two.world->GetRandomValue({10.25, 3, -7.5}));

@@ -60,6 +60,10 @@ glm::vec3 BonePoser::Offset(const std::string& bone, const Inputs& in) {
         if (Has(bone, "Jaw")) o.x += std::sin(in.attack * glm::pi<float>()) * 35.0f;
         if (Has(bone, "Head") && !Has(bone, "Jaw")) o.x += std::sin(in.attack * glm::pi<float>()) * -15.0f;
     }
+    if (Has(bone, "Lid")) {
+        if (in.open >= 0) o.x -= in.open * 100.0f;
+        else if (in.closing >= 0) o.x -= (1.0f - in.closing) * 100.0f;
+    }
     const bool root = Has(bone, "Pelvis") || Has(bone, "Body") || Has(bone, "Root");
     if (in.hit >= 0 && (Has(bone, "Spine") || root)) o.x -= std::sin(in.hit * glm::pi<float>()) * 20.0f;
     if (in.swimming && root) o.x += 70.0f;
@@ -90,6 +94,8 @@ void BonePoser::Pose(Renderer& renderer, float dt) {
         in.hit = StateProgress(*animator, {"Hit", "Damage"}, true);
         in.death = StateProgress(*animator, {"Death", "Die", "Dead"}, true);
         in.swimming = StateProgress(*animator, {"Swim"}, false) >= 0;
+        in.open = StateProgress(*animator, {"Open"}, true);
+        in.closing = StateProgress(*animator, {"Close"}, true);
         if (in.hit >= 1) in.hit = -1;
     }
     in.speed = std::isfinite(in.speed) ? std::clamp(in.speed, 0.0f, 20.0f) : 0.0f;

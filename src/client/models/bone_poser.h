@@ -1,7 +1,8 @@
 // Poses the bones of box models from their object's Animator, procedurally, because our models
 // carry no keyframes: legs and arms swing with "Speed" (or, without that parameter, with how fast
 // the object moves), an arm strikes in attack states, the body recoils in hit states, falls over
-// in death states, lies forward while swimming; tails sway and wings flap. Bones are recognised
+// in death states, lies forward while swimming; tails sway and wings flap; a chest's lid swings up
+// in its "Open" state, stays up in "Opened" and swings down in "Close". Bones are recognised
 // by name ("L Thigh", "R UpperArm", "Leg FL", "Tail", "Wing", "Jaw", ...). The pose is laid on
 // top of each bone's rotation for drawing and taken off again afterwards, so it never drifts and
 // a bone the game turns (a player's spine following the look) keeps the game's turn.
@@ -48,6 +49,8 @@ public:
         float hit = -1;     // 0..1 through a hit reaction
         float death = -1;   // 0..1 through dying (stays 1 once dead)
         bool swimming = false;
+        float open = -1;     // 0..1 through a lid's opening (stays 1 once open), -1 when not opening
+        float closing = -1;  // 0..1 through its closing
         float time = 0;     // seconds, for idle motion
     };
     static glm::vec3 Offset(const std::string& bone, const Inputs& in);

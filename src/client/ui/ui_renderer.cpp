@@ -13,7 +13,10 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/runtime_textures.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/shadow.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_metrics.h"
 #include "engine/ui/utf8.h"
 #include "voxel/player/first_person_controller.h"
 
@@ -31,6 +34,43 @@ namespace {
 
 ImU32 ToImColor(const glm::vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
+using Piece = UiRenderer::Piece;  // a piece of one line of text: one colour and size, measured
+using Lines = std::vector<std::vector<Piece>>;
+static_assert(sizeof(ImU32) == sizeof(unsigned));
+
+// Breaks every line longer than `width` after the last space that keeps it within, the way a
+// reader expects; a word longer than the whole width stands on a line of its own.
+Lines WrapLines(const ImFont& font, const Lines& lines, float width) {
+    Lines out;
+    for (const auto& line : lines) {
+        out.emplace_back();
+        float used = 0;
+        for (const Piece& p : line) {
+            for (std::size_t start = 0; start < p.text.size();) {
+                // A word and the spaces after it.
+                std::size_t end = p.text.find(' ', start);
+                end = end == std::string::npos ? p.text.size() : p.text.find_first_not_of(' ', end);
+                if (end == std::string::npos) end = p.text.size();
+                const std::string word = p.text.substr(start, end - start);
+                const float w = font.CalcTextSizeA(p.size, FLT_MAX, 0, word.c_str()).x;
+                if (used > 0 && used + w > width) {
+                    out.emplace_back();
+                    used = 0;
+                }
+                auto& current = out.back();
+                if (!current.empty() && current.back().color == p.color && current.back().size == p.size)
+                    current.back().text += word;
+                else
+                    current.push_back({word, p.color, p.size, 0});
+                used += w;
+                start = end;
+            }
+            if (p.text.empty() && out.back().empty()) out.back().push_back(p);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsDir)
@@ -39,6 +79,7 @@ UiRenderer::UiRenderer(Log& log, UiSettings settings, const std::string& assetsD
 }
 
 UiRenderer::~UiRenderer() {
+    ForgetTextMetrics();
     for (auto& [name, t] : _textures)
         if (t) glDeleteTextures(1, &t);
     for (auto& [name, u] : _runtimeUploads)
@@ -68,6 +109,7 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
         _log.Warning("UI font {} not found; using the built-in font", _settings.fontFile);
         _font = io.Fonts->AddFontDefault();
     }
+    PackIcons();
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         _log.Error("UI drawing could not start");
         ImGui::DestroyContext();
@@ -75,6 +117,89 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
     }
     _ready = true;
     return true;
+}
+
+void UiRenderer::PackIcons() {
+    // The icons share the font's texture: a HUD of texts and icons then draws in a few calls
+    // instead of one per change of texture. Pixel art is enlarged without smoothing first, so the
+    // font's smooth filtering keeps it sharp at the sizes slots show it.
+    constexpr int PACKED = 64;  // pixels of an icon's longer side in the atlas
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    struct Pending {
+        std::string name;
+        Image image;
+        int scale;
+        int rect;
+    };
+    std::vector<Pending> pending;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(_settings.iconsFolder, ec)) {
+        if (entry.path().extension() != ".png") continue;
+        Image image = Image::Load(entry.path().string());
+        if (image.empty() || image.width > PACKED || image.height > PACKED) continue;
+        const int scale = std::max(1, PACKED / std::max(image.width, image.height));
+        const int rect = atlas.AddCustomRectRegular(image.width * scale, image.height * scale);
+        pending.push_back({entry.path().stem().string(), std::move(image), scale, rect});
+    }
+    if (pending.empty()) return;
+    atlas.Build();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    for (const Pending& p : pending) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
+        for (int y = 0; y < r->Height; ++y)
+            for (int x = 0; x < r->Width; ++x) {
+                const std::size_t from = (static_cast<std::size_t>(y / p.scale) * p.image.width + x / p.scale) * 4;
+                unsigned char* to = pixels + (static_cast<std::size_t>(r->Y + y) * width + r->X + x) * 4;
+                std::copy_n(p.image.rgba.data() + from, 4, to);
+            }
+        ImVec2 uv0, uv1;
+        atlas.CalcCustomRectUV(r, &uv0, &uv1);
+        _packedIcons[p.name] = {{uv0.x, uv0.y}, {uv1.x, uv1.y}};
+    }
+}
+
+void UiRenderer::InstallTextMetrics(Runtime& runtime) {
+    if (_metricsRuntime == &runtime) return;
+    ForgetTextMetrics();
+    // Layouts that fit a text (a console log in its scroll view) measure it as it is drawn.
+    runtime.Static<ui::TextMetrics>().measure = [this](const ui::Text& widget, std::string_view plain, float wrapWidth) {
+        // Measured again only when the text or its shape changed (a console log fits its view
+        // every frame).
+        Measured& known = _measured[&widget];
+        if (known.valid && known.text == plain && known.fontSize == widget.fontSize && known.wrapWidth == wrapWidth &&
+            known.lineSpacing == widget.lineSpacing && known.wrap == widget.wrapLines)
+            return known.size;
+        if (_measured.size() > MAX_CACHED_LAYOUTS) _measured.clear();
+        Measured& entry = _measured[&widget];
+        entry = {true, std::string(plain), widget.fontSize, wrapWidth, widget.lineSpacing, widget.wrapLines, {}};
+        Lines lines(1);
+        for (std::size_t start = 0;;) {
+            const std::size_t nl = plain.find('\n', start);
+            lines.back().push_back({std::string(plain.substr(start, nl == std::string_view::npos ? nl : nl - start)), 0,
+                                    widget.fontSize, 0});
+            if (nl == std::string_view::npos) break;
+            lines.emplace_back();
+            start = nl + 1;
+        }
+        if (widget.wrapLines && wrapWidth > 0) lines = WrapLines(*_font, lines, wrapWidth);
+        float widest = 0;
+        for (const auto& line : lines) {
+            float w = 0;
+            for (const Piece& p : line) w += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+            widest = std::max(widest, w);
+        }
+        const float lineHeight = widget.fontSize * widget.lineSpacing;
+        entry.size = glm::vec2(widest, plain.empty() ? 0.0f : static_cast<float>(lines.size()) * lineHeight);
+        return entry.size;
+    };
+    _metricsRuntime = &runtime;
+}
+
+void UiRenderer::ForgetTextMetrics() {
+    if (_metricsRuntime) _metricsRuntime->Static<ui::TextMetrics>().measure = nullptr;
+    _metricsRuntime = nullptr;
 }
 
 std::uint64_t UiRenderer::TextureOf(const std::string& name) {
@@ -180,14 +305,38 @@ void UiRenderer::HandleEvent(const SDL_Event& e, Runtime& runtime, int windowHei
     }
 }
 
-void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight) {
-    auto* text = static_cast<ui::Text*>(item.graphic);
-    const auto runs = text->Runs();
-    const float scale = text->canvas() ? text->canvas()->rootCanvas()->scaleFactor() : 1.0f;
-    float size = text->fontSize * scale;
-    const float left = item.rect.min.x, top = screenHeight - item.rect.max.y;
+const UiRenderer::TextLayout& UiRenderer::LayoutOf(const ui::Text& text, const ui::DrawItem& item, float scale) {
+    // Laid out again only when something that shapes it changed: a long console log is broken
+    // into lines and measured once, not every frame.
+    TextLayout& cached = _layouts[&text];
     const float width = item.rect.width(), height = item.rect.height();
-    if (text->bestFit) {
+    const bool same = cached.valid && cached.text == text.text && cached.fontSize == text.fontSize && cached.scale == scale &&
+                      cached.width == width && cached.height == height && cached.color == text.color &&
+                      cached.alpha == item.color.a && cached.rich == text.supportRichText && cached.wrap == text.wrapLines &&
+                      cached.bestFit == text.bestFit && cached.lineSpacing == text.lineSpacing;
+    if (same) return cached;
+    if (_layouts.size() > MAX_CACHED_LAYOUTS) {
+        // Texts come and go with their widgets; start afresh now and then rather than track them.
+        _layouts.clear();
+        return LayoutOf(text, item, scale);
+    }
+    cached = TextLayout{};
+    cached.valid = true;
+    cached.text = text.text;
+    cached.fontSize = text.fontSize;
+    cached.scale = scale;
+    cached.width = width;
+    cached.height = height;
+    cached.color = text.color;
+    cached.alpha = item.color.a;
+    cached.rich = text.supportRichText;
+    cached.wrap = text.wrapLines;
+    cached.bestFit = text.bestFit;
+    cached.lineSpacing = text.lineSpacing;
+
+    const auto runs = text.Runs();
+    float size = text.fontSize * scale;
+    if (text.bestFit) {
         // Text grows with its size in proportion, so one measurement gives the largest size that fits.
         float lineWidth = 0, lineWidthMax = 0;
         int lines = 1;
@@ -202,19 +351,16 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
                 ++lines;
                 start = nl + 1;
             }
-        float fit = text->maxFontSize * scale;
+        float fit = text.maxFontSize * scale;
         if (lineWidthMax > 0) fit = std::min(fit, width / lineWidthMax);
-        fit = std::min(fit, height / (static_cast<float>(lines) * std::max(0.1f, text->lineSpacing)));
-        size = std::max(fit, text->minFontSize * scale);
+        fit = std::min(fit, height / (static_cast<float>(lines) * std::max(0.1f, text.lineSpacing)));
+        size = std::max(fit, text.minFontSize * scale);
     }
+    cached.size = size;
 
     // Lines of runs, measured for alignment.
-    struct Piece {
-        std::string text;
-        ImU32 color;
-        float size;
-    };
-    std::vector<std::vector<Piece>> lines(1);
+    Lines& lines = cached.lines;
+    lines.assign(1, {});
     for (const auto& run : runs) {
         glm::vec4 c = run.color;
         c.a *= item.color.a;  // canvas-group fading applies to marked-up colours too
@@ -222,36 +368,69 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
         std::size_t start = 0;
         for (;;) {
             const std::size_t nl = run.text.find('\n', start);
-            lines.back().push_back({run.text.substr(start, nl == std::string::npos ? nl : nl - start), ToImColor(c), s});
+            lines.back().push_back({run.text.substr(start, nl == std::string::npos ? nl : nl - start), ToImColor(c), s, 0});
             if (nl == std::string::npos) break;
             lines.emplace_back();
             start = nl + 1;
         }
     }
-    float totalHeight = 0;
-    std::vector<float> lineWidth, lineHeight;
-    for (const auto& line : lines) {
+    if (text.wrapLines && width > 0) lines = WrapLines(*_font, lines, width);
+    for (auto& line : lines) {
         float w = 0, h = size;
-        for (const auto& p : line) {
-            w += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+        for (auto& p : line) {
+            p.width = _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+            w += p.width;
             h = std::max(h, p.size);
         }
-        lineWidth.push_back(w);
-        lineHeight.push_back(h * text->lineSpacing);
-        totalHeight += h * text->lineSpacing;
+        cached.lineWidth.push_back(w);
+        cached.lineHeight.push_back(h * text.lineSpacing);
+        cached.totalHeight += h * text.lineSpacing;
     }
+    return cached;
+}
+
+void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight) {
+    auto* text = static_cast<ui::Text*>(item.graphic);
+    const float scale = text->canvas() ? text->canvas()->rootCanvas()->scaleFactor() : 1.0f;
+    const TextLayout& layout = LayoutOf(*text, item, scale);
+    const Lines& lines = layout.lines;
+    const std::vector<float>& lineWidth = layout.lineWidth;
+    const std::vector<float>& lineHeight = layout.lineHeight;
+    const float size = layout.size, totalHeight = layout.totalHeight;
+    const float left = item.rect.min.x, top = screenHeight - item.rect.max.y;
+    const float width = item.rect.width(), height = item.rect.height();
     const int a = static_cast<int>(text->alignment);
     const int column = a % 3, row = a / 3;  // upper/middle/lower x left/center/right
     float y = top + (row == 0 ? 0 : row == 1 ? (height - totalHeight) * 0.5f : height - totalHeight);
     if (item.clipped) list.PushClipRect({item.clip.min.x, screenHeight - item.clip.max.y}, {item.clip.max.x, screenHeight - item.clip.min.y}, true);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        float x = left + (column == 0 ? 0 : column == 1 ? (width - lineWidth[i]) * 0.5f : width - lineWidth[i]);
-        for (const auto& p : lines[i]) {
-            list.AddText(_font, p.size, {x, y}, p.color, p.text.c_str());
-            x += _font->CalcTextSizeA(p.size, FLT_MAX, 0, p.text.c_str()).x;
+    // Lines wholly outside the clip are skipped: a long console log costs what shows of it.
+    const float clipTop = item.clipped ? screenHeight - item.clip.max.y : -FLT_MAX;
+    const float clipBottom = item.clipped ? screenHeight - item.clip.min.y : FLT_MAX;
+    auto drawLines = [&](ImVec2 offset, const ui::Shadow* effect) {
+        float lineY = y + offset.y;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lineY + lineHeight[i] >= clipTop && lineY <= clipBottom) {
+                float x = left + offset.x + (column == 0 ? 0 : column == 1 ? (width - lineWidth[i]) * 0.5f : width - lineWidth[i]);
+                for (const auto& p : lines[i]) {
+                    ImU32 color = p.color;
+                    if (effect) {
+                        glm::vec4 c = effect->effectColor;
+                        if (effect->useGraphicAlpha) c.a *= ImGui::ColorConvertU32ToFloat4(p.color).w;
+                        color = ToImColor(c);
+                    }
+                    list.AddText(_font, p.size, {x, lineY}, color, p.text.c_str());
+                    x += p.width;
+                }
+            }
+            lineY += lineHeight[i];
         }
-        y += lineHeight[i];
-    }
+    };
+    if (const auto* effect = text->gameObject().GetComponent<ui::Shadow>(); effect && effect->enabled())
+        for (int i = 0; i < effect->CopyCount(); ++i) {
+            const glm::vec2 d = effect->CopyOffset(i) * scale;
+            drawLines({d.x, -d.y}, effect);
+        }
+    drawLines({0, 0}, nullptr);
     // The caret of a focused input field sits after its character count in the shown text.
     if (auto* field = text->gameObject().GetComponentInParent<ui::InputField>();
         field && field->isFocused() && field->textComponent.Get() == text) {
@@ -266,6 +445,15 @@ void UiRenderer::DrawText(ImDrawList& list, const ui::DrawItem& item, float scre
     if (item.clipped) list.PopClipRect();
 }
 
+void UiRenderer::AddPacked(ImDrawList& list, const ui::Rect& icon, ImVec2 lo, ImVec2 hi, const ui::Rect& uv, unsigned color) {
+    // `uv` is y up with the texture's first row on top, as for a texture of its own; within the
+    // atlas the icon spans `icon`, y down.
+    const glm::vec2 size = icon.max - icon.min;
+    const ImVec2 uv0{icon.min.x + uv.min.x * size.x, icon.min.y + (1 - uv.max.y) * size.y};
+    const ImVec2 uv1{icon.min.x + uv.max.x * size.x, icon.min.y + (1 - uv.min.y) * size.y};
+    list.AddImage(ImGui::GetIO().Fonts->TexID, lo, hi, uv0, uv1, color);
+}
+
 void UiRenderer::DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight) {
     if (item.color.a <= 0.001f) return;
     if (dynamic_cast<ui::Text*>(item.graphic)) return DrawText(list, item, screenHeight);
@@ -278,13 +466,22 @@ void UiRenderer::DrawItem(ImDrawList& list, const ui::DrawItem& item, float scre
         // ImGui's y grows downward, in the window and in the texture (whose first row is the top).
         const ImVec2 start{lo.x + w * quad.area.min.x, hi.y - h * quad.area.max.y};
         const ImVec2 end{lo.x + w * quad.area.max.x, hi.y - h * quad.area.min.y};
-        if (std::uint64_t tex = img->sprite.empty() ? 0 : TextureOf(img->sprite))
+        const bool within = quad.uv.min.x >= 0 && quad.uv.max.x <= 1 && quad.uv.min.y >= 0 && quad.uv.max.y <= 1 &&
+                            quad.uv.max.x >= 0 && quad.uv.min.x <= 1 && quad.uv.max.y >= 0 && quad.uv.min.y <= 1;
+        if (auto packed = _packedIcons.find(img->sprite); within && packed != _packedIcons.end())
+            AddPacked(list, packed->second, start, end, quad.uv, color);
+        else if (std::uint64_t tex = img->sprite.empty() ? 0 : TextureOf(img->sprite))
             list.AddImage(reinterpret_cast<ImTextureID>(tex), start, end, {quad.uv.min.x, 1 - quad.uv.max.y},
                           {quad.uv.max.x, 1 - quad.uv.min.y}, color);
         else
             list.AddRectFilled(start, end, color);
     } else if (auto* raw = dynamic_cast<ui::RawImage*>(item.graphic)) {
-        if (std::uint64_t tex = raw->texture.empty() ? 0 : TextureOf(raw->texture))
+        const ui::Rect& uv = raw->uvRect;
+        const bool within = std::min(uv.min.x, uv.max.x) >= 0 && std::max(uv.min.x, uv.max.x) <= 1 &&
+                            std::min(uv.min.y, uv.max.y) >= 0 && std::max(uv.min.y, uv.max.y) <= 1;
+        if (auto packed = _packedIcons.find(raw->texture); within && packed != _packedIcons.end())
+            AddPacked(list, packed->second, lo, hi, uv, color);
+        else if (std::uint64_t tex = raw->texture.empty() ? 0 : TextureOf(raw->texture))
             list.AddImage(reinterpret_cast<ImTextureID>(tex), lo, hi, {raw->uvRect.min.x, 1 - raw->uvRect.max.y},
                           {raw->uvRect.max.x, 1 - raw->uvRect.min.y}, color);
         else
@@ -316,6 +513,7 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls, c
     DrawOverlay(*ImGui::GetBackgroundDrawList(), overlay, width, height);
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     _drawing = &runtime;
+    InstallTextMetrics(runtime);
     for (const auto& item : ui::GraphicCollector::Collect(runtime)) DrawItem(list, item, static_cast<float>(height));
     // The crosshair the first-person controller asks for (while it captures the pointer), in its
     // colour and size; the settings' own when a scene has no such controller.
@@ -331,6 +529,8 @@ void UiRenderer::Draw(Runtime& runtime, int width, int height, int* drawCalls, c
         crosshair = crosshair && body->crosshairVisible();
         size = std::max(2.0f, body->crosshairSize * static_cast<float>(height) * 0.5f);
         colour = body->crosshairColor;
+    } else {
+        crosshair = crosshair && runtime.Static<ui::Screen>().crosshairWithoutController;
     }
     if (crosshair) {
         const ImVec2 c{width * 0.5f, height * 0.5f};

@@ -6,16 +6,21 @@
 // wheel, key and text events to the current event system.
 #pragma once
 
+#include "engine/ui/rect.h"
+
 #include <SDL2/SDL.h>
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <vector>
 
 struct ImFont;
 struct ImDrawList;
+struct ImVec2;
 
 namespace qs {
 class Log;
@@ -23,6 +28,7 @@ class Runtime;
 }
 namespace qs::ui {
 struct DrawItem;
+class Text;
 }
 
 namespace qs::client {
@@ -66,7 +72,43 @@ public:
     std::uint64_t TextureOf(const std::string& name);  // GL texture of an icon; 0 when missing
 
 private:
+public:
+    // A piece of a line of text as it is drawn: one colour and size, measured.
+    struct Piece {
+        std::string text;
+        unsigned color;  // ImU32
+        float size;
+        float width = 0;
+    };
+
+private:
+    // A text as it is drawn: broken into lines of coloured pieces, each measured.
+    struct TextLayout {
+        bool valid = false;
+        // What shaped it.
+        std::string text;
+        float fontSize = 0, scale = 0, width = 0, height = 0, alpha = 0, lineSpacing = 0;
+        glm::vec4 color{0.0f};
+        bool rich = false, wrap = false, bestFit = false;
+        // The lines.
+        std::vector<std::vector<Piece>> lines;
+        std::vector<float> lineWidth, lineHeight;
+        float size = 0, totalHeight = 0;
+    };
+    struct Measured {
+        bool valid = false;
+        std::string text;
+        float fontSize = 0, wrapWidth = 0, lineSpacing = 0;
+        bool wrap = false;
+        glm::vec2 size{0.0f};
+    };
+    static constexpr std::size_t MAX_CACHED_LAYOUTS = 1024;
+    const TextLayout& LayoutOf(const ui::Text& text, const ui::DrawItem& item, float scale);
+    void PackIcons();
+    void AddPacked(ImDrawList& list, const ui::Rect& icon, ImVec2 lo, ImVec2 hi, const ui::Rect& uv, unsigned color);
     void DrawItem(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
+    void InstallTextMetrics(Runtime& runtime);
+    void ForgetTextMetrics();
     void DrawText(ImDrawList& list, const ui::DrawItem& item, float screenHeight);
     void DrawOverlay(ImDrawList& list, const ScreenOverlay& overlay, int width, int height);
 
@@ -82,6 +124,10 @@ private:
     };
     std::unordered_map<std::string, Upload> _runtimeUploads;
     Runtime* _drawing = nullptr;  // the runtime being drawn, for its runtime textures
+    Runtime* _metricsRuntime = nullptr;  // whose text metrics measure with this renderer's font
+    std::unordered_map<const ui::Text*, TextLayout> _layouts;
+    std::unordered_map<std::string, ui::Rect> _packedIcons;  // icons in the font's texture, by name: their UV window
+    std::unordered_map<const ui::Text*, Measured> _measured;
 };
 
 }  // namespace qs::client

@@ -86,6 +86,12 @@ void AddLineUp(Scene& scene, voxel::VoxelWorld& world, const glm::vec3& eye, flo
             }
         }
     }
+    // The chest at the end of the row, its lid shut.
+    glm::vec3 chestAt = row + right * 3.6f;
+    chestAt.y = static_cast<float>(world.GetTerrainHeight(glm::dvec3(chestAt), true));
+    GameObject& chest = ModelObject(scene, "Chest");
+    chest.transform().SetPosition(chestAt);
+    chest.transform().SetRotation(facing * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
     const char* animals[] = {"Pig", "Panther", "Alligator", "Crab", "Parrot", "Piranha"};
     for (int i = 0; i < 6; ++i) {
         GameObject& o = ModelObject(scene, animals[i]);

@@ -136,6 +136,10 @@ void SdlInput::Handle(const SDL_Event& e, InputState& state, int windowWidth, in
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 state.focused = false;
                 state.ReleaseAll();  // a key let go elsewhere must not stay held here
+                // The pointer went back to the desktop: the click that brings the player back
+                // takes it again and does only that, instead of the window quietly retaking it on
+                // focus and that click firing.
+                state.cursorLocked = false;
             }
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) state.focused = true;
             break;

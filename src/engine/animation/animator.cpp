@@ -138,6 +138,7 @@ bool Animator::Holds(const AnimatorTransition& t, const LayerState& ls) const {
 }
 
 void Animator::Fire(const std::string& function) {
+    if (!fireEvents) return;
     bool handled = false;
     std::vector<Handle<Component>> targets;
     for (const auto& c : gameObject().components())

@@ -58,6 +58,9 @@ public:
     // Jumps to a state at once (false when the layer or state does not exist).
     bool Play(std::string_view state, int layer = 0);
 
+    // Off: clips fire no events (a model that only shows off its moves, as in the lobby).
+    bool fireEvents = true;
+
     // Advances every layer by `dt` seconds; Update calls it with the frame's game time.
     void Advance(float dt);
     void Update() override;

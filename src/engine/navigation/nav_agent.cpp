@@ -1,6 +1,7 @@
 #include "engine/navigation/nav_agent.h"
 
 #include "engine/game_object.h"
+#include "engine/physics/physics_world.h"
 #include "engine/runtime.h"
 
 #include <glm/geometric.hpp>
@@ -18,6 +19,8 @@ bool NavAgent::SetDestination(const glm::vec3& destination) {
         return false;
     }
     if (!isActiveAndEnabled()) return false;
+    const bool same = _hasDestination && glm::length(destination - _destination) <= SAME_DESTINATION;
+    if (same && (_searchQueued || hasPath())) return true;
     _destination = destination;
     _hasDestination = true;
     if (!_searchQueued) {
@@ -58,10 +61,30 @@ float NavAgent::remainingDistance() const {
     return d;
 }
 
-void NavAgent::AcceptPath(NavPath path) {
+void NavAgent::AcceptPath(NavPath path, const glm::vec3& searchedFor) {
+    _searchQueued = false;
     _path = std::move(path);
     // The first corner is the cell the agent stands in; walk toward the next one.
     _next = _path.corners.size() > 1 ? 1 : 0;
+    // The destination moved while the search ran: walk this path until the next one is found.
+    if (_hasDestination && glm::length(searchedFor - _destination) > SAME_DESTINATION) {
+        _searchQueued = true;
+        NavigationSystem::Of(runtime()).Enqueue(*this);
+    }
+}
+
+bool NavAgent::PathCrosses(const glm::ivec3& min, const glm::ivec3& max) const {
+    if (!hasPath()) return false;
+    glm::vec3 from = transform().position();
+    for (std::size_t i = _next; i < _path.corners.size(); ++i) {
+        const glm::vec3 to = _path.corners[i];
+        // The cells the body sweeps along this leg, one cell to each side for a wall beside it.
+        const glm::ivec3 lo = PhysicsWorld::CellOf(glm::min(from, to)) - glm::ivec3(1, 1, 1);
+        const glm::ivec3 hi = PhysicsWorld::CellOf(glm::max(from, to)) + glm::ivec3(1, height, 1);
+        if (min.x <= hi.x && max.x >= lo.x && min.y <= hi.y && max.y >= lo.y && min.z <= hi.z && max.z >= lo.z) return true;
+        from = to;
+    }
+    return false;
 }
 
 void NavAgent::Update() {
@@ -137,8 +160,13 @@ bool NavAgent::Blocked(const glm::vec3& pos) const {
     return false;
 }
 
+void NavAgent::OnEnable() {
+    NavigationSystem::Of(runtime()).Register(*this);
+}
+
 void NavAgent::OnDisable() {
     ResetPath();
+    NavigationSystem::Of(runtime()).Unregister(*this);
 }
 
 }  // namespace qs

@@ -21,7 +21,10 @@ public:
     bool updateRotation = true;   // turn the object toward where it walks
     bool isStopped = false;       // keeps the path but does not walk it
 
-    // False when the agent is switched off or the destination is not a finite point.
+    static constexpr float SAME_DESTINATION = 0.25f;  // units: a destination this close keeps the path
+
+    // False when the agent is switched off or the destination is not a finite point. Asking again
+    // for (nearly) the destination it walks to or searches for costs no new search.
     bool SetDestination(const glm::vec3& destination);
     const glm::vec3& destination() const { return _destination; }
     void ResetPath();
@@ -39,13 +42,17 @@ public:
     const glm::vec3& velocity() const { return _velocity; }
 
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override;
 
 private:
     friend class NavigationSystem;
     static constexpr double REPATH_DELAY = 0.5;  // seconds between searches forced by world edits
-    void AcceptPath(NavPath path);
+    // `searchedFor`: the destination the search was started with; a newer one is searched next.
+    void AcceptPath(NavPath path, const glm::vec3& searchedFor);
     bool Blocked(const glm::vec3& position) const;
+    // What is left of the path passes through (or right beside) the cells from `min` to `max`.
+    bool PathCrosses(const glm::ivec3& min, const glm::ivec3& max) const;
 
     glm::vec3 _destination{0.0f};
     bool _searchQueued = false;

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -87,10 +88,12 @@ bool Walkable(const IVoxelSolids* v, const glm::ivec3& c, int height) {
     return v->IsNavigable(c.x, c.y, c.z);
 }
 
+}  // namespace
+
 // One A* run: the cells reached so far with their cost and parent, the open heap ordered by cost
-// plus the octile estimate to the goal, and the body the cells must fit. Local to this file, so the
-// compiler folds its steps back into one loop as tight as a single function.
-struct PathSearch {
+// plus the octile estimate to the goal, and the body the cells must fit. It can stop when a
+// frame's budget is spent and go on in the next frame where it left off.
+struct NavigationSystem::Search {
     struct Node {
         glm::ivec3 cell;
         float g;
@@ -99,29 +102,32 @@ struct PathSearch {
     };
     using Item = std::pair<float, int>;
 
-    PathSearch(const IVoxelSolids* world, const NavigationSettings& limits, const glm::ivec3& start,
-               const glm::ivec3& goalCell, int bodyHeight)
-        : voxels(world), settings(limits), goal(goalCell), height(bodyHeight), index(1024) {
+    Search(const IVoxelSolids* world, const NavigationSettings& limits, const glm::ivec3& start, const glm::ivec3& goalCell,
+           int bodyHeight)
+        : voxels(world), settings(limits), goal(goalCell), height(bodyHeight), index(1024), lo(start), hi(start) {
         nodes.reserve(1024);
         nodes.push_back({start, 0, -1, false});
         index.Insert(Key(start), 0);
         heap.push({Octile(start, goal), 0});
+        nearestH = Octile(start, goal) + static_cast<float>(std::abs(start.y - goal.y));
     }
 
-    // Expands the cheapest open cell until the goal is closed or the node budget is spent, counting
-    // the cells in `path.expanded` and telling in `path.status` whether the goal was reached.
-    // Returns the node the path ends at: the goal's, else the closed node that came closest to it.
-    int Run(NavPath& path) {
-        int found = -1, nearest = 0;
-        const glm::ivec3 start = nodes[0].cell;
-        float nearestH = Octile(start, goal) + static_cast<float>(std::abs(start.y - goal.y));
+    // Expands the cheapest open cells until the goal is closed, the search's own limit is spent or
+    // `budget` cells have been expanded in this call (which it lowers by what it used). True when
+    // the search is over: `path.status` then tells whether the goal was reached, and End() is the
+    // node the path ends at (the goal's, else the closed node that came closest to it).
+    bool Run(NavPath& path, int& budget) {
         while (!heap.empty()) {
+            if (budget <= 0) return false;
             auto [f, id] = heap.top();
             heap.pop();
             if (nodes[id].closed) continue;
             nodes[id].closed = true;
+            --budget;
             if (++path.expanded > settings.maxNodes) break;
             glm::ivec3 c = nodes[id].cell;
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
             if (c == goal) {
                 found = id;
                 break;
@@ -134,7 +140,13 @@ struct PathSearch {
             ExpandNeighbours(id);
         }
         path.status = found >= 0 ? NavPathStatus::Complete : NavPathStatus::Partial;
-        return found >= 0 ? found : nearest;
+        return true;
+    }
+    int End() const { return found >= 0 ? found : nearest; }
+    // The search has looked at cells inside the box (grown by one so that a wall beside the way counts).
+    bool Touches(const glm::ivec3& min, const glm::ivec3& max) const {
+        return min.x <= hi.x + 1 && max.x >= lo.x - 1 && min.y <= hi.y + height && max.y >= lo.y - 1 && min.z <= hi.z + 1 &&
+               max.z >= lo.z - 1;
     }
 
     // The cells a body can move to from node `id`: the eight level neighbours (diagonals only past
@@ -232,9 +244,13 @@ struct PathSearch {
     std::vector<Node> nodes;
     CellIndex index;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+    int found = -1, nearest = 0;
+    float nearestH = 0;
+    glm::ivec3 lo, hi;  // bounds of the cells expanded so far
 };
 
-}  // namespace
+NavigationSystem::NavigationSystem() = default;
+NavigationSystem::~NavigationSystem() = default;
 
 NavigationSystem& NavigationSystem::Of(Runtime& runtime) {
     auto& nav = runtime.Static<NavigationSystem>();
@@ -246,7 +262,7 @@ void NavigationSystem::Attach(Runtime& runtime) {
     _runtime = &runtime;
     _physics = &PhysicsWorld::Of(runtime);
     // Searches run before the frame's updates, so agents move on fresh paths.
-    runtime.AddHook(FrameStage::InputUpdate, [this] { RunQueue(); });
+    runtime.AddHook(FrameStage::InputUpdate, [this] { RunFrame(); });
 }
 
 const IVoxelSolids* NavigationSystem::voxels() const {
@@ -285,22 +301,34 @@ std::optional<glm::vec3> NavigationSystem::SamplePosition(const glm::vec3& p, fl
     return best;
 }
 
-NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, int height) const {
-    NavPath path;
+std::unique_ptr<NavigationSystem::Search> NavigationSystem::StartSearch(const glm::vec3& from, const glm::vec3& to, int height,
+                                                                        NavPath& path) const {
+    path = {};
     const IVoxelSolids* v = voxels();
-    if (!v) return path;
+    if (!v) return nullptr;
     auto start = FindFloor(from, height);
-    if (!start) return path;
+    if (!start) return nullptr;
     glm::ivec3 goal = FindFloor(to, height).value_or(PhysicsWorld::CellOf(to));
-    PathSearch search(v, settings, *start, goal, height);
-    int end = search.Run(path);
-    path.corners = Corners(search.CellsTo(end));
+    return std::make_unique<Search>(v, settings, *start, goal, height);
+}
+
+NavPath NavigationSystem::Finish(Search& search, NavPath path, const glm::vec3& to) const {
+    path.corners = Corners(search.CellsTo(search.End()));
     if (path.status == NavPathStatus::Complete && !path.corners.empty()) {
         // End at the asked point itself when it lies in the goal cell.
         glm::vec3 exact(to.x, path.corners.back().y, to.z);
-        if (PhysicsWorld::CellOf(exact + glm::vec3(0, 0.1f, 0)) == goal) path.corners.back() = exact;
+        if (PhysicsWorld::CellOf(exact + glm::vec3(0, 0.1f, 0)) == search.goal) path.corners.back() = exact;
     }
     return path;
+}
+
+NavPath NavigationSystem::FindPath(const glm::vec3& from, const glm::vec3& to, int height) const {
+    NavPath path;
+    std::unique_ptr<Search> search = StartSearch(from, to, height, path);
+    if (!search) return path;
+    int unlimited = std::numeric_limits<int>::max();
+    search->Run(path, unlimited);
+    return Finish(*search, std::move(path), to);
 }
 
 // Keeps the cells where the direction or the level changes, as feet positions.
@@ -316,18 +344,88 @@ std::vector<glm::vec3> NavigationSystem::Corners(const std::vector<glm::ivec3>& 
     return corners;
 }
 
+void NavigationSystem::CellsChanged(const glm::ivec3& min, const glm::ivec3& max) {
+    // Without agents nobody walks a path: a client or a tool keeps no list.
+    if (_agents.empty()) return;
+    _changed.push_back({glm::min(min, max), glm::max(min, max)});
+}
+
 void NavigationSystem::Enqueue(NavAgent& agent) { _queue.emplace_back(&agent); }
 
-void NavigationSystem::RunQueue() {
-    int budget = settings.nodesPerFrame;
-    while (!_queue.empty() && budget > 0) {
-        NavAgent* agent = _queue.front().Get();
-        _queue.pop_front();
-        if (!agent || !agent->_searchQueued) continue;
-        agent->_searchQueued = false;
-        NavPath path = FindPath(agent->transform().position(), agent->_destination, agent->height);
-        budget -= std::max(1, path.expanded);
-        agent->AcceptPath(std::move(path));
+void NavigationSystem::Register(NavAgent& agent) {
+    for (const auto& h : _agents)
+        if (h.Get() == &agent) return;
+    _agents.emplace_back(&agent);
+}
+
+void NavigationSystem::Unregister(NavAgent& agent) {
+    std::erase_if(_agents, [&](const Handle<NavAgent>& h) { return !h || h.Get() == &agent; });
+}
+
+void NavigationSystem::RunFrame() {
+    const auto started = std::chrono::steady_clock::now();
+    RepathThroughChanges();
+    int budget = std::max(1, settings.nodesPerFrame);
+    const int before = budget;
+    RunQueue(budget);
+    _stats.lastFrameCells = before - budget;
+    _stats.cellsExpanded += static_cast<std::uint64_t>(before - budget);
+    _stats.lastFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    _stats.longestFrameSeconds = std::max(_stats.longestFrameSeconds, _stats.lastFrameSeconds);
+}
+
+// An edit across a path makes its agent search again; it walks its old path meanwhile, so a
+// block placed far ahead does not stop it in its tracks.
+void NavigationSystem::RepathThroughChanges() {
+    if (_changed.empty()) return;
+    std::erase_if(_agents, [](const Handle<NavAgent>& h) { return !h; });
+    for (const Handle<NavAgent>& h : _agents) {
+        NavAgent* agent = h.Get();
+        if (!agent->_hasDestination || agent->_searchQueued) continue;
+        for (const Box& b : _changed)
+            if (agent->PathCrosses(b.min, b.max)) {
+                ++_stats.repaths;
+                agent->_searchQueued = true;
+                Enqueue(*agent);
+                break;
+            }
+    }
+    // A search under way that looked at changed cells starts over, so it cannot hand out a way
+    // through a block placed meanwhile.
+    if (_active && _active->search)
+        for (const Box& b : _changed)
+            if (_active->search->Touches(b.min, b.max)) {
+                if (NavAgent* agent = _active->agent.Get()) _queue.emplace_front(agent);
+                _active.reset();
+                break;
+            }
+    _changed.clear();
+}
+
+void NavigationSystem::RunQueue(int& budget) {
+    while (budget > 0) {
+        if (!_active) {
+            if (_queue.empty()) return;
+            NavAgent* agent = _queue.front().Get();
+            _queue.pop_front();
+            if (!agent || !agent->_searchQueued || !agent->isActiveAndEnabled()) continue;
+            _active = std::make_unique<Active>();
+            _active->agent = agent;
+            _active->destination = agent->_destination;
+            _active->search = StartSearch(agent->transform().position(), agent->_destination, agent->height, _active->path);
+            --budget;  // even a search that cannot start costs something
+        }
+        NavAgent* agent = _active->agent.Get();
+        if (!agent || !agent->_searchQueued) {
+            _active.reset();
+            continue;
+        }
+        if (_active->search && !_active->search->Run(_active->path, budget)) return;  // carried on next frame
+        NavPath path = _active->search ? Finish(*_active->search, std::move(_active->path), _active->destination) : NavPath{};
+        const glm::vec3 searchedFor = _active->destination;
+        _active.reset();
+        ++_stats.searchesFinished;
+        agent->AcceptPath(std::move(path), searchedFor);
     }
 }
 

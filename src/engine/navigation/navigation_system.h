@@ -1,8 +1,11 @@
 // Paths over the voxel world for one runtime. A walkable cell is an open cell with a solid cell
 // below it, room for the body above it, in a chunk the world marks navigable. Paths are found by
-// A* with steps up of one voxel and limited drops; agents queue their searches and the system
-// runs them under a per-frame budget at the start of each frame. One instance per runtime:
-// `NavigationSystem::Of(runtime)`. It reads the same world geometry as the physics world.
+// A* with steps up of one voxel and limited drops. Agents queue their searches, and the system
+// runs them at the start of each frame under one budget of expanded cells that all agents share:
+// a search that does not fit is carried on in the next frame, so no frame spends more than the
+// budget on navigation however many agents ask at once. When the world's cells change, agents
+// whose path crosses the change look for a new one (under the same budget). One instance per
+// runtime: `NavigationSystem::Of(runtime)`. It reads the same world geometry as the physics world.
 #pragma once
 
 #include "engine/object.h"
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,9 +45,20 @@ struct NavPath {
     int expanded = 0;                // cells the search looked at
 };
 
+// What the agents' searches have cost so far (for benchmarks and the debug readout).
+struct NavigationStats {
+    std::uint64_t searchesFinished = 0;  // paths handed to agents, whatever their status
+    std::uint64_t cellsExpanded = 0;
+    std::uint64_t repaths = 0;            // searches asked for because the world changed under a path
+    double lastFrameSeconds = 0;          // wall-clock time of the last frame's searches
+    double longestFrameSeconds = 0;
+    int lastFrameCells = 0;               // cells expanded in the last frame, at most the budget
+};
+
 class NavigationSystem {
 public:
-    NavigationSystem() = default;
+    NavigationSystem();
+    ~NavigationSystem();
     NavigationSystem(const NavigationSystem&) = delete;
     NavigationSystem& operator=(const NavigationSystem&) = delete;
 
@@ -62,18 +77,45 @@ public:
     // A synchronous search (for tools and tests; agents queue theirs).
     NavPath FindPath(const glm::vec3& from, const glm::vec3& to, int height = 2) const;
 
+    // The cells from `min` to `max` (inclusive) may have changed: paths through them are searched
+    // again from the next frame on. The world calls it for every edit.
+    void CellsChanged(const glm::ivec3& min, const glm::ivec3& max);
+
     // Agents.
     void Enqueue(NavAgent& agent);
-    std::size_t pendingSearches() const { return _queue.size(); }
+    void Register(NavAgent& agent);
+    void Unregister(NavAgent& agent);
+    // Searches waiting, the one carried over from the last frame included.
+    std::size_t pendingSearches() const { return _queue.size() + (_active ? 1 : 0); }
+    const NavigationStats& stats() const { return _stats; }
+    void ResetStats() { _stats = {}; }
 
 private:
+    struct Search;  // one A* run that can be carried on over frames
+    struct Box {
+        glm::ivec3 min, max;
+    };
     void Attach(Runtime& runtime);
-    void RunQueue();
+    void RunFrame();
+    void RunQueue(int& budget);
+    void RepathThroughChanges();
+    std::unique_ptr<Search> StartSearch(const glm::vec3& from, const glm::vec3& to, int height, NavPath& path) const;
+    NavPath Finish(Search& search, NavPath path, const glm::vec3& to) const;
     static std::vector<glm::vec3> Corners(const std::vector<glm::ivec3>& cells);
 
     Runtime* _runtime = nullptr;
     const PhysicsWorld* _physics = nullptr;
     std::deque<Handle<NavAgent>> _queue;
+    std::vector<Handle<NavAgent>> _agents;  // every enabled agent, for repaths after edits
+    std::vector<Box> _changed;              // edits since the last frame
+    struct Active {
+        Handle<NavAgent> agent;
+        std::unique_ptr<Search> search;
+        NavPath path;
+        glm::vec3 destination{0.0f};
+    };
+    std::unique_ptr<Active> _active;  // the search the last frame's budget did not finish
+    NavigationStats _stats;
 };
 
 }  // namespace qs

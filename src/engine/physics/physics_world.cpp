@@ -341,7 +341,16 @@ void PhysicsWorld::BuildEntries() {
 }
 
 void PhysicsWorld::BuildGrid() {
-    for (auto& [key, list] : _grid) list.clear();
+    // Cells nothing stood in last time go: bodies that fly across the island (birds, arrows) would
+    // otherwise leave a trail of empty cells that every step walks through again.
+    for (auto it = _grid.begin(); it != _grid.end();) {
+        if (it->second.empty()) {
+            it = _grid.erase(it);
+        } else {
+            it->second.clear();
+            ++it;
+        }
+    }
     _huge.clear();
     float inv = 1.0f / settings.gridCell;
     for (int i = 0; i < static_cast<int>(_entries.size()); ++i) {

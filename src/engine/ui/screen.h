@@ -10,6 +10,9 @@ struct Screen {
     int width = 1280;  // pixels
     int height = 720;  // pixels
     float dpi = 96;    // dots per inch, for scalers that keep a physical size
+    // Whether the client draws its crosshair where no first-person controller decides: a menu
+    // scene (the lobby) says no. A controller always decides for itself.
+    bool crosshairWithoutController = true;
 };
 
 }  // namespace qs::ui

@@ -21,6 +21,7 @@ public:
     float minFontSize = 10;
     float maxFontSize = 40;
     float lineSpacing = 1;  // multiple of the font's line height
+    bool wrapLines = false;  // a line wider than the rectangle breaks at its last space that fits
 
     // What to draw: the markup parsed, or the whole text in `color` with rich text off.
     std::vector<TextRun> Runs() const;

@@ -3,6 +3,7 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "game/ads/ads_services.h"
+#include "game/ads/advertising_viewer.h"
 #include "game/startup/coroutine_container.h"
 #include "game/startup/yielders.h"
 
@@ -153,8 +154,10 @@ bool AdMobManager::IsSupportAndReady(AdTypes adType) {
 void AdMobManager::Show(std::function<void()> successCallback, std::function<void()> /*failCallback*/) {
     if (!_rewardedAd || !_rewardedAd->IsLoaded() || _isRewardedWatched) return;
     std::weak_ptr<bool> life = _life;
-    _rewardedAd->OnUserEarnedReward.Subscribe([this, life, successCallback] {
-        ExecuteInMainThread([this, life, successCallback] {
+    auto earned = std::make_shared<bool>(false);
+    _rewardedAd->OnUserEarnedReward.Subscribe([this, life, successCallback, earned] {
+        ExecuteInMainThread([this, life, successCallback, earned] {
+            *earned = true;
             _runtime.log().Info("AdMobManager::Show OnUserEarnedReward");
             if (successCallback) successCallback();
             Runtime::Scope scope(_runtime);
@@ -163,8 +166,13 @@ void AdMobManager::Show(std::function<void()> successCallback, std::function<voi
             });
         });
     });
-    _rewardedAd->OnAdClosed.Subscribe(
-        [this] { ExecuteInMainThread([this] { _runtime.log().Info("AdMobManager Reward::Show OnClosed"); }); });
+    // Closed before the reward: neither action runs, so whoever waits on the ad is told.
+    _rewardedAd->OnAdClosed.Subscribe([this, earned] {
+        ExecuteInMainThread([this, earned] {
+            _runtime.log().Info("AdMobManager Reward::Show OnClosed");
+            if (!*earned) AdvertisingViewer::RewardedDismissed(_runtime).Invoke();
+        });
+    });
     _runtime.log().Info("AdMobManager Reward::Show SHOOOOOOOOOOOOW");
     _rewardedAd->Show();
     _isRewardedWatched = true;

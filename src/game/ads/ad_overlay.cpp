@@ -1,6 +1,7 @@
 #include "game/ads/ad_overlay.h"
 
 #include "engine/game_object.h"
+#include "engine/localization.h"
 #include "engine/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -85,11 +86,12 @@ const std::string& AdOverlay::label() const {
 void AdOverlay::ShowCountdown() {
     if (!_label) return;
     const bool rewarded = _showing.kind == Kind::Rewarded;
+    const Localization& texts = Localization::Of(runtime());
     if (_remaining > 0) {
         const int seconds = static_cast<int>(std::ceil(_remaining));
-        _label->text = (rewarded ? "Reward in " : "Skip in ") + std::to_string(seconds);
+        _label->text = texts.Format(rewarded ? "ad_reward_in" : "ad_skip_in", seconds);
     } else {
-        _label->text = rewarded ? "Close" : "Skip";
+        _label->text = texts.Get(rewarded ? "ad_close" : "ad_skip");
     }
     _close->SetInteractable(_remaining <= 0);
 }

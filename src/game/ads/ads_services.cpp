@@ -27,6 +27,14 @@ bool AdsServices::HasNetwork() const {
     return hasNetwork ? hasNetwork() : AppInfo::InternetReachability() != NetworkReachability::NotReachable;
 }
 
+bool AdsServices::AdsConfigured() const {
+    return !settings.noDisplay && (!settings.adServer.empty() || makeMobileAdsSdk || makeVideoAdsSdk);
+}
+
+bool AdsServices::AnalyticsConfigured() const {
+    return (!settings.measurementId.empty() && !settings.apiSecret.empty()) || makeAnalyticsSdk;
+}
+
 std::unique_ptr<MobileAdsSdk> AdsServices::MakeMobileAdsSdk(Runtime& runtime) const {
     return makeMobileAdsSdk ? makeMobileAdsSdk(runtime) : MakeDesktopMobileAdsSdk(runtime, settings);
 }

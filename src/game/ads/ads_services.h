@@ -23,6 +23,7 @@ namespace qs::game {
 struct AdsSettings {
     // The VAST ad server both desktop providers ask (https URL); empty: no ads, providers not ready.
     std::string adServer;
+    bool noDisplay = false;  // a process without a window shows no advertisement, whatever is configured
     // Ad unit ids of the Google provider.
     std::string bannerId = "quarrystead-banner";
     std::string interstitialId = "quarrystead-interstitial";
@@ -62,6 +63,11 @@ struct AdsServices {
 
     std::string SystemLanguage() const;
     bool HasNetwork() const;
+    // Whether anything could show an ad (an ad server, or SDKs put in), and whether analytics
+    // could send (a measurement id with its secret, or an SDK put in). Without them the game
+    // says once that they are off and never asks them again.
+    bool AdsConfigured() const;
+    bool AnalyticsConfigured() const;
     std::unique_ptr<MobileAdsSdk> MakeMobileAdsSdk(Runtime& runtime) const;
     std::unique_ptr<VideoAdsSdk> MakeVideoAdsSdk(Runtime& runtime) const;
     std::unique_ptr<AnalyticsSdk> MakeAnalyticsSdk(Runtime& runtime) const;

@@ -13,6 +13,7 @@ namespace {
 
 struct AdvertisingViewerStatics {
     Handle<AdvertisingViewer> _instance;
+    Event<> rewardedDismissed;
 };
 
 constexpr int SHOW_ATTEMPTS = 20;
@@ -39,8 +40,23 @@ void AdvertisingViewer::Init() {
 
 void AdvertisingViewer::OnDestroy() { *_life = false; }
 
+bool AdvertisingViewer::Off() const { return _off || !AdsServices::Of(runtime()).AdsConfigured(); }
+
+Event<>& AdvertisingViewer::RewardedDismissed(Runtime& runtime) {
+    return runtime.Static<AdvertisingViewerStatics>().rewardedDismissed;
+}
+
 Routine AdvertisingViewer::SetUpProviders() {
     Runtime& r = runtime();
+    if (!AdsServices::Of(r).AdsConfigured()) {
+        // Said once; every place that asks for an ad then goes on at once, without a word.
+        if (AdsServices::Of(r).settings.noDisplay)
+            r.log().Info("Advertisements are off: this process has no display");
+        else
+            r.log().Info("Advertisements are off: no ad server is configured (--ad-server), so none is ever shown");
+        _off = true;
+        co_return;
+    }
     if (AdsServices::Of(r).SystemLanguage() == "Russian")
         _adsServices.push_back(std::make_unique<VideoAdsManager>(r));
     else
@@ -72,6 +88,10 @@ void AdvertisingViewer::ShowRewarded(Action successCallback, Action failCallback
 }
 
 void AdvertisingViewer::WaitReady(Action successCallback, Action failCallback, AdsCallPlaces place) {
+    if (Off()) {
+        if (successCallback) successCallback();
+        return;
+    }
     Log& log = runtime().log();
     log.Info("AdvertisingViewer WaitReady");
     if (!AdsServices::Of(runtime()).HasNetwork() || !IsNeedShow(place)) {
@@ -106,6 +126,10 @@ bool AdvertisingViewer::Show(Action successCallback, Action failCallback) {
 
 void AdvertisingViewer::ShowSkipping(Action successCallback, Action /*exceptionCallback*/, AdsCallPlaces adsCallPlace) {
     Runtime& r = runtime();
+    if (Off()) {
+        if (successCallback) successCallback();
+        return;
+    }
     // The finish runs once, whether the provider reports the end or the time limit comes first.
     auto done = std::make_shared<bool>(false);
     Action finish = [&r, done, successCallback = std::move(successCallback)] {

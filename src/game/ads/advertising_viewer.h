@@ -5,6 +5,7 @@
 
 #include "game/ads/ads_call_places.h"
 #include "game/ads/ads_manager.h"
+#include "engine/event.h"
 #include "game/startup/initializable.h"
 
 #include <functional>
@@ -34,6 +35,13 @@ public:
     bool Show(Action successCallback, Action failCallback);
 
     const std::vector<std::unique_ptr<AdsManager>>& adsServices() const { return _adsServices; }
+    // No ad server or SDK is configured: no provider is made and every ask goes on at once.
+    bool Off() const;
+
+    // Raised (per runtime) when a rewarded ad ended without its reward and without a failure:
+    // closed early, or skipped. Neither of ShowRewarded's actions runs then; whoever waits on
+    // the ad hears it here.
+    static Event<>& RewardedDismissed(Runtime& runtime);
 
     void OnDestroy() override;
 
@@ -43,6 +51,7 @@ private:
     void WaitReady(Action successCallback, Action failCallback, AdsCallPlaces place);
 
     std::vector<std::unique_ptr<AdsManager>> _adsServices;
+    bool _off = false;
     // Routines on the shared runner outlive this component; they check it is still there.
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);
 };

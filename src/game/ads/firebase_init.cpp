@@ -26,9 +26,15 @@ FirebaseInit& FirebaseInit::Instance(Runtime& runtime) {
 }
 
 void FirebaseInit::Init() {
-    if (_mainThread) return;  // started already: one chain of checks per service
+    if (_mainThread || _off) return;  // started already: one chain of checks per service
     auto& statics = runtime().Static<FirebaseInitStatics>();
     if (!statics._firebaseInit) statics._firebaseInit = this;
+    if (!AdsServices::Of(runtime()).AnalyticsConfigured()) {
+        _off = true;
+        runtime().log().Info("Analytics is off: no measurement id and API secret are configured (--analytics-id, "
+                             "--analytics-secret)");
+        return;
+    }
     if (!_mainThread) _mainThread = std::make_unique<PostScope>(runtime());
     if (!_sdk) _sdk = AdsServices::Of(runtime()).MakeAnalyticsSdk(runtime());
     Check();

@@ -33,6 +33,7 @@ private:
 
     std::unique_ptr<PostScope> _mainThread;
     int _checks = 0;
+    bool _off = false;  // nothing configured: never checked
     bool _collecting = false;
     float _pause = FIRST_RETRY_PAUSE;
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);

@@ -36,7 +36,12 @@ void RewardedVideoAds::OnAdLoaded(const std::string& adUnitId) {
 
 void RewardedVideoAds::OnShowComplete(const std::string& adUnitId, video_ads::ShowCompletionState state) {
     _mainThread.Post([this, adUnitId, state] {
-        if (adUnitId != _adUnitId || state != video_ads::ShowCompletionState::COMPLETED) return;
+        if (adUnitId != _adUnitId) return;
+        if (state != video_ads::ShowCompletionState::COMPLETED) {
+            _log.Info(" [RewardedAds :: OnShowComplete] Rewarded ad ended without its reward");
+            Run(onDismissed);
+            return;
+        }
         _log.Info(" [RewardedAds :: OnShowComplete] Rewarded ad completed");
         _sdk.Load(_adUnitId, this);  // found with _isShowing clear, it is kept, not shown
         Run(_successCallback);

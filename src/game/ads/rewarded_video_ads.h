@@ -1,6 +1,6 @@
 // Rewarded ads of the second provider: each request loads an ad and shows it once loaded; a
 // completed ad runs the success action and loads the next one silently, a failure runs the fail
-// action, and a skipped ad runs neither.
+// action, and a skipped ad runs neither: it raises onDismissed instead.
 #pragma once
 
 #include "game/ads/video_ads_sdk.h"
@@ -28,6 +28,8 @@ public:
     void OnShowStart(const std::string&) override {}
     void OnShowClick(const std::string&) override {}
     void OnShowComplete(const std::string& adUnitId, video_ads::ShowCompletionState state) override;
+
+    std::function<void()> onDismissed;  // on the main thread, after an ad ended without its reward
 
 private:
     static void Run(const std::function<void()>& action) {

@@ -2,6 +2,7 @@
 
 #include "engine/runtime.h"
 #include "game/ads/ads_services.h"
+#include "game/ads/advertising_viewer.h"
 #include "game/startup/coroutine_container.h"
 #include "game/startup/yielders.h"
 
@@ -37,6 +38,7 @@ void VideoAdsManager::Init(std::function<void()> callback) {
     _interstitialAdsShower =
         std::make_unique<InterstitialVideoAds>(*_sdk, _mainThread, _runtime.log(), settings.videoInterstitialId);
     _rewardAdsShower = std::make_unique<RewardedVideoAds>(*_sdk, _mainThread, _runtime.log(), settings.videoRewardedId);
+    _rewardAdsShower->onDismissed = [this] { AdvertisingViewer::RewardedDismissed(_runtime).Invoke(); };
     _bannerVideoAds = std::make_unique<BannerVideoAds>(_runtime, *_sdk, _mainThread, settings.videoBannerId);
     _bannerVideoAds->Init();
     Runtime::Scope scope(_runtime);

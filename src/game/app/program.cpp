@@ -19,13 +19,8 @@
 #include "game/startup/scene_keyword.h"
 #include "game/world/world_persistence.h"
 #include "game/world/world_state.h"
-#include "net/lan_address.h"
 #include "net/network_server.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace qs::game {
@@ -68,6 +63,7 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     ro.name = name;
     ro.dataDir = ResolveDataDir(options.dataDir);
     auto runtime = std::make_unique<Runtime>(ro);
+    ServerSettingsFile::Install(*runtime, options.serverConfig);
     runtime->log().AddFile((std::filesystem::path(ro.dataDir) / "logs" / (name + ".log")).string());
     net::ConnectionLimits& limits = net::NetworkServer::For(*runtime).connectionLimits;
     limits.maxPlayers = options.maxPlayers;
@@ -75,9 +71,9 @@ std::unique_ptr<Runtime> MakeProgramRuntime(const ProgramOptions& options, const
     if (!options.storeLink.empty()) AppInfo::SetStoreLink(*runtime, options.storeLink);
     http::HttpClient::Of(*runtime).Configure({.caFile = options.caFile});
     ConfigLoader::Configure(*runtime, {.host = options.configHost, .url = options.configUrl});
-    // The lobby starts the configuration download on every visit, as the main menu will.
-    Runtime* r = runtime.get();
-    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [r](Scene&) { ConfigLoader::LoadConfig(*r); });
+    // Without a window the lobby is only where a process waits between games; a window makes it
+    // the main menu (RegisterLobbyScene), which downloads the remote configuration on every visit.
+    runtime->scenes().RegisterScene(SceneKeyword::LOBBY, [](Scene&) {});
     WorldPersistenceSettings& saves = WorldPersistence::Settings(*runtime);
     saves.enabled = true;
     saves.name = options.world;
@@ -99,43 +95,19 @@ bool AsksForAMode(const ProgramOptions& options) {
            !options.screenshot.empty() || options.benchFrames > 0;
 }
 
-namespace {
-
-bool IsProgram(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::string GameCommand() {
-    if (const char* path = std::getenv("PATH")) {
-        std::string dirs = path;
-        for (std::size_t start = 0; start <= dirs.size();) {
-            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-            if (end > start && IsProgram(std::filesystem::path(dirs.substr(start, end - start)) / "quarrystead")) return "quarrystead";
-            start = end + 1;
-        }
+void ReadServerConfig(ProgramOptions& options) {
+    options.serverConfig = ServerSettingsFile::ReadFromWorkingDirectory();
+    if (options.serverConfig.serverMode && !AsksForAMode(options)) {
+        options.dedicated = true;
+        options.dedicatedByServerConfig = true;
     }
-    std::error_code ec;
-    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "quarrystead";
-    if (!ec && IsProgram(beside)) return beside.string();
-    return "quarrystead";
 }
 
 namespace {
 
-// The one line that tells a newcomer what this server is and how to reach it: at the address it
-// is bound to, else at this machine's LAN address. The password is never shown: whoever runs the
-// server knows it.
 void TellWhereToJoin(Runtime& r, const ProgramOptions& options, const std::string& why) {
-    const bool bound = !options.bindAddress.empty() && options.bindAddress != "0.0.0.0";
-    const std::string host = bound ? options.bindAddress : net::LanAddress();
-    const std::string address = host + ":" + std::to_string(net::NetworkServer::For(r).port());
     const std::string what = why.empty() ? "Dedicated server" : why + ", so this runs as a dedicated server";
-    const std::string line = what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
-                             (options.password.empty() ? "" : " --password PASSWORD");
-    r.log().Info(line);
+    r.log().Info("{}", HeadlessSession::JoinLine(r, what, options.bindAddress, !options.password.empty()));
 }
 
 // The run's frame figure, for whoever compares runs (the soak script reads it).
@@ -151,12 +123,14 @@ void ReportFrameTimes(Runtime& r) {
 int RunHeadless(const ProgramOptions& asked, const std::atomic<bool>& stop, const std::string& why) {
     ProgramOptions options = asked;
     std::string reason = why;
+    if (options.dedicatedByServerConfig && reason.empty()) reason = "server.config asks for server mode";
     if (!AsksForAMode(options)) {
         options.dedicated = true;
         if (reason.empty()) reason = "Headless and asked for nothing else";
     }
     auto runtime = MakeProgramRuntime(options, options.dedicated ? "server" : "game");
     Runtime& r = *runtime;
+    AdsServices::Of(r).settings.noDisplay = true;
     r.log().Info("Quarrystead {} starting headless, data in {}, content from {}", QS_VERSION, r.options().dataDir, r.assetsDir());
     r.scenes().LoadScene(SceneKeyword::LOBBY);
     r.Step(0);  // the lobby is loaded before a network mode starts

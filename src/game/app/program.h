@@ -25,9 +25,10 @@ void AddStartUpServices(Runtime& runtime);
 // local network, or one of the window's own modes.
 bool AsksForAMode(const ProgramOptions& options);
 
-// How a player on this machine starts the game: `quarrystead` when it is on the PATH (an
-// installed game), else the game program beside this one by its full path (a build folder).
-std::string GameCommand();
+// Reads server.config of the working directory, once per run, into the options. A file that asks
+// for server mode makes the program a dedicated server, unless the command line asks for
+// another mode: the command line overrides the file.
+void ReadServerConfig(ProgramOptions& options);
 
 // Runs headless until `stop` turns true or the options' time runs out; returns the exit code.
 // Asked for nothing (AsksForAMode), it serves as a dedicated server, since an empty lobby

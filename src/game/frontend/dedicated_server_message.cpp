@@ -1,6 +1,7 @@
 #include "game/frontend/dedicated_server_message.h"
 
 #include "engine/game_object.h"
+#include "engine/localization.h"
 #include "engine/runtime.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
@@ -32,7 +33,7 @@ void DedicatedServerMessage::Start() {
     text.color = ui::Color{1, 1, 1, 1};
     text.font = "Arial.ttf";
     text.bestFit = true;
-    text.text = TEXT;
+    text.text = Localization::Of(runtime()).Get(TEXT_KEY);
 }
 
 }  // namespace qs::game

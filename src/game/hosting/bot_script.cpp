@@ -42,7 +42,9 @@ constexpr Verb VERBS[] = {{"look", BotActionKind::Look},       {"aim", BotAction
                           {"jump", BotActionKind::Jump},       {"select", BotActionKind::Select},
                           {"attack", BotActionKind::Attack},   {"destroy", BotActionKind::Destroy},
                           {"place", BotActionKind::Place},     {"throw", BotActionKind::Throw},
-                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random}};
+                          {"wait", BotActionKind::Wait},       {"random", BotActionKind::Random},
+                          {"respawn", BotActionKind::Respawn}, {"say", BotActionKind::Say},
+                          {"inventory", BotActionKind::Inventory}};
 
 constexpr const char* DIRECTIONS[] = {"forward", "back", "left", "right"};
 
@@ -101,7 +103,13 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         return {};
     }
     case BotActionKind::Aim:
-        if (args == 0) return "aim takes the NAME of a player";
+        if (args == 0) return "aim takes the NAME of a player, or nearest and a KIND of creature";
+        if (w[1] == "nearest") {
+            if (args != 2) return "aim nearest takes one KIND: a creature's kind, creature, item or an item's name";
+            out.nearest = true;
+            out.item = w[2];
+            return {};
+        }
         for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
         return {};
     case BotActionKind::Select: {
@@ -117,11 +125,19 @@ std::string ParseLine(const std::vector<std::string>& w, BotAction& out) {
         for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
         return {};
     }
+    case BotActionKind::Say:
+        if (args == 0) return "say takes the TEXT of a console line";
+        for (std::size_t i = 1; i < w.size(); ++i) out.item += (i > 1 ? " " : "") + w[i];
+        if (out.item.size() > BotScript::MAX_SAY_LENGTH)
+            return "say's TEXT is longer than " + std::to_string(BotScript::MAX_SAY_LENGTH) + " bytes";
+        return {};
     case BotActionKind::Jump:
     case BotActionKind::Attack:
     case BotActionKind::Destroy:
     case BotActionKind::Place:
     case BotActionKind::Throw:
+    case BotActionKind::Respawn:
+    case BotActionKind::Inventory:
         if (args != 0) return name + " takes nothing after it";
         return {};
     }
@@ -165,7 +181,8 @@ std::string BotAction::Text() const {
         else s += fmt::format(" until {}{}{}", item, until == BotWaitUntil::Within ? " within " : " beyond ", metres);
         break;
     case BotActionKind::Random: s += fmt::format(" {} {}", seed, seconds); break;
-    case BotActionKind::Aim: s += " " + item; break;
+    case BotActionKind::Aim: s += (nearest ? " nearest " : " ") + item; break;
+    case BotActionKind::Say: s += " " + item; break;
     case BotActionKind::Select: s += slot > 0 ? " " + std::to_string(slot) : " " + item; break;
     default: break;
     }

@@ -1,7 +1,11 @@
 #include "game/hosting/custom_network_manager.h"
 
 #include "engine/game_object.h"
+#include "engine/localization.h"
 #include "engine/runtime.h"
+#include "game/frontend/character_select.h"
+#include "game/hosting/lobby_notice.h"
+#include "game/player/network_character_model.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/world/world_choice_message.h"
@@ -56,15 +60,19 @@ void CustomNetworkManager::OnStartServer() {
 void CustomNetworkManager::OnStopServer() {
     NetworkManager::OnStopServer();
     _waitingForReady.clear();
+    _characters.clear();
 }
 
 void CustomNetworkManager::OnStartClient() {
     NetworkManager::OnStartClient();
+    _reachedServer = false;
+    _admitted = false;
     Runtime& r = runtime();
     JoinedWorldChoice::Of(r).received.reset();
     net::NetworkClient::For(r).RegisterHandler<WorldChoiceMessage>(
         [&r](net::NetworkConnection&, WorldChoiceMessage& m) {
-            r.log().Info("The server generates world '{}' with seed {}", m.worldName, m.seed);
+            r.log().Info("The server generates world '{}' with seed {} (island radius {:g})", m.worldName, m.seed,
+                         m.islandRadius);
             JoinedWorldChoice::Of(r).received = m;
         },
         true);
@@ -90,16 +98,66 @@ void CustomNetworkManager::OnServerConnect(net::NetworkConnection& connection) {
     NetworkManager::OnServerConnect(connection);
 }
 
-void CustomNetworkManager::OnClientConnect(net::NetworkConnection& connection) {
-    NetworkManager::OnClientConnect(connection);
-    connection.Send(CharacterSelectionMessage{0});
+void CustomNetworkManager::Awake() {
+    NetworkManager::Awake();
+    if (isDestroyed()) return;
+    Handle<CustomNetworkManager> self(this);
+    _reachedSub = net::NetworkClient::For(runtime()).onConnected.Subscribe([self](net::NetworkConnection&) {
+        if (auto* m = self.Get()) m->_reachedServer = true;
+    });
 }
 
-void CustomNetworkManager::OnCreateCharacter(net::NetworkConnection& connection, CharacterSelectionMessage&) {
+bool CustomNetworkManager::reachedServer() const {
+    return _reachedServer || net::NetworkClient::For(runtime()).lastCloseReason() != net::CloseReason::Unspecified;
+}
+
+void CustomNetworkManager::OnDestroy() {
+    if (_reachedSub) net::NetworkClient::For(runtime()).onConnected.Unsubscribe(_reachedSub);
+    _reachedSub = 0;
+    NetworkManager::OnDestroy();
+}
+
+void CustomNetworkManager::OnClientConnect(net::NetworkConnection& connection) {
+    NetworkManager::OnClientConnect(connection);
+    _admitted = true;
+    connection.Send(CharacterSelectionMessage{CharacterSelect::SelectedCharacter(runtime())});
+}
+
+void CustomNetworkManager::OnClientDisconnect() {
+    PostEnding();
+    NetworkManager::OnClientDisconnect();
+}
+
+void CustomNetworkManager::PostEnding() {
+    Runtime& r = runtime();
+    const Localization& texts = Localization::Of(r);
+    const net::CloseReason reason = net::NetworkClient::For(r).lastCloseReason();
+    auto* auth = GetComponent<SimplePasswordAuthenticator>();
+    std::string notice;
+    if ((auth && auth->refused()) || reason == net::CloseReason::Refused)
+        notice = texts.Get("status_wrong_password");
+    else if (reason == net::CloseReason::ServerFull)
+        notice = texts.Get("notice_server_full");
+    else if (reason == net::CloseReason::ProtocolMismatch)
+        notice = texts.Get("notice_other_build");
+    else if (reason == net::CloseReason::ServerStopped)
+        notice = texts.Get("notice_server_stopped");
+    else if (!reachedServer())
+        notice = texts.Format("notice_unreachable", networkAddress + ":" + std::to_string(networkPort));
+    else if (reason == net::CloseReason::Unspecified)
+        notice = texts.Get(_admitted ? "notice_disconnected" : "notice_not_admitted");
+    else
+        notice = texts.Format("notice_closed", net::CloseReasonText(reason));
+    r.log().Info("Back to the lobby: {}", notice);
+    LobbyNotice::Of(r).Post(notice);
+}
+
+void CustomNetworkManager::OnCreateCharacter(net::NetworkConnection& connection, CharacterSelectionMessage& message) {
     if (connection.identity() || _waitingForReady.count(connection.id())) {
         runtime().log().Warning("Connection {} asked for a second character; it keeps the one it has", connection.id());
         return;
     }
+    _characters[connection.id()] = message.characterIndex;
     // A client that is still loading the scene would miss its own arrival: wait for it.
     if (!connection.isReady()) {
         _waitingForReady.insert(connection.id());
@@ -116,6 +174,12 @@ void CustomNetworkManager::OnServerReady(net::NetworkConnection& connection) {
 void CustomNetworkManager::OnServerDisconnect(net::NetworkConnection& connection) {
     NetworkManager::OnServerDisconnect(connection);
     _waitingForReady.erase(connection.id());
+    _characters.erase(connection.id());
+}
+
+std::int32_t CustomNetworkManager::CharacterOf(net::ConnectionId connection) const {
+    auto it = _characters.find(connection);
+    return it == _characters.end() ? 0 : it->second;
 }
 
 void CustomNetworkManager::CreateCharacter(net::NetworkConnection& connection) {
@@ -126,6 +190,8 @@ void CustomNetworkManager::CreateCharacter(net::NetworkConnection& connection) {
     }
     GameObject* player = r.templates().Instantiate(playerTemplate, r.scenes().Active());
     if (!player) return;
+    // The model the client chose; the character checks the index, which came from the client.
+    if (auto* model = player->GetComponent<NetworkCharacterModel>()) model->ServerChoose(CharacterOf(connection.id()), connection.id());
     // The template's own pose is the start, moved aside when another player stands there and
     // down (or up) to the ground there; the world turns the player toward the island.
     if (WorldState* world = WorldState::Instance(r)) {

@@ -8,6 +8,7 @@
 #include "net/network_message.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,7 +20,7 @@ public:
     struct CharacterSelectionMessage {
         static constexpr net::MessageId ID = net::MessageIdOf("CharacterSelectionMessage");
         static constexpr const char* NAME = "CharacterSelectionMessage";
-        std::int32_t characterIndex = 0;  // clients send 0; the server does not read it
+        std::int32_t characterIndex = 0;  // the model chosen in the lobby's carousel
         template <class S>
         void Fields(S& s) {
             s.Field(characterIndex);
@@ -44,13 +45,28 @@ public:
     void OnServerReady(net::NetworkConnection& connection) override;
     void OnServerDisconnect(net::NetworkConnection& connection) override;
     void OnClientConnect(net::NetworkConnection& connection) override;
+    void OnClientDisconnect() override;
+    void Awake() override;
+    void OnDestroy() override;
 
     void OnCreateCharacter(net::NetworkConnection& connection, CharacterSelectionMessage& message);
 
+    // Client: this client's connection got through to a server since it last started (a server
+    // that turned it away with a reason, before or after the hello, was reached too).
+    bool reachedServer() const;
+    // The model a connection chose, in range of the characters the game has (0 otherwise).
+    std::int32_t CharacterOf(net::ConnectionId connection) const;
+
 private:
     void CreateCharacter(net::NetworkConnection& connection);
+    // Tells the lobby this client returns to why its game ended or never began.
+    void PostEnding();
     // Connections that asked for their character before they had loaded the game scene.
     std::set<net::ConnectionId> _waitingForReady;
+    std::map<net::ConnectionId, std::int32_t> _characters;  // chosen models, by connection
+    bool _reachedServer = false;  // this client's connection got through to a server
+    bool _admitted = false;       // ... and the server let it in
+    std::uint64_t _reachedSub = 0;
 };
 
 }  // namespace qs::game

@@ -4,8 +4,16 @@
 #include "engine/physics/character_controller.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "game/frontend/free_respawnes_controller.h"
+#include "game/hosting/death_screen.h"
+#include "game/hosting/ingame_menu.h"
+#include "game/creatures/network_mob.h"
+#include "game/objects/network_item.h"
+#include "game/hud/game_ui_canvas_controller.h"
 #include "game/player/network_player.h"
+#include "engine/preferences.h"
 #include "game/player/player_hud.h"
+#include "game/world/network_damage_taker.h"
 #include "net/network_client.h"
 #include "net/replicated_object.h"
 #include "voxel/item_definition.h"
@@ -14,12 +22,15 @@
 #include "voxel/voxel_definition.h"
 #include "voxel/voxel_world.h"
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace qs::game {
@@ -41,13 +52,57 @@ bool IsBlock(const voxel::ItemDefinition* item) {
 }
 
 constexpr float CHEST_HEIGHT = 1.2f;  // above a player's feet, where a shot finds the body
+constexpr float REACHABLE_HEIGHT = 2.5f;  // units above or below the bot an item it walks to may lie
 
 std::string NameOf(const voxel::ItemDefinition* item) { return item ? item->name : std::string("nothing"); }
+
+bool SameWord(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 // When the local player's life bar of its target was last (re)started.
 float LifebarTime(const NetworkPlayer& p) { return p.hud() ? p.hud()->lifebarShownAt() : 0; }
 
 }  // namespace
+
+void HeadlessBot::WhileDead(float now) {
+    Log& log = runtime().log();
+    if (_diedAt < 0) {
+        _diedAt = now;
+        log.Info("Bot died");
+    }
+    const bool asked = (_current && _current->kind == BotActionKind::Respawn) ||
+                       (!_current && !_queue.empty() && _queue.front().kind == BotActionKind::Respawn);
+    if (!asked && now - _diedAt < AUTO_RESPAWN_DELAY) return;
+    if (!RespawnThroughMenu()) return;  // its menu is not up yet
+    _diedAt = -1;
+    if (!asked) return;
+    if (_current) _current.reset();
+    else {
+        log.Info("Bot: respawn (line {})", _queue.front().line);
+        _queue.pop_front();
+    }
+}
+
+bool HeadlessBot::RespawnThroughMenu() {
+    auto* menu = runtime().scenes().FindObjectOfType<IngameMenu>();
+    GameObject* respawn = menu ? menu->respawnMenu.Get() : nullptr;
+    auto* death = respawn && respawn->activeSelf() ? respawn->GetComponent<DeathScreen>() : nullptr;
+    if (!death) return false;
+    Runtime& r = runtime();
+    const std::int32_t free = FreeRespawnesController::GetFreeSpawns(r.prefs());
+    if (free > 0) {
+        death->FreeRespawnPlayer();
+        r.log().Info("Bot respawns with a free respawn ({} left)", free - 1);
+    } else {
+        // No advertisement is shown without a display: the menu's respawn goes on at once.
+        death->RespawnPlayer();
+        r.log().Info("Bot respawns through the advertisement place (none is shown without a display)");
+    }
+    return true;
+}
 
 void HeadlessBot::SetScript(BotScript script) {
     _queue.assign(script.actions.begin(), script.actions.end());
@@ -84,6 +139,7 @@ void HeadlessBot::Drive(voxel::InputController& input, float now) {
     for (InputButtonNames b : _held) input.SetButton(b, InputButtonPressState::Up, now);
     _held.clear();
     NetworkPlayer* p = Player();
+    if (p && p->gameOver()) return WhileDead(now);
     if (!Ready(p) || _finished) return;
     if (!_announcedStart) {
         _announcedStart = true;
@@ -128,7 +184,8 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         _current.reset();
         return false;
     case BotActionKind::Aim:
-        Aim(input, p, a.item);
+        if (a.nearest) AimNearest(input, p, a.item);
+        else Aim(input, p, a.item);
         _current.reset();
         return false;
     case BotActionKind::Walk:
@@ -144,6 +201,8 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
         if (a.until == BotWaitUntil::Time ? elapsed < a.seconds : !PlayerIsAt(p, a)) return false;
         _current.reset();
         return true;
+    case BotActionKind::Respawn:
+        return false;  // alive: it waits for the death it then comes back from (WhileDead)
     case BotActionKind::Select:
         _current.reset();
         if (a.slot > 0) {
@@ -176,19 +235,50 @@ bool HeadlessBot::Step(voxel::InputController& input, float now, NetworkPlayer& 
     case BotActionKind::Attack:
     case BotActionKind::Destroy:
     case BotActionKind::Throw: {
+        // A throw is the throw key's (G), which throws whatever is in hand; the right button
+        // would build with a block.
         const InputButtonNames button = a.kind == BotActionKind::Jump      ? InputButtonNames::Jump
                                         : a.kind == BotActionKind::Attack  ? InputButtonNames::Button1
                                         : a.kind == BotActionKind::Destroy ? InputButtonNames::Destroy
-                                                                           : InputButtonNames::Button2;
+                                                                           : InputButtonNames::ThrowItem;
         Press(input, button, now);
         _current.reset();
         return false;
     }
+    case BotActionKind::Say:
+        Say(a.item);
+        _current.reset();
+        return false;
+    case BotActionKind::Inventory:
+        LogInventory(p);
+        _current.reset();
+        return true;
     case BotActionKind::Random:
         break;
     }
     _current.reset();
     return true;
+}
+
+void HeadlessBot::Say(const std::string& line) {
+    voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(runtime());
+    auto* console = world ? dynamic_cast<GameUICanvasController*>(world->ui()) : nullptr;
+    if (!console) {
+        runtime().log().Info("Bot cannot say anything: there is no console here");
+        return;
+    }
+    // As a player types it and presses Enter: the console decides what the line is.
+    console->SubmitConsoleLine(line);
+}
+
+void HeadlessBot::LogInventory(NetworkPlayer& p) {
+    std::string text;
+    for (const voxel::InventoryEntry& e : p.inventory()->items()) {
+        if (!e.item) continue;
+        if (!text.empty()) text += ", ";
+        text += e.item->name + " " + fmt::format("{}", e.quantity);
+    }
+    runtime().log().Info("Bot inventory: {}", text.empty() ? std::string("empty") : text);
 }
 
 bool HeadlessBot::PlayerIsAt(NetworkPlayer& p, const BotAction& a) const {
@@ -226,15 +316,56 @@ void HeadlessBot::Aim(voxel::InputController& input, NetworkPlayer& p, const std
         runtime().log().Info("Bot cannot aim: no player {} in the game", name);
         return;
     }
+    Face(input, p, target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0), name);
+}
+
+void HeadlessBot::Face(voxel::InputController& input, NetworkPlayer& p, const glm::vec3& point, const std::string& what) {
     const voxel::FirstPersonController* fpc = p.body().firstPerson();
     const Transform* eyeAt = fpc && fpc->cameraPivot ? fpc->cameraPivot : p.body().camera();
     const glm::vec3 eye = eyeAt ? eyeAt->position() : p.EyePosition();
-    const glm::vec3 to = target->transform().position() + glm::vec3(0, CHEST_HEIGHT, 0) - eye;
+    const glm::vec3 to = point - eye;
     if (glm::length(to) < 1e-3f) return;
     const glm::vec3 d = glm::normalize(to);
-    runtime().log().Info("Bot aims at {}, {:.1f} units away", name, glm::length(to));
+    runtime().log().Info("Bot aims at {}, {:.1f} units away", what, glm::length(to));
     // Yaw 0 faces +z and 90 faces +x; a positive pitch looks down.
     Look(input, p, glm::degrees(std::atan2(d.x, d.z)), -glm::degrees(std::asin(std::clamp(d.y, -1.0f, 1.0f))));
+}
+
+// The nearest living creature of that kind (or any), else the nearest dropped item (any, or of
+// that name) that this client holds: what it sees.
+void HeadlessBot::AimNearest(voxel::InputController& input, NetworkPlayer& p, const std::string& kind) {
+    const glm::vec3 from = p.transform().position();
+    float best = std::numeric_limits<float>::max();
+    glm::vec3 point(0.0f);
+    std::string what;
+    auto consider = [&](const glm::vec3& at, std::string name) {
+        const float d = glm::distance(at, from);
+        if (d >= best) return;
+        best = d;
+        point = at;
+        what = std::move(name);
+    };
+    // Creatures of that kind (or any), at any height: a bird is shot in the air.
+    for (NetworkMob* mob : runtime().scenes().FindObjectsOfType<NetworkMob>()) {
+        if (!mob->isAlive() || !mob->netId() || (!SameWord(kind, "creature") && !SameWord(kind, mob->screenName))) continue;
+        // Its body's hit box, where a shot finds it.
+        auto* zone = mob->gameObject().GetComponentInChildren<NetworkDamageTaker>(true);
+        consider(zone ? zone->transform().position() : mob->transform().position(),
+                 mob->screenName + " (net id " + std::to_string(mob->netId()) + ")");
+    }
+    // Dropped items (any, or of that name) that lie about as high as the bot stands: one up in a
+    // tree is not walked to.
+    if (what.empty())
+        for (NetworkItem* item : runtime().scenes().FindObjectsOfType<NetworkItem>()) {
+            const glm::vec3 at = item->transform().position();
+            if (!item->netId() || std::abs(at.y - from.y) > REACHABLE_HEIGHT) continue;
+            if (SameWord(kind, "item") || SameWord(kind, item->WireName())) consider(at, item->WireName());
+        }
+    if (what.empty()) {
+        runtime().log().Info("Bot cannot aim: no {} in view", kind);
+        return;
+    }
+    Face(input, p, point, what);
 }
 
 // An item by name has no key of its own: it is chosen in the inventory, as the inventory panel does.
@@ -291,6 +422,14 @@ void HeadlessBot::ReportOutcomes(NetworkPlayer& p) {
         // The life bar's call comes before the target's health does, so only the name is sure.
         ILivingEntity* target = p.hud() ? p.hud()->target() : nullptr;
         log.Info("Bot hit {}", target ? target->GetScreenName() : std::string("a target"));
+        // A dead body's life bar may come up again (two hit boxes, a second shot): one kill each.
+        if (auto* creature = dynamic_cast<NetworkMob*>(target); creature && creature->netId() != _lastKill) _struck = creature;
+    }
+    // The life bar comes with the hit; the creature's death follows in its health.
+    if (NetworkMob* creature = _struck.Get(); creature && !creature->isAlive()) {
+        log.Info("Bot killed {} (net id {})", creature->screenName, creature->netId());
+        _lastKill = creature->netId();
+        _struck.Reset();
     }
     const double t = runtime().clock().realtimeSinceStartup();
     for (const auto& [item, quantity] : now) {

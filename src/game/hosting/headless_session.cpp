@@ -1,7 +1,9 @@
 #include "game/hosting/headless_session.h"
 
 #include "engine/game_object.h"
+#include "engine/preferences.h"
 #include "engine/runtime.h"
+#include "game/hosting/creature_watch.h"
 #include "game/hosting/custom_network_manager.h"
 #include "game/hosting/headless_bot.h"
 #include "game/hosting/headless_player.h"
@@ -9,9 +11,11 @@
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/startup/scene_keyword.h"
+#include "game/startup/world_options.h"
 #include "game/world/random_world.h"
 #include "game/world/world_persistence.h"
 #include "net/network_client.h"
+#include "net/lan_address.h"
 #include "net/network_discovery.h"
 #include "net/network_manager.h"
 #include "net/network_server.h"
@@ -19,7 +23,12 @@
 #include "voxel/voxel_world.h"
 #include "voxel/world_hash.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string_view>
 
@@ -56,6 +65,11 @@ HeadlessSession::~HeadlessSession() {
 
 GameObject& HeadlessSession::MakeManagerObject() {
     Runtime& r = _runtime;
+    // A window's lobby made the game's manager already: the session takes it on.
+    if (auto* existing = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(r))) {
+        existing->UseProgramOptions(_options);
+        return existing->gameObject();
+    }
     if (!r.scenes().HasScene(SceneKeyword::GAME)) r.scenes().RegisterScene(SceneKeyword::GAME, [](Scene&) {});
     HeadlessPlayer::RegisterTemplate(r);
     GameObject& go = r.scenes().Active().CreateObject("NetworkManager");
@@ -86,8 +100,52 @@ bool HeadlessSession::Start() {
     return true;
 }
 
+namespace {
+
+bool IsProgram(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string HeadlessSession::GameCommand() {
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        for (std::size_t start = 0; start <= dirs.size();) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            if (end > start && IsProgram(std::filesystem::path(dirs.substr(start, end - start)) / "quarrystead")) return "quarrystead";
+            start = end + 1;
+        }
+    }
+    std::error_code ec;
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "quarrystead";
+    if (!ec && IsProgram(beside)) return beside.string();
+    return "quarrystead";
+}
+
+std::string HeadlessSession::JoinLine(Runtime& runtime, const std::string& what, const std::string& bindAddress,
+                                      bool password) {
+    const bool bound = !bindAddress.empty() && bindAddress != "0.0.0.0";
+    const std::string host = bound ? bindAddress : net::LanAddress();
+    const std::string address = host + ":" + std::to_string(net::NetworkServer::For(runtime).port());
+    return what + " on " + address + "; join it with: " + GameCommand() + " --connect " + address +
+           (password ? " --password PASSWORD" : "");
+}
+
+void HeadlessSession::StoreWorldOptions(Runtime& runtime, const ProgramOptions& options) {
+    for (const WorldOption& o : WORLD_OPTIONS) {
+        const std::string key(o.preference);
+        std::optional<float> value = options.serverConfig.WorldOption(key);
+        if (auto given = options.worldOptions.find(key); given != options.worldOptions.end()) value = given->second;
+        if (value) runtime.prefs().SetFloat(key, *value);
+    }
+}
+
 bool HeadlessSession::StartServing() {
     _mode = Mode::Serve;
+    _options.serverConfig.LogTo(_runtime.log(), "The server runs with its command line's settings");
+    StoreWorldOptions(_runtime, _options);
     RandomWorld::ContinueOrStartNewGame(_runtime);
     if (!WorldPersistence::PrepareToServe(_runtime)) {
         _failed = true;
@@ -118,12 +176,16 @@ bool HeadlessSession::StartJoining() {
     Log& log = _runtime.log();
     net::NetworkClient& client = net::NetworkClient::For(_runtime);
     _subs.push_back(client.onConnected.Subscribe([this](net::NetworkConnection&) { _connected = true; }));
-    _subs.push_back(client.onDisconnected.Subscribe([this] { _clientEnded = true; }));
+    _subs.push_back(client.onDisconnected.Subscribe([this, &client] {
+        _clientEnded = true;
+        _closeReason = client.lastCloseReason();
+    }));
     client.onSpawned.Subscribe([&log](net::ReplicatedObject& o) {
         log.Info("Spawned {} (net id {}){}", o.gameObject().name(), o.netId(), o.isLocalPlayer() ? ", the local player" : "");
     });
     client.onUnspawned.Subscribe([&log](net::ReplicatedObject& o) { log.Info("Removed {} (net id {})", o.gameObject().name(), o.netId()); });
     go.AddComponent<PlayerWatch>();
+    go.AddComponent<CreatureWatch>();
     if (!_options.bot.empty()) {
         // A script with a mistake is reported and not run; the client joins all the same.
         std::string error;
@@ -240,8 +302,11 @@ int HeadlessSession::Finish() {
     }
     switch (_mode) {
     case Mode::Join:
-        if (_refused) return REFUSED;
-        return _connected && _authenticated ? JOINED : NEVER_CONNECTED;
+        if (_refused || _closeReason == net::CloseReason::Refused) return REFUSED;
+        if (_connected && _authenticated) return JOINED;
+        if (_closeReason == net::CloseReason::ServerFull) return SERVER_FULL;
+        if (_closeReason == net::CloseReason::ProtocolMismatch) return OTHER_BUILD;
+        return NEVER_CONNECTED;
     case Mode::Serve:
     case Mode::Discover:
         return _failed ? 1 : 0;

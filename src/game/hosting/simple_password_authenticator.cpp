@@ -1,6 +1,7 @@
 #include "game/hosting/simple_password_authenticator.h"
 
 #include "engine/game_object.h"
+#include "engine/localization.h"
 #include "engine/runtime.h"
 #include "engine/ui/text.h"
 #include "net/network_client.h"
@@ -73,6 +74,7 @@ Routine SimplePasswordAuthenticator::RejectLater(Handle<net::NetworkConnection> 
 }
 
 void SimplePasswordAuthenticator::OnStartClient() {
+    _refused = false;
     Handle<SimplePasswordAuthenticator> self(this);
     net::NetworkClient::For(runtime()).RegisterHandler<AuthResponseMessage>(
         [self](net::NetworkConnection& c, AuthResponseMessage& m) {
@@ -96,10 +98,11 @@ void SimplePasswordAuthenticator::ShowStatus(const std::string& text) {
 void SimplePasswordAuthenticator::OnAuthResponseMessage(net::NetworkConnection& connection, AuthResponseMessage& message) {
     answerReceived(message);
     if (message.code == AuthResponseMessage::ACCEPTED) {
-        ShowStatus("PASSWORD ACCEPTED");
+        ShowStatus(Localization::Of(runtime()).Get("status_password_accepted"));
         ClientAccept(connection);
     } else {
-        ShowStatus("WRONG PASSWORD!");
+        _refused = true;
+        ShowStatus(Localization::Of(runtime()).Get("status_wrong_password"));
         ClientReject(connection);
     }
 }

@@ -33,6 +33,8 @@ public:
 
     // Client: the server's answer arrived (for the headless client's report).
     Event<const AuthResponseMessage&> answerReceived;
+    // Client: the server refused this client's password since the client last started.
+    bool refused() const { return _refused; }
 
     // Equal strings, in time that does not depend on where they differ.
     static bool ConstantTimeEquals(std::string_view a, std::string_view b);
@@ -45,6 +47,7 @@ private:
     void StopListeningForLeavers();
     std::set<net::ConnectionId> _answered;  // of connections still open
     SubscriptionId _leaverSub = 0;
+    bool _refused = false;
 };
 
 }  // namespace qs::game

@@ -80,10 +80,19 @@ void NetworkItem::OnTriggerEnter(Collider& other) {
         return;
     Transform* root = other.transform().root();
     IPlayer* player = root ? root->gameObject().GetComponentInChildren<IPlayer>() : nullptr;
-    if (!player || !player->isAlive()) return;
-    auto* playerComponent = dynamic_cast<Component*>(player);
-    if (!playerComponent) return;
-    currentNetworkPlayer = player;
+    if (player) StartFlightTo(*player);
+}
+
+bool NetworkItem::Interact(IPlayer& player) {
+    if (!isServer() || currentNetworkPlayer || !itemPickerTriggerCollider || !itemPickerTriggerCollider->enabled()) return false;
+    return StartFlightTo(player);
+}
+
+bool NetworkItem::StartFlightTo(IPlayer& player) {
+    if (!player.isAlive()) return false;
+    auto* playerComponent = dynamic_cast<Component*>(&player);
+    if (!playerComponent) return false;
+    currentNetworkPlayer = &player;
     currentNetworkPlayerOwner = playerComponent;
     itemPickerTriggerCollider->SetEnabled(false);
     // It flies now: no body, and nothing solid that could shove the picker on the way.
@@ -93,6 +102,7 @@ void NetworkItem::OnTriggerEnter(Collider& other) {
         if (!c->isTrigger) c->SetEnabled(false);
     // A bomb in a player's hands no longer burns.
     if (auto* bomb = GetComponent<BombExploder>()) bomb->CancelFuse();
+    return true;
 }
 
 void NetworkItem::Update() {

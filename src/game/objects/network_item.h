@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/physics/physics_listener.h"
+#include "game/world/living_entity.h"
 #include "net/networked_component.h"
 #include "voxel/item_definition.h"
 
@@ -19,9 +20,7 @@ class SphereCollider;
 
 namespace qs::game {
 
-class IPlayer;
-
-class NetworkItem : public net::NetworkedComponent, public PhysicsListener {
+class NetworkItem : public net::NetworkedComponent, public PhysicsListener, public IInteractable {
 public:
     static constexpr float PICK_UP_END_DISTANCE_SQR = 0.1f;  // squared metres: delivered this close
     static constexpr float PICKUP_DELAY = 0.75f;             // seconds before the pickup zone opens
@@ -57,10 +56,13 @@ public:
     void Update() override;
     void OnStartClient() override;
     void OnTriggerEnter(Collider& other) override;
+    // The interact key: the item comes to `player` as if it had touched it, once it may be picked up.
+    bool Interact(IPlayer& player) override;
 
 private:
     IPlayer* Picker() const { return currentNetworkPlayerOwner ? currentNetworkPlayer : nullptr; }
     void Deliver();
+    bool StartFlightTo(IPlayer& player);
     void DropAgain();
 };
 

@@ -71,6 +71,9 @@ void NetworkPlayer::IncreaseScore(int amount) {
 void NetworkPlayer::ResetScore() {
     QS_SERVER_ONLY(runtime());
     _vitals.ResetScore();
+    // The board follows every change of a score: a newcomer's first reset puts it on the board
+    // (every player then sees it from the start), a respawn's shows its score back at 0.
+    if (WorldState* state = WorldState::Instance(runtime())) state->RebuildTopPlayers();
 }
 
 void NetworkPlayer::NotifyTopPlayersChange(const std::string& newTop) {
@@ -153,17 +156,21 @@ void NetworkPlayer::OnWorldReady() {
         _hasInitializedSub = false;
     }
     if (voxel::PlayerInventory* own = inventory(); own && w) {
-        // A new game's inventory; the saved one replaces it once saving exists for players.
-        for (const InventoryItemSetting& s : _config.initialItems)
-            if (const voxel::ItemDefinition* item = w->content().Item(s.item)) own->AddInventoryItem(item, s.quantity);
-        own->SetMaxQuickItems(static_cast<int>(_config.quickItems.size()));
-        for (std::size_t i = 0; i < _config.quickItems.size(); ++i)
-            own->SetQuickItem(static_cast<int>(i), w->content().Item(_config.quickItems[i].item));
+        LoadInventory(*own);
+        if (voxel::IVoxelUI* ui = w->ui()) ui->RefreshInventoryContents();
         if (_config.defaultSlot >= 0 && _config.defaultSlot < own->count()) own->SetSelectedItemIndex(_config.defaultSlot);
         _selectionSub =
             own->selectionChanged.Subscribe([this](int selected, int previous) { OnItemSelectedChanged(selected, previous); });
         _hasSelectionSub = true;
         SetHandItem(own->GetSelectedItem().item);
+    }
+    // What this player types that is not a console command is chat.
+    if (voxel::IVoxelUI* ui = w ? w->ui() : nullptr) {
+        _chatUi = ui;
+        _chatUiWorld = w;
+        _chatSub = ui->OnConsoleNewCommand.Subscribe([self = Handle<NetworkPlayer>(this)](const std::string& text) {
+            if (NetworkPlayer* p = self.Get()) p->OnConsoleNewCommand(text);
+        });
     }
     if (auto* mixer = runtime().scenes().FindObjectOfType<AmbientSoundMixer>()) mixer->PlayAmbience(&transform());
     StartCoroutine(WaitForChunk());
@@ -211,6 +218,9 @@ void NetworkPlayer::StandInTheOpen(const voxel::VoxelWorld& w) {
 
 void NetworkPlayer::OnDestroy() {
     if (_hasSelectionSub && _inventoryHolder) _inventoryHolder->inventory.selectionChanged.Unsubscribe(_selectionSub);
+    // The HUD belongs to the world; while the world is there, so is the HUD it was handed.
+    if (voxel::VoxelWorld* w = _chatUiWorld.Get(); w && _chatUi && w->ui() == _chatUi) _chatUi->OnConsoleNewCommand.Unsubscribe(_chatSub);
+    _chatUi = nullptr;
     _hasSelectionSub = false;
     if (_hasInitializedSub)
         if (voxel::VoxelWorld* w = world()) w->initialized.Unsubscribe(_initializedSub);
@@ -242,6 +252,7 @@ void NetworkPlayer::DeathStep() {
     _body.SetTrigger("Death");
     _gameOver = true;
     if (voxel::FirstPersonController* fpc = _body.firstPerson()) fpc->SetEnabled(false);
+    if (WorldState* state = WorldState::Instance(runtime()); state && state->DropInventoryOnDeath()) DropInventory();
     PlayerDead(runtime()).Invoke(this);
 }
 

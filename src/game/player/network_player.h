@@ -34,9 +34,11 @@
 #include <string>
 
 namespace qs {
+class InputState;
 class Runtime;
 }
 namespace qs::voxel {
+class IVoxelUI;
 class InputController;
 class PlayerInventory;
 class VoxelPlayer;
@@ -131,8 +133,26 @@ public:
     static constexpr float THROW_REACH = 3;          // metres from there a client's throw may start
     static constexpr float DROP_DISTANCE = 2;        // metres from the body a dropped entry lies
     static constexpr float PICKUP_MESSAGE_TIME = 2;  // seconds the item-received message shows
+    static constexpr float INTERACT_REACH = 3;       // metres from the eye an object may be acted on
+    static constexpr float SAVE_MESSAGE_TIME = 3;    // seconds a save's or a load's message shows
     void ThrowCurrentItem();
+    // The death step's scattering: every entry dropped on a circle about the body, then none left.
+    void DropInventory();
     void AddItem(int amount, voxel::ItemCategory category, const std::string& name) override;
+    // Where this player's inventory is kept between games: the host's own player, whose client is
+    // the server itself (network_player_items.cpp).
+    bool KeepsInventory() const;
+    // Stores the inventory under "Inventory"; false (nothing stored) where it is not kept here.
+    bool SaveInventory();
+    // The host's save of its world and its own inventory, and loading it back while no other
+    // player is in the game (Control+F4 and Control+F3, and the pause menu's buttons); anywhere
+    // else they only say that the host keeps the game. Each tells how it went on the HUD.
+    void QuickSave();
+    void QuickLoad();
+
+    // --- chat (network_player_chat.cpp)
+    // A console line as typed: anything but a command ("/...") or a line starting with '<' is chat.
+    void OnConsoleNewCommand(const std::string& text);
 
     // --- hand item (player_hand.h)
     void SetHandItem(const voxel::ItemDefinition* item);
@@ -186,6 +206,8 @@ public:
     void CmdDropItem(std::int32_t itemCategory, std::string itemName, float quantity, std::int32_t rotation);
     void CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName);
     void CmdSendTextChat(std::string text);
+    // The interact key: what lies along the eye's ray within reach does what it does for this player.
+    void CmdInteract(glm::vec3 origin, glm::vec3 direction);
     void CmdResetScore();
     void CmdRespawn();
     void RpcDamageVoxel(glm::vec3 chunkPosition, std::int32_t voxelIndex, glm::vec3 voxelCenter, glm::vec3 normal,
@@ -213,6 +235,7 @@ public:
 private:
     void LocalSetUp();
     void OnWorldReady();
+    void LoadInventory(voxel::PlayerInventory& own);
     void DeathStep();
     void FinishRespawn();
     void PlaceAfterRespawn();
@@ -230,6 +253,11 @@ private:
     void ManageInput();
     void SelectQuickItemByKey(const voxel::InputController& input);
     void StepSelectedItem(float scroll);
+    // The key sheet's other keys (network_player_keys.cpp): the character light, interacting,
+    // loading and quick saving.
+    void ManageSheetKeys(const voxel::InputController& input, const InputState& keys);
+    void Interact();
+    void ShowMessageKey(const char* key);
 
     PlayerConfig _config;
     PlayerBody _body;
@@ -247,6 +275,9 @@ private:
     bool _localSetUpDone = false;
     std::uint64_t _selectionSub = 0;
     std::uint64_t _initializedSub = 0;
+    voxel::IVoxelUI* _chatUi = nullptr;  // the HUD whose console lines this player sends as chat
+    Handle<voxel::VoxelWorld> _chatUiWorld;
+    std::uint64_t _chatSub = 0;
     bool _hasSelectionSub = false, _hasInitializedSub = false;
 
     // The local player's control.

@@ -1,4 +1,4 @@
-// The player's network surface: ten commands, four calls to all clients, four to the owner alone
+// The player's network surface: eleven commands, four calls to all clients, four to the owner alone
 // (its target's life bar, an item it picked up, a refused attack, its inventory) and the respawn
 // request, each command's row with the checks the server makes before it acts. The server
 // decides from its own copy: the attacks' rows hold a client to what the server's hand item
@@ -240,6 +240,9 @@ const net::RemoteCallTable* NetworkPlayer::RemoteCalls() const {
                      net::Precondition{NOT_CARRIED, [](const P& p, const glm::vec3&, const glm::vec3&, std::int32_t category,
                                                        const std::string& name) { return Carries(p, category, name); }})
             .Command("CmdSendTextChat", &P::CmdSendTextChat, Arg("text", net::NotEmpty(), net::MaxLength(MAX_CHAT_LENGTH)))
+            .Command("CmdInteract", &P::CmdInteract, Alive(),
+                     Arg("origin", Finite(), NearEye(PlayerCombat::MAX_EYE_OFFSET, "too far from the player's eye")),
+                     Arg("direction", Finite(), UnitDirection()))
             .Command("CmdResetScore", &P::CmdResetScore)
             .ClientRpc("RpcDamageVoxel", &P::RpcDamageVoxel)
             .ClientRpc("RpcPlayItemSound", &P::RpcPlayItemSound)

@@ -100,11 +100,19 @@ void NetworkPlayer::ManageInput() {
         _sprint -= dt;
     }
     if (input->GetButtonDown(InputButtonNames::Jump)) _body.SetTrigger("Jump");
+    ManageSheetKeys(*input, keys);
+    if (input->GetButtonDown(InputButtonNames::ThrowItem)) ThrowCurrentItem();
     if (PointerOverUi()) return;
     // The wheel over a panel scrolls the panel, so it chooses items only out here.
     StepSelectedItem(input->mouseScrollWheel);
     if (input->GetButtonDown(InputButtonNames::Button1)) ExecutePrimaryAttack();
-    if (input->GetButtonDown(InputButtonNames::Button2)) ThrowCurrentItem();
+    // The second button builds with a block in hand; with anything else it throws, as G does.
+    if (input->GetButtonDown(InputButtonNames::Button2)) {
+        const voxel::PlayerInventory* own = inventory();
+        const voxel::ItemDefinition* held = own ? own->GetSelectedItem().item : nullptr;
+        if (held && held->category == voxel::ItemCategory::Voxel) Build();
+        else ThrowCurrentItem();
+    }
     if (input->GetButtonDown(InputButtonNames::Destroy)) ExecuteEntityRaycast(true);
 }
 

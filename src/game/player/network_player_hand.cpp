@@ -6,6 +6,7 @@
 #include "net/network_server.h"
 #include "voxel/content_catalogue.h"
 #include "voxel/player_inventory.h"
+#include "voxel/voxel_world.h"
 
 namespace qs::game {
 namespace {
@@ -38,6 +39,12 @@ void NetworkPlayer::SetHandItem(const voxel::ItemDefinition* item) {
     // Putting the item away is news for the server and the others too (an empty name).
     SendCommand(&NetworkPlayer::CmdSetHandItem, static_cast<std::int32_t>(currentItemCategory.get()),
                 item ? item->name : std::string());
+    // The player sees what is in hand on the HUD's card.
+    if (voxel::IVoxelUI* ui = isLocalPlayer() && world() ? world()->ui() : nullptr) {
+        const voxel::PlayerInventory* own = inventory();
+        if (item) ui->ShowSelectedItem({item, own ? own->GetItemQuantity(item) : 0});
+        else ui->HideSelectedItem();
+    }
 }
 
 void NetworkPlayer::UnSelectItem() {

@@ -9,6 +9,8 @@
 #include "game/objects/item_drops.h"
 #include "game/objects/network_item.h"
 #include "game/player/network_player.h"
+#include "game/player/save_and_loading_inventory.h"
+#include "game/world/random_world.h"
 #include "net/network_connection.h"
 #include "net/network_server.h"
 #include "voxel/content_catalogue.h"
@@ -38,6 +40,10 @@ std::string Localised(Runtime& r, const std::string& text) {
     return table.HasKey(text) ? table.Get(text) : text;
 }
 
+// Degrees about the vertical of entry i of n dropped at death: evenly round, in whole degrees
+// as the server reads them (7 entries: 0, 51, 102, ...).
+std::int32_t DropRotation(std::size_t i, std::size_t n) { return static_cast<std::int32_t>((360 / n) * i); }
+
 }  // namespace
 
 void NetworkPlayer::ThrowCurrentItem() {
@@ -50,6 +56,41 @@ void NetworkPlayer::ThrowCurrentItem() {
     const Transform* cam = _body.camera();
     const glm::vec3 direction = cam ? cam->forward() : transform().forward();
     SendCommand(&NetworkPlayer::CmdItemThrow, position, direction, static_cast<std::int32_t>(item->category), WireName(*item));
+}
+
+void NetworkPlayer::DropInventory() {
+    voxel::PlayerInventory* own = inventory();
+    if (!own) return;
+    UnSelectItem();
+    const std::vector<voxel::InventoryEntry> entries = own->items();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const voxel::InventoryEntry& e = entries[i];
+        if (!e.item || !(e.quantity > 0)) continue;
+        SendCommand(&NetworkPlayer::CmdDropItem, static_cast<std::int32_t>(e.item->category), WireName(*e.item),
+                    std::min(e.quantity, MAX_QUANTITY), DropRotation(i, entries.size()));
+    }
+    own->Clear();
+}
+
+bool NetworkPlayer::KeepsInventory() const { return isServer() && isLocalPlayer(); }
+
+void NetworkPlayer::LoadInventory(voxel::PlayerInventory& own) {
+    Runtime& r = runtime();
+    if (KeepsInventory() && !RandomWorld::IsNewGame(r)) {
+        SaveAndLoadingInventory::Loading(r, own, _config.quickItems, _config.initialItems);
+        // The server copy is this same object: it carries what was loaded.
+        _serverInventory.TakeOver(own.items());
+        return;
+    }
+    // A new world, or someone else's server: what the server copy starts with too.
+    SaveAndLoadingInventory::LoadInitial(voxel::ContentCatalogue::Of(r), own, _config.quickItems, _config.initialItems);
+}
+
+bool NetworkPlayer::SaveInventory() {
+    voxel::PlayerInventory* own = inventory();
+    if (!own || !KeepsInventory()) return false;
+    SaveAndLoadingInventory::Save(runtime(), own->items());
+    return true;
 }
 
 void NetworkPlayer::CmdItemThrow(glm::vec3 position, glm::vec3 direction, std::int32_t itemCategory, std::string itemName) {
@@ -106,9 +147,13 @@ void NetworkPlayer::TargetAddItem(std::int32_t amount, std::int32_t itemCategory
         if (!sound.empty()) audio->PlayOneShot(MakeClip(sound));
     }
     own->AddInventoryItem(item, static_cast<float>(amount));
-    if (w) {
-        const bool block = item->category == voxel::ItemCategory::Voxel;
-        const std::string text = block && !item->title.empty() ? item->title : item->name;
+    if (!w) return;
+    const bool block = item->category == voxel::ItemCategory::Voxel;
+    const std::string text = block && !item->title.empty() ? item->title : item->name;
+    if (voxel::IVoxelUI* ui = w->ui()) {
+        ui->AddGetItemsMessage(static_cast<float>(amount), text, PICKUP_MESSAGE_TIME, true, false);
+        ui->RefreshInventoryContents();
+    } else {
         w->ShowMessage(fmt::format("{}: {}x {}", Localised(r, "get"), static_cast<float>(amount), Localised(r, text)),
                        PICKUP_MESSAGE_TIME, true, false);
     }

@@ -26,6 +26,11 @@ void ServerInventory::Fill(const voxel::ContentCatalogue& content, const std::ve
         if (const voxel::ItemDefinition* item = content.Item(s.item)) _items.AddInventoryItem(item, s.quantity);
 }
 
+void ServerInventory::TakeOver(const std::vector<voxel::InventoryEntry>& entries) {
+    _items.Clear();
+    for (const voxel::InventoryEntry& e : entries) _items.AddInventoryItem(e.item, e.quantity);
+}
+
 bool ServerInventory::Take(const voxel::ItemDefinition* item, float amount) {
     const float held = Quantity(item);
     if (held <= 0 || !(amount > 0)) return false;

@@ -32,6 +32,8 @@ public:
     // Takes `amount` (or what is left, when less); false, taking nothing, when none is held.
     bool Take(const voxel::ItemDefinition* item, float amount);
     void Add(const voxel::ItemDefinition* item, float amount) { _items.AddInventoryItem(item, amount); }
+    // Carries exactly `entries` from now on (a host's own player continuing a saved game).
+    void TakeOver(const std::vector<voxel::InventoryEntry>& entries);
     const std::vector<voxel::InventoryEntry>& entries() const { return _items.items(); }
 
     // The record for the owner: each entry's category, wire name and quantity.

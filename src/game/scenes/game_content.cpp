@@ -1,5 +1,9 @@
 #include "game/scenes/game_content.h"
+#include "game/scenes/content_values.h"
+#include "game/scenes/creature_templates.h"
 #include "game/scenes/game_hud.h"
+#include "game/scenes/game_menus.h"
+#include "engine/ui/screen.h"
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -7,18 +11,24 @@
 #include "engine/json_float.h"
 #include "engine/json_int.h"
 #include "engine/physics/box_collider.h"
+#include "engine/preferences.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "game/frontend/ambient_sound_mixer.h"
 #include "game/hosting/custom_network_manager.h"
+#include "game/hosting/headless_session.h"
+#include "game/hosting/lobby_notice.h"
+#include "engine/localization.h"
 #include "game/hosting/server_discovery_menu.h"
 #include "game/hosting/auth_request_message.h"
 #include "game/hosting/auth_response_message.h"
 #include "game/hosting/simple_password_authenticator.h"
 #include "game/objects/item_drops.h"
+#include "game/objects/obseticles_react.h"
 #include "game/player/humanoid_rig.h"
+#include "game/player/network_character_model.h"
 #include "game/player/network_player.h"
 #include "game/startup/game_main.h"
 #include "game/startup/program_options.h"
@@ -46,6 +56,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace qs::game {
 namespace {
@@ -103,53 +114,6 @@ std::shared_ptr<const BoxModel> Model(Runtime& r, const std::string& name) {
     if (!j.is_discarded()) slot = BoxModel::FromJson(j, error);
     if (!slot) r.log().Warning("Model {} not loaded: {}", name, j.is_discarded() ? "not JSON" : error);
     return slot;
-}
-
-// A content document with the file it came from, so that a number unfit for its field is reported
-// with the file and the key. It reads as its document wherever plain JSON is asked for.
-struct ContentDoc {
-    const json& doc;
-    const char* file;
-    Log& log;
-    operator const json&() const { return doc; }
-};
-
-// A value of the right type, else the fallback (content is outside input). Numbers need the
-// document's file, for the error line a value out of range gives.
-template <class T>
-T Get(const json& j, const char* key, T fallback) {
-    static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool>, "numbers are read from a ContentDoc");
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if constexpr (std::is_same_v<T, bool>) {
-        return it->is_boolean() ? it->get<bool>() : fallback;
-    } else {
-        return it->is_string() ? it->get<std::string>() : fallback;
-    }
-}
-template <class T>
-T Get(const ContentDoc& d, const char* key, T fallback) {
-    if constexpr (std::is_floating_point_v<T>)
-        return JsonFloat<T>(d.doc, key, fallback, d.file, d.log);
-    else
-        return Get<T>(d.doc, key, fallback);
-}
-
-glm::vec3 GetVec3(const ContentDoc& d, const char* key, glm::vec3 fallback) {
-    auto it = d.doc.find(key);
-    if (it == d.doc.end()) return fallback;
-    constexpr double LIMIT = std::numeric_limits<float>::max();
-    glm::vec3 v = fallback;
-    bool ok = it->is_array() && it->size() == 3;
-    for (int i = 0; ok && i < 3; ++i) {
-        const auto n = JsonNumber((*it)[i], -LIMIT, LIMIT);
-        ok = n.has_value();
-        if (ok) v[i] = static_cast<float>(*n);
-    }
-    if (ok) return v;
-    d.log.Error("{}: \"{}\" must be three numbers from {} to {}, not {}; the built-in value is used", d.file, key,
-                -LIMIT, LIMIT, JsonShown(*it));
-    return fallback;
 }
 
 std::vector<InventoryItemSetting> GetItems(const ContentDoc& d, const char* key) {
@@ -216,6 +180,7 @@ void BuildPlayer(GameObject& o) {
     GameObject& spineSync = Child(o, "SpineRotationSync");
     GameObject& cameraPivot = Child(o, "CameraRotationAnchor", {0, 1.6f, 0});
     GameObject& cameraMount = Child(cameraPivot, "CameraAnchor", {0, 0, 0.1f});
+    o.AddComponent<ObseticlesReact>().target = &o;
 
     // Hit zones: the body first, so explosions use the body's factor.
     NetworkDamageTaker& bodyZone = AddHitBox(o, "BodyHitBox", {0, 0.75f, 0}, {0.6f, 1.5f, 0.4f});
@@ -281,6 +246,10 @@ void BuildPlayer(GameObject& o) {
     spineSyncComponent.target = &spineSync.transform();
     spineSyncComponent.syncPosition = false;
     spineSyncComponent.sendInterval = bodySync.sendInterval;
+
+    // The crew of the lobby's carousel, in its order; the body wears the one its player chose.
+    auto& look = o.AddComponent<NetworkCharacterModel>();
+    for (const std::string& name : CharacterNames(r)) look.characters.push_back(Model(r, name));
 }
 
 void BuildNetworkManager(GameObject& o) {
@@ -362,6 +331,7 @@ void BuildGameScene(Scene& scene) {
     state.dropInventoryOnDeath = Get<bool>(w, "dropInventoryOnDeath", true);
     ItemDrops& drops = ItemDrops::Of(r);
     drops.voxelPrefab = Get(w, "voxelPrefab", drops.voxelPrefab);
+    AddCreatureSpawners(o, w);
     auto& day = o.AddComponent<NetworkDayCycle>();
     const ContentDoc worldDoc{w, "world.json", r.log()};
     day.dayLength = overrides.dayLength >= 0 ? static_cast<float>(overrides.dayLength) : Get(worldDoc, "dayLength", day.dayLength);
@@ -371,7 +341,12 @@ void BuildGameScene(Scene& scene) {
     o.EndBuild();
 
     BuildAmbience(scene, r, world);
-    BuildGameHud(scene);
+    // A dedicated server shows no HUD: its messages go to its log. Its window still has the menus
+    // (the way back to the lobby).
+    if (!WorldState::IsDedicatedServer(r)) BuildGameHud(scene);
+    BuildGameMenus(scene);
+    // The game's own controller decides on the crosshair; a dedicated server's view has none.
+    r.Static<ui::Screen>().crosshairWithoutController = !WorldState::IsDedicatedServer(r);
 }
 
 namespace {
@@ -428,9 +403,40 @@ void RegisterGameContent(Runtime& runtime, const GameContentSettings& settings) 
     RegisterHandModels(runtime);
     RegisterArrowDisplay(runtime);
     RegisterObjectTemplates(runtime);
+    RegisterCreatureTemplates(runtime);
+    RegisterInventorySlotTemplate(runtime);
 }
 
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name) { return Model(runtime, name); }
+
+std::optional<voxel::WorldDefinition> LastGameWorld(Runtime& runtime) {
+    const json& w = Tunables(runtime).world;
+    const voxel::ContentCatalogue& content = voxel::ContentCatalogue::Of(runtime);
+    std::vector<const voxel::WorldDefinition*> listed;
+    if (auto it = w.find("worlds"); it != w.end() && it->is_array())
+        for (const auto& name : *it)
+            if (const voxel::WorldDefinition* def = name.is_string() ? content.World(name.get<std::string>()) : nullptr)
+                listed.push_back(def);
+    if (listed.empty() && !content.worlds().empty()) listed.push_back(&content.worlds().front());
+    if (listed.empty()) return std::nullopt;
+    const Preferences& prefs = runtime.prefs();
+    const int index = prefs.GetInt(RandomWorld::ID_LAST_GAME, 0);
+    voxel::WorldDefinition def = *listed[index >= 0 && index < static_cast<int>(listed.size()) ? index : 0];
+    if (prefs.HasKey(RandomWorld::SEED_LAST_GAME)) def.seed = prefs.GetInt(RandomWorld::SEED_LAST_GAME);
+    return def;
+}
+
+std::vector<std::string> CharacterNames(Runtime& runtime) {
+    const json& p = Tunables(runtime).player;
+    std::vector<std::string> names;
+    if (auto it = p.find("characters"); it != p.end() && it->is_array())
+        for (const auto& n : *it)
+            if (n.is_string() && GameModel(runtime, n.get<std::string>())) names.push_back(n.get<std::string>());
+    if (names.empty()) names.push_back(Get<std::string>(p, "model", "Pirate"));
+    return names;
+}
+
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file) { return ReadJson(runtime, file); }
 
 float ObjectViewDistance(Runtime& runtime) {
     const ContentDoc w{Tunables(runtime).world, "world.json", runtime.log()};
@@ -442,6 +448,7 @@ float ObjectViewDistance(Runtime& runtime) {
 }
 
 GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
+    HeadlessSession::StoreWorldOptions(runtime, options);
     RandomWorld::ContinueOrStartNewGame(runtime);
     GameObject& go = runtime.scenes().Active().CreateObject("GameMain");
     go.BeginBuild();
@@ -452,12 +459,18 @@ GameObject& AddHostStartUp(Runtime& runtime, const ProgramOptions& options) {
         CustomNetworkManager* manager = CustomNetworkManager::Create(r, driver._networkManager);
         if (manager) manager->UseProgramOptions(options);
     };
-    main.hostGame = [](GameMain& driver) {
-        auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(driver.runtime()));
-        if (!manager)
-            driver.runtime().log().Error("No network manager to host a game with");
-        else if (!manager->HostGame())
-            driver.runtime().log().Error("The game could not be hosted");
+    main.hostGame = [options](GameMain& driver) {
+        Runtime& r = driver.runtime();
+        auto* manager = dynamic_cast<CustomNetworkManager*>(net::NetworkManager::Of(r));
+        if (!manager) {
+            r.log().Error("No network manager to host a game with");
+        } else if (!manager->HostGame()) {
+            r.log().Error("The game could not be hosted");
+            // A window shows it in the lobby, where the player stays.
+            LobbyNotice::Of(r).Post(Localization::Of(r).Format("notice_host_failed", manager->lastStartError()));
+        } else {
+            r.log().Info("{}", HeadlessSession::JoinLine(r, "Hosting", options.bindAddress, !options.password.empty()));
+        }
     };
     go.EndBuild();
     return go;

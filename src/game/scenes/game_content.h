@@ -6,10 +6,15 @@
 
 #include "game/objects/item_sweeper.h"
 #include "game/objects/network_item.h"
+#include "voxel/world_definition.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qs {
 class BoxModel;
@@ -44,6 +49,7 @@ inline constexpr std::uint32_t MUZZLE_FLASH_ASSET_ID = 0x51500205;
 inline constexpr std::uint32_t ITEM_ASSET_ID_BASE = 0x51510000;  // | 16 bits of the template name's hash
 // The dropped items' own layer; the bomb stays on the default layer so that it strikes characters.
 inline constexpr int ITEM_LAYER = NetworkItem::LAYER;
+inline constexpr int PICKUP_ZONE_LAYER = 13;  // dropped items' pickup zones, which meet players' bodies
 }  // namespace GameTemplates
 
 struct GameContentSettings {
@@ -65,6 +71,15 @@ void BuildGameScene(Scene& scene);
 void RegisterObjectTemplates(Runtime& runtime);
 // A box model from assets/models/<name>.json, read once per runtime; null when there is none.
 std::shared_ptr<const BoxModel> GameModel(Runtime& runtime, const std::string& name);
+// The models of the lobby's character carousel, in its order (player.json "characters", the
+// player's own model when it names none); a player's chosen index picks one of them.
+std::vector<std::string> CharacterNames(Runtime& runtime);
+// The world the last game grew (the preferences' last game), or the first one of world.json with
+// its own seed when there was none; what the lobby shows behind its menu.
+std::optional<voxel::WorldDefinition> LastGameWorld(Runtime& runtime);
+// A JSON object from assets/game/<file>; an empty object (and an error line) when it is missing
+// or not an object.
+nlohmann::json ReadGameJson(Runtime& runtime, const std::string& file);
 // Metres from a player within which its client gets the items, arrows and effects lying and
 // flying there: world.json's "objectViewDistance", by default a chunk beyond the terrain a
 // client keeps ("visibleChunkDistance"), so nothing pops up on ground already drawn.

@@ -80,7 +80,11 @@ NetworkItem& BuildDroppedItem(GameObject& o, std::shared_ptr<const BoxModel> mod
     auto& solid = o.AddComponent<BoxCollider>();
     solid.center = bounds.center;
     solid.size = bounds.size;
-    auto& zone = o.AddComponent<SphereCollider>();
+    // The zone has a layer of its own: the item's body passes players (its layer ignores theirs),
+    // but the zone must meet a player's whole body, which reaches the ground where the item lies.
+    GameObject& zoneObject = o.scene().CreateObject("PickupZone", &o.transform());
+    zoneObject.SetLayer(GameTemplates::PICKUP_ZONE_LAYER);
+    auto& zone = zoneObject.AddComponent<SphereCollider>();
     zone.isTrigger = true;
     zone.radius = PICKUP_RADIUS;
     zone.SetEnabled(false);
@@ -149,7 +153,10 @@ void SeenNearby(net::ReplicatedObject& networked) {
 
 void RegisterObjectTemplates(Runtime& runtime) {
     TemplateRegistry& templates = runtime.templates();
-    PhysicsWorld::Of(runtime).IgnoreLayerCollision(GameTemplates::ITEM_LAYER, 0);
+    PhysicsWorld& physics = PhysicsWorld::Of(runtime);
+    physics.IgnoreLayerCollision(GameTemplates::ITEM_LAYER, 0);
+    for (int other : {GameTemplates::PICKUP_ZONE_LAYER, GameTemplates::ITEM_LAYER})
+        physics.IgnoreLayerCollision(GameTemplates::PICKUP_ZONE_LAYER, other);
 
     templates.Register(
         GameTemplates::DROPPED_VOXEL, [](GameObject& o) { BuildDroppedItem(o, BlockModel(), nullptr); },

@@ -3,7 +3,11 @@
 // because hosting, the scenes and the desktop client all read it.
 #pragma once
 
+#include "game/startup/server_settings_file.h"
+
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace qs::game {
@@ -55,6 +59,12 @@ struct ProgramOptions {
     // two processes' files say chunk by chunk where they hold the same terrain. Empty: none.
     std::string chunkHashes;
     std::string bot;  // action script a joining headless client runs on its player; empty: none
+    // World options given on the command line (--cannibals, --birds, --wildlife, --island-size),
+    // by preference key (world_options.h); they override server.config's.
+    std::map<std::string, float, std::less<>> worldOptions;
+    // server.config of the working directory, read once when the program starts (ReadServerConfig).
+    ServerSettingsFile serverConfig;
+    bool dedicatedByServerConfig = false;  // server.config's serverMode made this a dedicated server
 
     // The window (quarrystead only).
     bool viewWorld = false;  // the island with a first-person walker, no network

@@ -50,4 +50,12 @@ public:
     virtual void AddItem(int amount, voxel::ItemCategory category, const std::string& name) = 0;
 };
 
+// What a player acts on with the interact key: a lying item comes to it, a chest would open.
+class IInteractable {
+public:
+    virtual ~IInteractable() = default;
+    // Server: `player` (alive, within reach) acts on this. False when nothing comes of it.
+    virtual bool Interact(IPlayer& player) = 0;
+};
+
 }  // namespace qs::game

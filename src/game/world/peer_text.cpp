@@ -1,6 +1,9 @@
 #include "game/world/peer_text.h"
 
 #include "engine/ui/rich_text.h"
+#include "engine/ui/utf8.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <optional>
@@ -105,6 +108,19 @@ std::string PlainPeerText(std::string_view text, std::size_t maxLength) {
     if (maxLength < text.size() / INPUT_MARGIN) text = text.substr(0, maxLength * INPUT_MARGIN);
     const std::string plain = WithoutMarkup(WithoutControls(text));
     return std::string(Trimmed(Cut(Trimmed(plain), maxLength)));
+}
+
+std::string ConsoleLine(std::string_view typed, std::size_t maxLength) {
+    std::string out;
+    out.reserve(std::min(typed.size(), maxLength));
+    for (std::string_view c : ui::utf8::Split(typed)) {
+        if (c.size() == 1 && std::find(std::begin(CONSOLE_FORBIDDEN_CHARACTERS), std::end(CONSOLE_FORBIDDEN_CHARACTERS), c[0]) !=
+                                 std::end(CONSOLE_FORBIDDEN_CHARACTERS))
+            continue;
+        if (out.size() + c.size() > maxLength) break;
+        out.append(c);
+    }
+    return out;
 }
 
 }  // namespace qs::game

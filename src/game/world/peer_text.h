@@ -14,4 +14,11 @@ namespace qs::game {
 // `maxLength` bytes on a character boundary. Empty when nothing printable is left.
 std::string PlainPeerText(std::string_view text, std::size_t maxLength);
 
+// The characters the console takes out of every typed line.
+inline constexpr char CONSOLE_FORBIDDEN_CHARACTERS[] = {'<', '>'};
+// A typed console line as its own client takes it, before it is shown or sent: without the
+// forbidden characters, cut to at most `maxLength` bytes on a character boundary. Empty for a
+// line made only of forbidden characters. (The server still cleans what it passes on.)
+std::string ConsoleLine(std::string_view typed, std::size_t maxLength);
+
 }  // namespace qs::game

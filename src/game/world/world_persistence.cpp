@@ -71,33 +71,42 @@ WorldPersistence* WorldPersistence::Instance(Runtime& runtime) {
     return statics.instance.Get();
 }
 
+voxel::SaveState WorldPersistence::Check(Runtime& r, const std::string& name, std::string& path, std::string& why) {
+    path = SavePathOf(r, name);
+    why.clear();
+    if (path.empty()) {
+        why = "a name that is not allowed (letters, digits, '_' and '-', at most 64), or there is no data folder";
+        return voxel::SaveState::Refused;
+    }
+    voxel::SaveMeta meta;
+    const voxel::SaveState state = voxel::WorldSave::Inspect(path, meta, &why);
+    if (state != voxel::SaveState::Readable) return state;
+    why = WhyNotContinued(r, path, meta);
+    if (!why.empty()) return voxel::SaveState::Refused;
+    r.log().Info("Continuing save '{}' ({}): world '{}' seed {}, {} modified chunks", name, path, meta["world"],
+                 meta["seed"], meta["chunkCount"]);
+    return voxel::SaveState::Readable;
+}
+
 bool WorldPersistence::PrepareToServe(Runtime& r) {
     const WorldPersistenceSettings& s = Settings(r);
     if (!s.enabled) return true;
-    const std::string path = SavePathOf(r, s.name);
-    if (path.empty()) {
-        r.log().Error("The world name '{}' is not allowed (letters, digits, '_' and '-', at most 64), or there is no data folder",
-                      s.name);
-        return false;
-    }
-    voxel::SaveMeta meta;
-    std::string why;
-    switch (voxel::WorldSave::Inspect(path, meta, &why)) {
+    std::string path, why;
+    switch (Check(r, s.name, path, why)) {
     case voxel::SaveState::Missing:
         // The default world continues the last game of the preferences; any other name is a new one.
         if (s.name != DEFAULT_NAME) RandomWorld::SetNewGame(r, true);
         r.log().Info("No save '{}' yet: this world will be kept in {}", s.name, path);
         return true;
     case voxel::SaveState::Readable:
-        why = WhyNotContinued(r, path, meta);
-        if (why.empty()) {
-            r.log().Info("Continuing save '{}' ({}): world '{}' seed {}, {} modified chunks", s.name, path, meta["world"],
-                         meta["seed"], meta["chunkCount"]);
-            return true;
-        }
-        break;
+        return true;
     case voxel::SaveState::Refused:
         break;
+    }
+    if (path.empty()) {
+        r.log().Error("The world name '{}' is not allowed (letters, digits, '_' and '-', at most 64), or there is no data folder",
+                      s.name);
+        return false;
     }
     r.log().Error("Save '{}' ({}) cannot be continued: it is {}. The file was left untouched; start with another "
                   "--world NAME, or move the file away",
@@ -120,7 +129,7 @@ void WorldPersistence::Awake() {
     _world->settings.saveName = _name;
     voxel::SaveMeta meta;
     std::string why;
-    if (voxel::WorldSave::Inspect(SavePathOf(r, _name), meta, &why) == voxel::SaveState::Readable) {
+    if (!s.startNew && voxel::WorldSave::Inspect(SavePathOf(r, _name), meta, &why) == voxel::SaveState::Readable) {
         ApplySavedChoice(meta);
         _onDisk = true;
     }

@@ -26,6 +26,9 @@ struct WorldPersistenceSettings {
     bool enabled = false;          // the programs switch it on; test sessions that want it opt in
     std::string name = "default";  // save name: letters, digits, '_' and '-', at most 64
     double interval = 120;         // seconds of real time between saves of a changed world; 0: only on stop and on request
+    // A new game from the lobby: the save of that name is not continued, and the new world is
+    // written over it at its first save (a file not of our format is never written over).
+    bool startNew = false;
 };
 
 // Figures of this process's saves, for the operator's console and the metrics.
@@ -46,6 +49,10 @@ public:
     // left untouched: the caller does not serve, so nothing is ever saved over it. A name that has
     // no save yet, other than the default one, starts a new world.
     static bool PrepareToServe(Runtime& runtime);
+    // What is at the save of `name`: Missing, Readable (it can be continued) or Refused, with
+    // `why` saying why not (a file not of our format, a newer format, a damaged chunk, a world
+    // this game lacks). `path` gets the file's path, empty when the name is not allowed.
+    static voxel::SaveState Check(Runtime& runtime, const std::string& name, std::string& path, std::string& why);
 
     void Awake() override;
     void Start() override;

@@ -7,6 +7,8 @@
 #include "game/frontend/dedicated_server_message.h"
 #include "game/world/living_entity.h"
 #include "game/world/peer_text.h"
+#include "game/world/server_prefab_spawner.h"
+#include "game/world/server_repeating_spawner.h"
 #include "game/world/terrain_keyword.h"
 #include "game/world/world_choice_message.h"
 #include "game/world/world_persistence.h"
@@ -149,6 +151,8 @@ void WorldState::UnregisterPlayer(IPlayer& player) {
     if (!net::NetworkServer::For(runtime()).active()) return;
     SendRpc(&WorldState::SendPlayerInfoMessageToAllPlayers, player.GetScreenName(),
             static_cast<std::uint8_t>(voxel::TextType::PlayerLeft));
+    // The board loses the player who left, as it changes when one scores.
+    RebuildTopPlayers();
 }
 
 void WorldState::RegisterMob(ICreature& creature) {
@@ -173,10 +177,18 @@ void WorldState::RebuildTopPlayers() {
     PruneRegistries();
     sb.clear();
     const std::size_t n = NetworkPlayers.size();
-    if (n < 2) return;
+    // A board of one is no board: the last one shown goes (a player left), and none is shown
+    // until there are two again.
+    if (n < 2) {
+        if (previousTopPlayers.empty()) return;
+        previousTopPlayers.clear();
+        for (IPlayer* p : Players()) p->NotifyTopPlayersChange(previousTopPlayers);
+        return;
+    }
     sb += "<color=green>Top Players</color>\n";
-    // Highest score first; equal scores end up in no defined order.
-    std::sort(NetworkPlayers.begin(), NetworkPlayers.end(),
+    // Highest score first. Equal scores keep the order they had: an unstable sort could shuffle
+    // them on every hit, and each shuffle would send every player the whole board again.
+    std::stable_sort(NetworkPlayers.begin(), NetworkPlayers.end(),
               [](const PlayerEntry& a, const PlayerEntry& b) { return b.player->GetScore() < a.player->GetScore(); });
     for (const auto& h : NetworkPlayers) {
         const IPlayer& p = *h.player;
@@ -220,6 +232,10 @@ bool WorldState::IslandShapeFor(float islandSize, float& radius, float& slope) {
 
 void WorldState::OnStartServer() {
     Runtime& r = runtime();
+    for (const auto& spawner : MobSpawners)
+        if (spawner) spawner->LoadSettingsSpawnProbability();
+    for (const auto& spawner : MobRepeatedSpawners)
+        if (spawner) spawner->LoadSettingsSpawnProbability();
     voxel::VoxelWorld* env = Env();
     if (IsDedicatedServer(r)) {
         if (env) {
@@ -237,7 +253,7 @@ void WorldState::OnStartServer() {
     }
     if (env) {
         chunkData = &env->rawBuffer();
-        env->detailGeneration = true;
+        env->StartDetailGeneration();
         if (!_subscribedChunkChanged) {
             _subscribedChunkChanged = true;
             _chunkChangedSub = env->chunkChanged.Subscribe([this](voxel::Chunk& chunk) { OnChunkChangedMethod(chunk); });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/object.h"
+#include "game/world/creature_census.h"
 #include "net/networked_component.h"
 #include "net/replicated_object.h"
 #include "voxel/chunk.h"
@@ -31,6 +32,8 @@ class ICreature;
 class ILivingEntity;
 class IPlayer;
 class NetworkDamageTaker;
+class ServerPrefabSpawner;
+class ServerRepeatingSpawner;
 
 class WorldState : public net::NetworkedComponent {
 public:
@@ -58,6 +61,12 @@ public:
     };
     std::vector<MobEntry> NetworkMobs;        // server only
     std::vector<PlayerEntry> NetworkPlayers;  // server only; the board's order after a rebuild
+    // The creature spawners of the scene (configured on the scene object), whose settings the
+    // server loads at its start, and the caps on the creatures they keep alive.
+    std::vector<Handle<ServerPrefabSpawner>> MobSpawners;
+    std::vector<Handle<ServerRepeatingSpawner>> MobRepeatedSpawners;
+    CreatureLimits creatureLimits;
+    CreatureCensus creatures;  // every living creature a spawner made (server)
 
     float _islandRadiusParam = 50;
     float _islandSlopeFactor = 0.1f;

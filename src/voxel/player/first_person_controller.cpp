@@ -60,6 +60,26 @@ void FirstPersonController::SetYaw(float yaw) {
     _writtenRotation = transform().rotation();
 }
 
+void FirstPersonController::SetFlying(bool flying) {
+    _flying = flying && canFly;
+    if (_flying) _velocity.y = 0;
+}
+
+void FirstPersonController::SetCrouching(bool crouching) {
+    _crouching = crouching;
+    ChangeEye(crouching ? crouchEyeDrop : 0);
+}
+
+void FirstPersonController::ChangeEye(float drop) {
+    if (cameraPivot && drop != _eyeDrop) cameraPivot->SetLocalPosition(cameraPivot->localPosition() + glm::vec3(0, _eyeDrop - drop, 0));
+    _eyeDrop = drop;
+}
+
+void FirstPersonController::SwitchModes(const InputController& input) {
+    if (input.GetButtonDown(InputButtonNames::Fly)) SetFlying(!_flying);
+    if (input.GetButtonDown(InputButtonNames::Crouch)) SetCrouching(!_crouching);
+}
+
 void FirstPersonController::FollowOutsideTurn() {
     const glm::quat now = transform().rotation();
     // |dot| near 1: the same rotation (q and -q included), so nothing outside has turned the body.
@@ -93,11 +113,18 @@ void FirstPersonController::Update() {
     bool runHeld = active && (input->GetButton(InputButtonNames::LeftShift) || input->GetButtonDown(InputButtonNames::LeftShift));
 
     // Escape gives the pointer back, so mouse motion stops turning the view; a click into the
-    // window takes it again, unless it lands on the UI (that click is the UI's).
+    // window takes it again, unless it lands on the UI (that click is the UI's). The click that
+    // takes the pointer does only that: it reads as held from here on, never as a new press.
     if (active && lockCursor) {
-        if (input->GetButtonDown(InputButtonNames::Escape)) SetCursorLocked(false);
-        else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1) && !PointerOverUi()) SetCursorLocked(true);
+        if (input->GetButtonDown(InputButtonNames::Escape)) {
+            SetCursorLocked(false);
+        } else if (!cursorLocked() && input->GetButtonDown(InputButtonNames::Button1) && !PointerOverUi()) {
+            SetCursorLocked(true);
+            input->SetButton(InputButtonNames::Button1, InputButtonPressState::Pressed,
+                             input->entry(InputButtonNames::Button1).pressStartTime);
+        }
     }
+    if (active) SwitchModes(*input);
     FollowOutsideTurn();
     if (active && mouseLook && cursorLocked()) Look(input->mouseX, input->mouseY);
 
@@ -116,8 +143,10 @@ void FirstPersonController::Update() {
 
     glm::vec2 move(moveX, moveY);
     if (glm::length(move) > 1) move = glm::normalize(move);
-    _running = runHeld && move.y > 0.1f && !_swimming;
+    _running = runHeld && move.y > 0.1f && !_swimming && !_flying;
     float speed = _swimming ? swimSpeed : (_running ? runSpeed : walkSpeed);
+    if (_crouching && !_swimming) speed = std::min(speed, crouchSpeed);
+    if (_flying) speed = runHeld ? flyFastSpeed : flySpeed;
     glm::vec3 forward = transform().forward(), right = transform().right();
     forward.y = right.y = 0;
     if (glm::length(forward) > 1e-4f) forward = glm::normalize(forward);
@@ -126,7 +155,12 @@ void FirstPersonController::Update() {
 
     bool wasGrounded = _cc->isGrounded();
     float vy = _velocity.y;
-    if (_swimming) {
+    if (_flying) {
+        const bool up = active && (jumpHeld || input->GetButton(InputButtonNames::Up) || input->GetButtonDown(InputButtonNames::Up));
+        const bool down = active && (input->GetButton(InputButtonNames::Down) || input->GetButtonDown(InputButtonNames::Down));
+        vy = (up ? speed : 0.0f) - (down ? speed : 0.0f);
+        _jumping = false;
+    } else if (_swimming) {
         vy = jumpHeld ? swimUpSpeed : std::max(vy - waterGravity * dt, -swimSpeed);
         _jumping = false;
     } else if (wasGrounded) {
@@ -144,7 +178,7 @@ void FirstPersonController::Update() {
     std::uint8_t flags = _cc->Move(glm::vec3(wish.x, vy, wish.z) * dt);
     if ((flags & qs::COLLIDED_ABOVE) && vy > 0) vy = 0;
     _grounded = _cc->isGrounded();
-    if (_grounded && vy < 0) vy = -1.0f;
+    if (_grounded && vy < 0 && !_flying) vy = -1.0f;
     if (_grounded && !wasGrounded && _velocity.y < -3.0f) Sound(landSound);
     _velocity = glm::vec3(_cc->velocity().x, vy, _cc->velocity().z);
 

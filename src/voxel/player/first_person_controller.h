@@ -33,6 +33,14 @@ public:
     float maxFallSpeed = 50.0f;
     float eyeHeight = 1.6f;       // camera pivot above the feet, for the under-water test
     float waistHeight = 0.9f;     // feet to the point that decides swimming
+    // Flight (the Fly button switches it, Up and Down rise and sink, Left Shift flies faster) and
+    // crouching (the Crouch button switches it: slower, the eye lower). Both speeds stay within
+    // what the server lets a body move.
+    bool canFly = true;
+    float flySpeed = 5.0f;
+    float flyFastSpeed = 9.0f;
+    float crouchSpeed = 2.5f;
+    float crouchEyeDrop = 0.5f;   // the camera pivot sinks this far while crouching
     // Look.
     float mouseSensitivity = 2.0f;  // degrees per unit of look delta
     float minPitch = -89.0f, maxPitch = 89.0f;  // degrees; negative looks up
@@ -57,6 +65,10 @@ public:
     bool isSwimming() const { return _swimming; }
     bool isUnderWater() const { return _underWater; }
     bool isJumping() const { return _jumping; }
+    bool isFlying() const { return _flying; }
+    bool isCrouching() const { return _crouching; }
+    void SetFlying(bool flying);
+    void SetCrouching(bool crouching);
     const glm::vec3& velocity() const { return _velocity; }
     float pitch() const { return _pitch; }
     float yaw() const { return _yaw; }
@@ -80,11 +92,15 @@ private:
     InputController* Input() const;
     void Look(float dx, float dy);
     void FollowOutsideTurn();
+    void SwitchModes(const InputController& input);
+    void ChangeEye(float drop);
     bool PointerOverUi() const;
     void Sound(const qs::AudioClipRef& clip);
 
     qs::CharacterController* _cc = nullptr;
     bool _grounded = false, _running = false, _swimming = false, _underWater = false, _jumping = false;
+    bool _flying = false, _crouching = false;
+    float _eyeDrop = 0;  // how far the camera pivot is lowered now
     glm::vec3 _velocity{0.0f};
     float _pitch = 0, _yaw = 0;
     glm::quat _writtenRotation{1, 0, 0, 0};  // the body's rotation as this controller last wrote it

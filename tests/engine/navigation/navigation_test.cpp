@@ -149,5 +149,49 @@ TEST_F(NavigationTest, UnnavigableChunksAreNotWalkedAndSearchesShareAFrameBudget
     EXPECT_FALSE(agents[0]->SetDestination({0, 1, 0}));
 }
 
+TEST_F(NavigationTest, ALongSearchIsCarriedOverFramesWithinTheBudget) {
+    grid.Fill({5, 1, -18}, {5, 3, 18});  // a long wall: the way round costs many cells
+    nav().settings.nodesPerFrame = 40;
+    NavAgent& agent = MakeAgent({0.5f, 1, 0.5f});
+    NavAgent& second = MakeAgent({0.5f, 1, 3.5f});
+    agent.SetDestination({10.5f, 1, 0.5f});
+    second.SetDestination({2.5f, 1, 3.5f});
+    int frames = 0, most = 0;
+    while ((agent.pathPending() || second.pathPending()) && frames < 600) {
+        rt.Step();
+        ++frames;
+        most = std::max(most, nav().stats().lastFrameCells);
+    }
+    EXPECT_LE(most, 40) << "no frame spends more than the shared budget";
+    EXPECT_GT(frames, 5) << "the search did not fit one frame";
+    EXPECT_EQ(agent.pathStatus(), NavPathStatus::Complete);
+    EXPECT_EQ(second.pathStatus(), NavPathStatus::Complete) << "the agent behind it got its turn";
+    EXPECT_EQ(nav().stats().searchesFinished, 2u);
+}
+
+TEST_F(NavigationTest, AnEditAcrossAPathMakesItsAgentSearchAgainAndOthersKeepTheirs) {
+    NavAgent& agent = MakeAgent({0.5f, 1, 0.5f});
+    NavAgent& aside = MakeAgent({0.5f, 1, -10.5f});
+    agent.SetDestination({14.5f, 1, 0.5f});
+    aside.SetDestination({-8.5f, 1, -10.5f});
+    rt.Step(2);
+    ASSERT_TRUE(agent.hasPath() && aside.hasPath());
+    const std::uint64_t searched = nav().stats().searchesFinished;
+    // A wall far ahead on the way, told as the world tells an edit.
+    grid.Fill({10, 1, -3}, {10, 3, 3});
+    nav().CellsChanged({10, 1, -3}, {10, 3, 3});
+    rt.Step(2);
+    EXPECT_EQ(nav().stats().repaths, 1u) << "only the path through the edit";
+    EXPECT_EQ(nav().stats().searchesFinished, searched + 1);
+    ASSERT_LT(agent.transform().position().x, 5.0f) << "still far from the wall";
+    bool around = false;
+    for (const glm::vec3& c : agent.pathCorners()) around |= std::abs(c.z - 0.5f) > 3;
+    EXPECT_TRUE(around) << "the new way goes round the wall";
+    // Asking again for the same place costs no search.
+    agent.SetDestination({14.5f, 1, 0.5f});
+    rt.Step();
+    EXPECT_EQ(nav().stats().searchesFinished, searched + 1);
+}
+
 }  // namespace
 }  // namespace qs

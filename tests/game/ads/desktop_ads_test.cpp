@@ -169,30 +169,26 @@ TEST_F(DesktopAdsTest, AResponseWithoutAUsableCreativeIsNoFillAndTheActionRunsAt
     }
 }
 
-TEST_F(DesktopAdsTest, WithNoAdServerNeitherProviderShowsAnAdAndTheGameGoesOn) {
-    struct Case {
-        const char* language;
-        const char* started;  // the line that tells the provider has given up its start
-    } cases[] = {
-        {"English", "AdMobManager::InitAdapters onSuccessfulInit "},
-        {"Russian", "VideoAdsManager: ads initialization failed: NOT_CONFIGURED - no ad server configured"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.language);
+TEST_F(DesktopAdsTest, WithNoAdServerTheServiceSaysSoOnceAndEveryPlaceGoesOnAtOnce) {
+    for (const char* language : {"English", "Russian"}) {
+        SCOPED_TRACE(language);
         test::TestRuntime local;
         AdsServices& services = AdsServices::Of(*local);
-        services.systemLanguage = [&c] { return std::string(c.language); };
+        services.systemLanguage = [language] { return std::string(language); };
         services.hasNetwork = [] { return true; };
         AdvertisingViewer& viewer = AdvertisingViewer::Instance(*local);
-        ASSERT_TRUE(StepWhileThreadsWork(local, [&] { return local.log.Contains(c.started); }));
-        local.Step(60);
+        local.Step(600);
+        EXPECT_TRUE(viewer.adsServices().empty()) << "no provider is made";
         int successes = 0, failures = 0, finished = 0;
-        viewer.ShowRewarded([&] { ++successes; }, [&] { ++failures; }, nullptr, AdsCallPlaces::willBeReborn);
+        for (AdsCallPlaces place : {AdsCallPlaces::willBeReborn, AdsCallPlaces::LoadingAd})
+            viewer.ShowRewarded([&] { ++successes; }, [&] { ++failures; }, nullptr, place);
         viewer.ShowSkipping([&] { ++finished; }, nullptr, AdsCallPlaces::NewGameAd);
-        EXPECT_EQ(successes, 1);
+        EXPECT_EQ(successes, 2);
         EXPECT_EQ(failures, 0);
         EXPECT_EQ(finished, 1);
-        EXPECT_EQ(local.log.Count("РЕКЛАМА: Готовых сервисов нет. Показываем сообщение об ошибке"), 1);
+        EXPECT_EQ(local.log.CountContaining("Advertisements are off"), 1) << local.log.Text();
+        EXPECT_EQ(local.log.CountContaining(LogLevel::Warning, ""), 0) << local.log.Text();
+        EXPECT_EQ(local.log.CountContaining("РЕКЛАМА"), 0) << local.log.Text();
         EXPECT_EQ(local->scenes().FindObjectOfType<AdOverlay>(), nullptr);
     }
 }
@@ -258,11 +254,12 @@ TEST_F(DesktopAdsTest, AnalyticsPostsTheSessionStartOnlyWhenConfiguredAndNotSwit
         const char* secret;
         bool off;
         bool sends;
+        int checks;  // at least this many dependency checks; 0: none at all, and one line saying analytics is off
     } cases[] = {
-        {"configured", "G-TEST", "s3cret", false, true},
-        {"no measurement id", "", "s3cret", false, false},
-        {"no secret", "G-TEST", "", false, false},
-        {"switched off", "G-TEST", "s3cret", true, false},
+        {"configured", "G-TEST", "s3cret", false, true, 1},
+        {"no measurement id", "", "s3cret", false, false, 0},
+        {"no secret", "G-TEST", "", false, false, 0},
+        {"switched off", "G-TEST", "s3cret", true, false, 1},
     };
     int expected = 0;
     for (const Case& c : cases) {
@@ -280,9 +277,15 @@ TEST_F(DesktopAdsTest, AnalyticsPostsTheSessionStartOnlyWhenConfiguredAndNotSwit
             ++expected;
             ASSERT_TRUE(StepWhileThreadsWork(local, [&] { return analytics.collecting() && http::HttpClient::Of(*local).InFlight() == 0; }));
         } else {
-            local.Step(120);
+            local.Step(600);
             EXPECT_FALSE(analytics.collecting());
-            EXPECT_GE(analytics.checksStarted(), 1);
+            if (c.checks > 0) {
+                EXPECT_GE(analytics.checksStarted(), c.checks);
+            } else {
+                EXPECT_EQ(analytics.checksStarted(), 0) << "nothing configured is never asked";
+                EXPECT_EQ(local.log.CountContaining("Analytics is off"), 1) << local.log.Text();
+                EXPECT_FALSE(local.log.Contains("checking again"));
+            }
         }
         EXPECT_EQ(server.Count("/mp/collect?measurement_id=G-TEST&api_secret=s3cret"), expected);
     }

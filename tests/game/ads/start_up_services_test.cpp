@@ -36,9 +36,10 @@ TEST(StartUpServices, TheProgramStartsAdsAndAnalyticsOnceAcrossSceneLoads) {
             continue;
         }
         ASSERT_NE(viewer, nullptr);
-        EXPECT_EQ(viewer->adsServices().size(), 1u);
+        // Nothing is configured here: both say so once and never start anything.
+        EXPECT_TRUE(viewer->adsServices().empty());
         ASSERT_EQ(analytics.size(), 1u);
-        EXPECT_EQ(analytics[0]->checksStarted(), 1);
+        EXPECT_EQ(analytics[0]->checksStarted(), 0);
         EXPECT_EQ(&viewer->gameObject(), &analytics[0]->gameObject()) << "both on the one start-up holder";
         EXPECT_EQ(r.scenes().FindObjectsOfType<AdvertisingViewer>().size(), 1u);
     }

@@ -1,6 +1,8 @@
-// The program's runtime takes the remote-service settings and its lobby starts the download.
+// The program's runtime takes the remote-service settings and the window's lobby starts the
+// download on every visit.
 #include "engine/runtime.h"
 #include "game/app/program.h"
+#include "game/scenes/lobby_scene.h"
 #include "game/startup/config_loader.h"
 #include "game/startup/scene_keyword.h"
 #include "support/https_test_server.h"
@@ -21,6 +23,7 @@ TEST(LobbyConfig, EveryVisitToTheLobbyDownloadsTheConfiguration) {
     options.caFile = server.caFile();
     auto runtime = MakeProgramRuntime(options, "game");
     Runtime& r = *runtime;
+    RegisterLobbyScene(r, {.backdrop = false});
     for (int visit = 1; visit <= 2; ++visit) {
         r.scenes().LoadScene(SceneKeyword::LOBBY);
         ASSERT_TRUE(test::StepUntilAnswered(r, [&] { return ConfigLoader::Data(r).size() == static_cast<std::size_t>(visit); }));

@@ -51,9 +51,10 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
         a.item = item;
         return a;
     };
-    auto aim = [](const char* name) {
+    auto aim = [](const char* name, bool nearest = false) {
         BotAction a = Make(BotActionKind::Aim);
         a.item = name;
+        a.nearest = nearest;
         return a;
     };
     auto until = [](const char* name, game::BotWaitUntil u, double metres) {
@@ -66,6 +67,8 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
     const Case cases[] = {
         {"look 90 -10", look(90, -10)},
         {"aim Player2", aim("Player2")},
+        {"aim nearest Pig", aim("Pig", true)},
+        {"aim nearest creature", aim("creature", true)},
         {"look 450 89  # a full turn too many", look(90, 89)},
         {"  look\t-30.5 0", look(-30.5f, 0)},
         {"walk forward 2", walk(BotWalkDirection::Forward, 2)},
@@ -76,6 +79,7 @@ TEST(BotScript, GoodLinesMeanWhatTheySay) {
         {"destroy   ", Make(BotActionKind::Destroy)},
         {"place\r", Make(BotActionKind::Place)},
         {"throw", Make(BotActionKind::Throw)},
+        {"respawn", Make(BotActionKind::Respawn)},
         {"select 3", select(3, "")},
         {"select Pistol", select(0, "Pistol")},
         {"select Health  Potion", select(0, "Health Potion")},
@@ -106,7 +110,9 @@ TEST(BotScript, ABadLineIsRefusedNamingTheFileAndLine) {
         {"look ninety 0", "bot.txt:1: look takes YAW and PITCH in degrees"},
         {"look nan 0", "bot.txt:1: look takes YAW and PITCH in degrees"},
         {"look 0 90", "bot.txt:1: look's PITCH lies from -89 to 89 degrees, not 90"},
-        {"aim", "bot.txt:1: aim takes the NAME of a player"},
+        {"aim", "bot.txt:1: aim takes the NAME of a player, or nearest and a KIND of creature"},
+        {"aim nearest", "bot.txt:1: aim nearest takes one KIND: a creature's kind, creature, item or an item's name"},
+        {"aim nearest wild Pig", "bot.txt:1: aim nearest takes one KIND: a creature's kind, creature, item or an item's name"},
         {"walk up 1", "bot.txt:1: walk's DIRECTION is forward, back, left or right, not 'up'"},
         {"walk forward", "bot.txt:1: walk takes a DIRECTION (forward, back, left, right) and SECONDS"},
         {"walk forward -1", "bot.txt:1: walk's SECONDS lie from 0 to 3600, not '-1'"},
@@ -117,6 +123,7 @@ TEST(BotScript, ABadLineIsRefusedNamingTheFileAndLine) {
         {"wait until within 5", "bot.txt:1: wait until takes a PLAYER, within or beyond, and METRES"},
         {"wait until Player2 within -1", "bot.txt:1: wait until's METRES lie from 0 to 100000, not '-1'"},
         {"jump high", "bot.txt:1: jump takes nothing after it"},
+        {"respawn now", "bot.txt:1: respawn takes nothing after it"},
         {"attack\nattack now", "bot.txt:2: attack takes nothing after it"},
         {"select", "bot.txt:1: select takes a quick SLOT (1 to 9) or an ITEM name"},
         {"select 0", "bot.txt:1: select's SLOT lies from 1 to 9, not 0"},
@@ -145,6 +152,13 @@ TEST(BotScript, AFileIsReadWholeAndAMissingOneIsNamed) {
     EXPECT_EQ(script->actions[1].line, 4);
     EXPECT_FALSE(BotScript::Load(dir.str() + "/none.bot", error));
     EXPECT_EQ(error, dir.str() + "/none.bot: cannot be read");
+}
+
+TEST(BotScript, TheExampleScriptsTheReadmeNamesAreReadWhole) {
+    for (const char* name : {"fighter.bot", "hunter.bot"}) {
+        std::string error;
+        EXPECT_TRUE(BotScript::Load(std::string(QS_SOURCE_DIR) + "/tools/bots/" + name, error)) << error;
+    }
 }
 
 TEST(BotScript, ARandomLineGivesTheSameActionsForTheSameSeedAndFillsItsTime) {

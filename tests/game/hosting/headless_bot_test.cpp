@@ -2,6 +2,8 @@
 // walks the local player through the world's input state (the server's copy follows), selects a
 // quick slot, and ends; a wait until holds it for another player; a late joiner's watch names the players already there and reports a
 // health change.
+#include "engine/preferences.h"
+#include "game/frontend/free_respawnes_controller.h"
 #include "game/hosting/headless_bot.h"
 #include "game/hosting/player_watch.h"
 #include "support/spine_session.h"
@@ -97,6 +99,47 @@ TEST(HeadlessBot, AWaitUntilHoldsTheScriptUntilThePlayerIsNearOrGone) {
     // Gone from the game is beyond every distance.
     SpineSession::Manager(c2).StopClient();
     EXPECT_TRUE(s.group.StepUntil([&] { return bot.finished(); }, 120));
+}
+
+TEST(HeadlessBot, ABotThatDiesComesBackThroughTheRespawnMenuAndItsScriptGoesOn) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int freeRespawns;
+        int framesDead;  // at least, before the respawn
+        const char* respawnLine;
+    } cases[] = {
+        {"by itself, after a while", "wait 3\njump\n", 0, static_cast<int>(game::HeadlessBot::AUTO_RESPAWN_DELAY * 60) - 2,
+         "Bot respawns through the advertisement place (none is shown without a display)"},
+        {"at once, as its script says", "respawn\njump\n", 1, 0, "Bot respawns with a free respawn (0 left)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpineSession s;
+        s.Host();
+        TestRuntime& c1 = s.Join("c1", [&c](Runtime& r) { game::FreeRespawnesController::AddFreeSpawns(r.prefs(), c.freeRespawns); });
+        ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*c1.runtime)->isInitialized(); }, 600));
+        std::string error;
+        auto script = game::BotScript::Parse(c.script, "die.bot", error);
+        ASSERT_TRUE(script) << error;
+        auto& bot = ManagerObject(c1).AddComponent<game::HeadlessBot>();
+        bot.SetScript(*script);
+        ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot starts"); }, 600));
+        game::NetworkPlayer& onServer = s.OnServer(c1);
+        onServer.ReceiveDamage(nullptr, onServer.health.get() + 1);
+        ASSERT_TRUE(s.group.StepUntil([&] { return c1.log.Contains("Bot died"); }, 120));
+        int dead = 0;
+        while (!c1.log.Contains(c.respawnLine) && dead < 600) {
+            s.group.Step();
+            ++dead;
+        }
+        EXPECT_GE(dead, c.framesDead);
+        ASSERT_TRUE(c1.log.Contains(c.respawnLine)) << c1.log.Text();
+        EXPECT_TRUE(s.group.StepUntil([&] { return onServer.isAlive(); }, 120)) << "alive on the server";
+        EXPECT_EQ(game::FreeRespawnesController::GetFreeSpawns(c1->prefs()), 0);
+        EXPECT_TRUE(s.group.StepUntil([&] { return bot.finished(); }, 600)) << "the script went on to its end";
+        EXPECT_TRUE(c1.log.Contains("Bot: jump (line 2)"));
+    }
 }
 
 TEST(PlayerWatch, ALateJoinerNamesThePlayersAlreadyThereAndReportsHealth) {

@@ -92,7 +92,10 @@ TEST_F(DroppedItems, TheFirstOfTwoTouchersWinsAndTheDeadStillReceive) {
     ASSERT_TRUE(s.group.StepUntil([&] { return item && item->currentNetworkPlayer != nullptr; }, 120));
     auto* picker = dynamic_cast<game::NetworkPlayer*>(item->currentNetworkPlayer);
     ASSERT_TRUE(picker == &remote || picker == &Local(*host));
-    picker->health = 0;  // the living check is made at the touch only
+    // The living check is made at the touch only. (Its death scatters nothing here: the count of
+    // bows is what tells who got it.)
+    for (TestRuntime* t : {host, peers[1]}) game::WorldState::Instance(*t->runtime)->dropInventoryOnDeath = false;
+    picker->health = 0;
     s.group.Step(2);
     if (item) {
         EXPECT_EQ(item->currentNetworkPlayer, picker) << "the other toucher does not take it over";

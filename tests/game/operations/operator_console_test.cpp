@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace qs::test {
 namespace {
 
@@ -47,7 +49,8 @@ TEST(OperatorConsole, PlayersStatusSayAndKickActOnTheRunningServer) {
     EXPECT_NE(players[1].find("  health 100%  score "), std::string::npos) << players[1];
     const auto status = rig.Run("status");
     ASSERT_GE(status.size(), 5u);
-    EXPECT_EQ(status[0].rfind("players 2/16, creatures 0, objects ", 0), 0u) << status[0];
+    // The island's populators may have made creatures already, as its chunks grew.
+    EXPECT_TRUE(std::regex_search(status[0], std::regex("^players 2/16, creatures \\d+, objects "))) << status[0];
     EXPECT_EQ(status[3].rfind("connections 2 (0 not authenticated); closed: none; dropped 0 messages, 0 commands", 0), 0u)
         << status[3];
     EXPECT_EQ(status[4], "the world is not kept on disk");

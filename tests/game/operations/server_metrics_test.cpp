@@ -1,6 +1,10 @@
 // A dedicated server's metrics as a monitoring system scrapes them, over HTTP on 127.0.0.1: well
 // formed exposition text whose figures follow the server (a player who joins and leaves).
 #include "game/operations/server_metrics.h"
+#include "game/world/server_prefab_spawner.h"
+#include "game/world/server_repeating_spawner.h"
+#include "game/world/world_state.h"
+#include "net/network_server.h"
 #include "support/plain_http.h"
 #include "support/spine_session.h"
 
@@ -45,6 +49,11 @@ TEST(ServerMetrics, AScrapeReadsTheRunningServersFigures) {
     game::ServerMetrics metrics(*server.runtime);
     std::string error;
     ASSERT_TRUE(metrics.Start("127.0.0.1", 0, error)) << error;
+    // Only the creature the test makes: the island's spawners stay quiet.
+    for (auto& p : session.World().MobSpawners)
+        if (p) p->Prefabs.clear();
+    for (auto& p : session.World().MobRepeatedSpawners)
+        if (p) p->prefab.clear();
     TestRuntime& client = session.Join("one");
 
     session.group.Step(70);  // past a rewrite of the text
@@ -62,6 +71,13 @@ TEST(ServerMetrics, AScrapeReadsTheRunningServersFigures) {
     EXPECT_GT(std::stoi(s["quarrystead_chunks_loaded"]), 0);
     EXPECT_TRUE(s.count("quarrystead_frame_seconds{quantile=\"0.99\"}"));
     EXPECT_EQ(s["quarrystead_saves_total{result=\"written\"}"], "0");
+
+    Runtime& r = *server.runtime;
+    GameObject* pig = r.templates().Instantiate("Pig", r.scenes().Active(), {0, 200, 0});
+    ASSERT_NE(pig, nullptr);
+    ASSERT_TRUE(net::NetworkServer::For(r).Spawn(*pig));
+    session.group.Step(70);
+    EXPECT_EQ(Samples(PlainHttpGet(metrics.port(), "/metrics").body)["quarrystead_creatures"], "1");
 
     net::NetworkManager::Of(*client.runtime)->StopClient();
     session.group.Step(70);

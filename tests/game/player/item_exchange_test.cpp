@@ -4,6 +4,7 @@
 #include "game/world/world_state.h"
 #include "support/object_session.h"
 
+#include <algorithm>
 #include <set>
 
 namespace qs::test {
@@ -85,6 +86,50 @@ TEST_F(ItemExchange, DroppedEntriesLieOnACircleAroundThePlayer) {
                     std::string("NoSuchThing"), 1.0f, 0);
     s.group.Step(2);
     EXPECT_TRUE(NewItems(before).empty()) << "an item the server cannot resolve makes nothing";
+}
+
+TEST_F(ItemExchange, DeathScattersEveryEntryRoundTheBodyAndAnEmptyInventoryNothing) {
+    game::NetworkPlayer& onServer = s.OnServer(*peers[1]);
+    voxel::PlayerInventory& inventory = Inventory(*peers[1]);
+    const voxel::ContentCatalogue& theirs = voxel::ContentCatalogue::Of(*peers[1]->runtime);
+    // Four entries, on both sides.
+    const std::pair<const char*, float> carried[] = {{"Sand", 3}, {"Bow", 1}, {"Bomb", 5}, {"Potion", 2}};
+    inventory.Clear();
+    for (const auto& [name, quantity] : carried) inventory.AddInventoryItem(theirs.Item(name), quantity);
+    std::vector<voxel::InventoryEntry> same;
+    for (const auto& [name, quantity] : carried) same.push_back({Content().Item(name), quantity});
+    onServer.serverInventory().TakeOver(same);
+    const glm::vec3 centre = onServer.transform().position();
+
+    const auto before = ItemsOnServer();
+    onServer.health = 0;
+    ASSERT_TRUE(s.group.StepUntil([&] { return NewItems(before).size() == 4; }, 30));
+    // Entry i of 4 lies 360 / 4 * i degrees round from the world's forward axis, 2 away.
+    const glm::vec3 offsets[] = {{0, 0, 2}, {2, 0, 0}, {0, 0, -2}, {-2, 0, 0}};
+    for (NetworkItem* item : NewItems(before)) {
+        const std::string name = item->itemDefinition->category == voxel::ItemCategory::Voxel ? item->voxelTypeName.get()
+                                                                                              : item->itemDefinition->name;
+        const auto i = static_cast<std::size_t>(
+            std::find_if(std::begin(carried), std::end(carried), [&](const auto& c) { return name == c.first; }) - std::begin(carried));
+        ASSERT_LT(i, 4u) << name;
+        const glm::vec3 at = item->transform().position();
+        EXPECT_NEAR(at.x, centre.x + offsets[i].x, 0.05f) << name;
+        EXPECT_NEAR(at.z, centre.z + offsets[i].z, 0.05f) << name;
+        EXPECT_FLOAT_EQ(item->quantity.get(), carried[i].second) << name << ": the full quantity";
+    }
+    EXPECT_EQ(inventory.count(), 0);
+    EXPECT_TRUE(onServer.serverInventory().entries().empty());
+    EXPECT_EQ(Local(*peers[1]).currentItem(), nullptr);
+
+    // Back, carrying nothing, and dead again: nothing more lies about.
+    onServer.health = 200;
+    ASSERT_TRUE(s.group.StepUntil([&] { return !Local(*peers[1]).gameOver(); }, 30));
+    const auto after = ItemsOnServer();
+    onServer.health = 0;
+    ASSERT_TRUE(s.group.StepUntil([&] { return Local(*peers[1]).gameOver(); }, 30));
+    s.group.Step(10);
+    EXPECT_EQ(NewItems(after).size(), 0u);
+    EXPECT_FALSE(host->log.Contains("CmdDropItem dropped"));
 }
 
 TEST_F(ItemExchange, AThrowMustStartAtTheThrower) {

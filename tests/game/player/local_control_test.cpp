@@ -11,7 +11,10 @@
 #include "game/objects/network_item.h"
 #include "net/network_animator.h"
 #include "support/spine_session.h"
+#include "game/objects/item_drops.h"
+#include "support/temp_dir.h"
 #include "voxel/keyboard_mouse_input.h"
+#include "voxel/player/first_person_controller.h"
 #include "voxel/player_inventory.h"
 #include "voxel/voxel_world.h"
 
@@ -187,20 +190,48 @@ TEST_F(LocalControl, EachAttackButtonDoesItsActionButNotOverTheUi) {
     }
 }
 
-TEST_F(LocalControl, TheRightButtonThrowsTheItemInHandButNotOverTheUi) {
+TEST_F(LocalControl, TheRightButtonBuildsWithABlockInHandAndThrowsAnythingElseAsGDoes) {
+    const voxel::ItemDefinition* bomb = World().content().Item("Bomb");
     const voxel::ItemDefinition* planks = World().content().Item("Planks");
     auto droppedOnServer = [&] { return s.group[0]->scenes().FindObjectsOfType<game::NetworkItem>().size(); };
+    auto throws = [&](const char* key, bool thrown) {
+        const float before = Inventory().GetItemQuantity(bomb);
+        const std::size_t dropped = droppedOnServer();
+        Press({key});
+        EXPECT_EQ(Inventory().GetItemQuantity(bomb), before - (thrown ? 1 : 0)) << key;
+        if (thrown) EXPECT_TRUE(s.group.StepUntil([&] { return droppedOnServer() == dropped + 1; }, 30)) << key;
+        else EXPECT_EQ(droppedOnServer(), dropped) << key;
+    };
+    Press({"5"});
+    ASSERT_EQ(Hand(), "Bomb");
+    throws("Mouse1", true);
+    throws("G", true);
+    PointerOverPanel();
+    throws("Mouse1", false);  // a click on a panel is the panel's
+    throws("G", true);        // a key is not
+    (*c1)->scenes().Find("Panel")->SetActive(false);
+    Keys().cursorLocked = true;
+
+    // A block in hand is built against the block the crosshair rests on, not thrown.
+    ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+    voxel::VoxelWorld& serverWorld = *voxel::VoxelWorld::Instance(*s.group[0].runtime);
+    const glm::dvec3 pivot(World().pivotOffset.x, 0, World().pivotOffset.z);
+    const glm::dvec3 ahead = glm::dvec3(Own().body().camera()->position() + Own().body().camera()->forward() * 2.5f) - pivot;
+    for (voxel::VoxelWorld* w : {&World(), &serverWorld}) w->PlaceVoxel(ahead, World().content().Voxel("Stone"));
     Press({"7"});
     ASSERT_EQ(Hand(), "Planks");
+    s.group.Step(2);
+    ASSERT_TRUE(World().crosshairHit.isOnBlock());
+    const glm::dvec3 cell = World().crosshairHit.voxelCenter + glm::dvec3(World().crosshairHit.normal);
     const float before = Inventory().GetItemQuantity(planks);
+    const float bombs = Inventory().GetItemQuantity(bomb);
     Press({"Mouse1"});
     EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1);
-    EXPECT_TRUE(s.group.StepUntil([&] { return droppedOnServer() == 1; }, 30)) << "the thrown block is in the world";
-    PointerOverPanel();
-    Press({"Mouse1"});
-    s.group.Step(5);
-    EXPECT_EQ(Inventory().GetItemQuantity(planks), before - 1) << "a click on a panel is the panel's";
-    EXPECT_EQ(droppedOnServer(), 1u);
+    EXPECT_TRUE(s.group.StepUntil([&] {
+        const voxel::VoxelDefinition* built = serverWorld.GetVoxelDefinition(cell);
+        return built && built->name == "Planks";
+    }, 30));
+    EXPECT_EQ(Inventory().GetItemQuantity(bomb), bombs) << "nothing else left the hand";
 }
 
 TEST_F(LocalControl, GoingIntoTheWaterAndOutAgainEachEmptyTheHand) {
@@ -273,6 +304,149 @@ TEST_F(LocalControl, HoldingShiftRunsUpToFullSpeedWithinHalfASecondAndBack) {
     Keyboard().devices.held.clear();
     s.group.Step(2);
     EXPECT_EQ(animator->GetFloat("Speed"), 0.0f) << "standing";
+}
+
+TEST_F(LocalControl, TheClickThatCapturesThePointerOnlyCapturesIt) {
+    ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+    NetworkPlayer& onServer = s.OnServer(*c1);
+    Press({"6"});  // a potion: the primary attack drinks it
+    s.group.Step(40);
+    onServer.health = 150;
+    Keys().cursorLocked = false;  // Escape gave the pointer back; nothing of the HUD lies under it
+    Press({"Mouse0"});
+    EXPECT_TRUE(Keys().cursorLocked) << "the click took the pointer";
+    s.group.Step(20);
+    EXPECT_EQ(onServer.health.get(), 150) << "and did nothing else";
+    Press({"Mouse0"});
+    EXPECT_TRUE(s.group.StepUntil([&] { return onServer.health.get() > 150; }, 60)) << "the next click drinks";
+}
+
+TEST_F(LocalControl, FlightCrouchingAndTheCharacterLightFollowTheirKeys) {
+    ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+    auto& body = *Own().GetComponent<voxel::FirstPersonController>();
+    const float ground = Own().transform().position().y;
+    // Open air above, whatever tree the start spot stands under.
+    const glm::dvec3 feet = glm::dvec3(Own().transform().position()) - glm::dvec3(World().pivotOffset.x, 0, World().pivotOffset.z);
+    for (int dy = 0; dy < 8; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz) World().PlaceVoxel(feet + glm::dvec3(dx, dy + 0.5, dz), nullptr);
+    Press({"F"});
+    ASSERT_TRUE(body.isFlying());
+    Keyboard().devices.held = {"Q"};
+    s.group.Step(30);
+    const float risen = Own().transform().position().y;
+    EXPECT_NEAR(risen - ground, body.flySpeed * 0.5f, 0.3f) << "Q flies up";
+    Keyboard().devices.held.clear();
+    s.group.Step(30);
+    EXPECT_NEAR(Own().transform().position().y, risen, 0.01f) << "a flyer does not fall";
+    Keyboard().devices.held = {"E"};
+    s.group.Step(10);
+    EXPECT_LT(Own().transform().position().y, risen - 0.5f) << "E flies down";
+    Keyboard().devices.held.clear();
+    Press({"F"});
+    EXPECT_FALSE(body.isFlying());
+    EXPECT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 300)) << "and falls";
+
+    const float eye = body.cameraPivot->localPosition().y;
+    Press({"C"});
+    EXPECT_TRUE(body.isCrouching());
+    EXPECT_FLOAT_EQ(body.cameraPivot->localPosition().y, eye - body.crouchEyeDrop);
+    Press({"C"});
+    EXPECT_FLOAT_EQ(body.cameraPivot->localPosition().y, eye);
+
+    EXPECT_FALSE(World().characterLight.on);
+    Press({"L"});
+    ASSERT_TRUE(World().characterLight.on);
+    const glm::dvec3 pivot(World().pivotOffset.x, 0, World().pivotOffset.z);
+    EXPECT_LT(glm::distance(World().characterLight.position + pivot, glm::dvec3(Own().body().camera()->position())), 0.01);
+    Press({"L"});
+    EXPECT_FALSE(World().characterLight.on);
+}
+
+TEST_F(LocalControl, TheInteractKeyBringsTheItemInFrontWithinReachAndNothingFurther) {
+    auto CopyOfItem = [&]() -> game::NetworkItem& { return *(*c1)->scenes().FindObjectsOfType<game::NetworkItem>().front(); };
+    ASSERT_TRUE(s.group.StepUntil([&] { return Own().GetComponent<CharacterController>()->isGrounded(); }, 600));
+    Runtime& server = *s.group[0].runtime;
+    voxel::VoxelWorld& serverWorld = *voxel::VoxelWorld::Instance(server);
+    const voxel::ItemDefinition* fork = World().content().Item("Fork");
+    const Transform& eye = *Own().body().camera();
+    // A fork lying on a stone block two metres ahead, at eye height: out of its pickup zone's reach.
+    const glm::vec3 ahead = eye.position() + glm::normalize(glm::vec3(eye.forward().x, 0, eye.forward().z)) * 2.0f;
+    const glm::dvec3 pivot(World().pivotOffset.x, 0, World().pivotOffset.z);
+    const glm::dvec3 block = glm::dvec3(ahead) - pivot - glm::dvec3(0, 0.9, 0);
+    for (voxel::VoxelWorld* w : {&World(), &serverWorld}) w->PlaceVoxel(block, World().content().Voxel("Stone"));
+    GameObject* made = game::ItemDrops::Of(server).DropItem(serverWorld.content().Item("Fork"), glm::vec3(voxel::VoxelWorld::SnapToCell(block) + pivot) + glm::vec3(0, 0.8f, 0), {1, 0, 0, 0});
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(net::NetworkServer::For(server).Spawn(*made));
+    const float before = Inventory().GetItemQuantity(fork);
+    s.group.Step(90);  // it has settled and may be picked up
+    EXPECT_FLOAT_EQ(Inventory().GetItemQuantity(fork), before) << "not touched";
+    // Faced squarely, as a player turns to what it wants.
+    const glm::vec3 lying = CopyOfItem().transform().position() - eye.position();
+    Own().GetComponent<voxel::FirstPersonController>()->SetYaw(glm::degrees(std::atan2(lying.x, lying.z)));
+    s.group.Step(2);
+    Press({"T"});
+    EXPECT_TRUE(s.group.StepUntil([&] { return Inventory().GetItemQuantity(fork) == before + 1; }, 120)) << "it came";
+
+    // Nothing further than reach comes, and a ray from elsewhere than the eye is refused.
+    GameObject* far = game::ItemDrops::Of(server).DropItem(serverWorld.content().Item("Fork"),
+                                                          glm::vec3(voxel::VoxelWorld::SnapToCell(block) + pivot) + glm::vec3(0, 0.8f, 0) +
+                                                              glm::normalize(lying) * 3.0f,
+                                                          {1, 0, 0, 0});
+    ASSERT_TRUE(net::NetworkServer::For(server).Spawn(*far));
+    s.group.Step(90);
+    Press({"T"});
+    s.group.Step(60);
+    EXPECT_FLOAT_EQ(Inventory().GetItemQuantity(fork), before + 1);
+    Own().SendCommand(&NetworkPlayer::CmdInteract, eye.position() + glm::vec3(30, 0, 0), eye.forward());
+    EXPECT_TRUE(s.group.StepUntil(
+        [&] { return s.group[0].log.Contains("Command CmdInteract dropped: argument origin too far from the player's eye"); }, 30));
+}
+
+TEST(QuickSave, TheHostSavesAndLoadsItsGameAloneAndAClientIsToldItCannot) {
+    TempDir saves;
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*host)->isInitialized(); }, 200000));
+    s.group.Step(2);
+    voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*host);
+    world.settings.saveFolder = saves.str();
+    // Control held over a frame, or both keys tapped between two frames as a quick hand does.
+    auto chord = [&](TestRuntime& on, Key key, bool tap = false) {
+        InputState& k = on->Static<InputState>();
+        k.BeginFrame();
+        k.SetKey(Key::LeftControl, true);
+        k.SetKey(key, true);
+        if (!tap) {
+            s.group.Step();
+            k.BeginFrame();
+        }
+        k.SetKey(Key::LeftControl, false);
+        k.SetKey(key, false);
+        s.group.Step();
+        if (tap) k.BeginFrame();
+    };
+    const glm::dvec3 cell = glm::dvec3(SpineSession::LocalPlayer(host)->transform().position()) + glm::dvec3(3, 1, 0);
+    world.PlaceVoxel(cell, world.content().Voxel("Brick"));
+    voxel::PlayerInventory& own = *SpineSession::LocalPlayer(host)->inventory();
+    own.ConsumeItem(world.content().Item("Bomb"), 2);
+    chord(host, Key::F4);
+    ASSERT_TRUE(s.group.StepUntil([&] { return host.log.Contains("Game saved."); }, 600));
+    EXPECT_NE(host->prefs().GetString("Inventory").find("\"Bomb\":3"), std::string::npos);
+
+    world.PlaceVoxel(cell, nullptr);
+    own.ConsumeItem(world.content().Item("Bomb"), 3);
+    chord(host, Key::F3, true);
+    EXPECT_TRUE(host.log.Contains("Game loaded."));
+    EXPECT_EQ(world.GetVoxelDefinition(cell), world.content().Voxel("Brick")) << "the saved block is back";
+    EXPECT_FLOAT_EQ(own.GetItemQuantity(world.content().Item("Bomb")), 3) << "and the saved bombs";
+
+    TestRuntime& client = s.Join("c1");
+    ASSERT_TRUE(s.group.StepUntil([&] { return voxel::VoxelWorld::Instance(*client)->isInitialized(); }, 200000));
+    chord(host, Key::F3);
+    EXPECT_TRUE(host.log.Contains("A game is loaded only while no other player is in it."));
+    chord(client, Key::F4);
+    EXPECT_TRUE(client.log.Contains("Only the host saves and loads the game."));
 }
 
 }  // namespace

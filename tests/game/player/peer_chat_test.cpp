@@ -1,8 +1,11 @@
-// What one player types reaches the others as one plain line: over real ENet sockets on
-// loopback, a chat line carrying a newline, a forged log line and HUD markup is logged on the
-// other client as a single plain line and reaches a HUD styled only by the game; a hostile name
-// is made plain too.
+// What one player types reaches the others as one plain line: a console line that is no command
+// reaches every other HUD with its sender's name, in cyan; over real ENet sockets on loopback, a
+// chat line carrying a newline, a forged log line and HUD markup is logged on the other client
+// as a single plain line and reaches a HUD styled only by the game; a hostile name is made plain
+// too.
 #include "engine/ui/rich_text.h"
+#include "engine/ui/text.h"
+#include "game/hud/game_ui_canvas_controller.h"
 #include "net/enet_transport.h"
 #include "support/loopback_enet.h"
 #include "support/spine_session.h"
@@ -66,6 +69,46 @@ TEST(PeerChat, AForgedLineAndMarkupArriveAsOnePlainLineOverRealSockets) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_FALSE(runs[0].bold);
     EXPECT_EQ(runs[0].fontSize, 0);
+}
+
+// The HUD's console of a runtime, and every message it took.
+struct Console {
+    explicit Console(TestRuntime& t) : hud(dynamic_cast<game::GameUICanvasController*>(voxel::VoxelWorld::Instance(*t)->ui())) {
+        if (hud) hud->OnConsoleNewMessage.Subscribe([this](const std::string& m) { messages.push_back(m); });
+    }
+    std::vector<std::string> With(const std::string& fragment) const {
+        std::vector<std::string> out;
+        for (const std::string& m : messages)
+            if (m.find(fragment) != std::string::npos) out.push_back(m);
+        return out;
+    }
+    std::string Status() const { return hud->transform().Find("Status/StatusText")->gameObject().GetComponent<ui::Text>()->text; }
+    game::GameUICanvasController* hud;
+    std::vector<std::string> messages;
+};
+
+TEST(PeerChat, AConsoleLineReachesEveryOtherClientNamedInCyanAndOnlyThem) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    TestRuntime& sender = s.Join("c1");
+    TestRuntime& reader = s.Join("c2");
+    Console hostConsole(host), senderConsole(sender), readerConsole(reader);
+    ASSERT_TRUE(hostConsole.hud && senderConsole.hud && readerConsole.hud);
+    for (const char* typed : {"/help", "<b>not sent", "hello all", "1<2>3"}) senderConsole.hud->SubmitConsoleLine(typed);
+    ASSERT_TRUE(s.group.StepUntil([&] { return !readerConsole.With("Player2: 123").empty() && !hostConsole.With("Player2: 123").empty(); },
+                                  60));
+    s.group.Step(5);
+    for (const Console* other : {&hostConsole, &readerConsole}) {
+        EXPECT_EQ(other->With("Player2: "),
+                  (std::vector<std::string>{"<color=cyan>Player2: hello all</color>", "<color=cyan>Player2: 123</color>"}));
+        EXPECT_TRUE(other->With("help").empty()) << "a command is the sender's alone";
+        EXPECT_TRUE(other->With("not sent").empty()) << "a line starting with '<' is not sent";
+    }
+    EXPECT_EQ(readerConsole.Status(), "<color=cyan>Player2: 123</color>") << "shown in the status line";
+    EXPECT_EQ(senderConsole.With("hello all"), std::vector<std::string>{"hello all"}) << "the sender's own echo, once";
+    EXPECT_TRUE(senderConsole.With("Player2: ").empty()) << "the sender is not sent its line back";
+    s.group.Step(4 * 60);
+    EXPECT_EQ(readerConsole.Status(), "") << "for 4 seconds";
 }
 
 TEST(PeerChat, ALineWithNothingPrintableIsNotSent) {

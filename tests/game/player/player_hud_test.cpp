@@ -3,8 +3,11 @@
 // board shown and hidden.
 #include "engine/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/scenes/game_hud.h"
 #include "game/world/network_damage_taker.h"
 #include "support/spine_session.h"
 
@@ -34,9 +37,19 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
-    EXPECT_EQ(host->scenes().FindObjectsOfType<ui::Canvas>().size(), 1u) << "one HUD, not one per player";
-    // Nothing on the HUD takes the pointer: a click in play is never eaten by it.
-    for (ui::Graphic* g : host->scenes().FindObjectsOfType<ui::Graphic>()) EXPECT_FALSE(g->raycastTarget) << g->gameObject().name();
+    int huds = 0;
+    for (ui::Canvas* c : host->scenes().FindObjectsOfType<ui::Canvas>()) huds += c->gameObject().name() == game::GameHud::CANVAS;
+    EXPECT_EQ(huds, 1) << "one HUD, not one per player";
+    // With its windows closed the HUD takes the pointer only on the quick bar along the bottom:
+    // a click anywhere above it reaches the game.
+    ui::EventSystem& events = *ui::EventSystem::Current(*host);
+    const ui::Screen& screen = host->Static<ui::Screen>();
+    for (float x : {0.1f, 0.5f, 0.9f})
+        for (float y : {0.2f, 0.5f, 0.9f})
+            EXPECT_TRUE(events.RaycastAll({screen.width * x, screen.height * y}).empty()) << x << ", " << y;
+    const auto bar = events.RaycastAll({screen.width * 0.5f, 20});
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.front().gameObject->name(), "QuickSlot");
 }
 
 TEST(PlayerHud, TheLocalPlayersHudFollowsHealthScoreAndBoard) {

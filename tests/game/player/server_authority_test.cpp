@@ -65,6 +65,8 @@ TEST_F(ServerAuthority, ADeadPlayerNeitherAttacksThrowsDrinksNorBuilds) {
          },
          "CmdItemThrow"},
     };
+    // What the dead still carry is the point here, not what their death scatters.
+    for (std::size_t i = 0; i < a.s.group.size(); ++i) game::WorldState::Instance(*a.s.group[i].runtime)->dropInventoryOnDeath = false;
     for (const Case& c : cases) {
         Holds(c.hand);
         OnServer().health = -10;

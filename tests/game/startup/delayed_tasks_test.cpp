@@ -2,7 +2,7 @@
 #include "engine/game_object.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
-#include "game/hosting/free_respawnes_controller.h"
+#include "game/frontend/free_respawnes_controller.h"
 #include "game/startup/coroutine_container.h"
 #include "game/startup/debug_tools.h"
 #include "game/startup/dont_destroy_on_load.h"

@@ -1,6 +1,7 @@
 // The time of day over the in-memory network: it runs on at the content's pace on the server and
 // on every client alike, a client shows the server's hour (also one that joins late), the server
 // alone sets it, and "hh:mm" reads as an hour.
+#include "game/hud/game_ui_canvas_controller.h"
 #include "game/world/network_day_cycle.h"
 #include "support/spine_session.h"
 #include "voxel/voxel_world.h"
@@ -82,6 +83,21 @@ TEST_F(DayCycleSession, ADayOfNoLengthStandsStill) {
     s.group.Step(120);
     EXPECT_FLOAT_EQ(server.timeOfDay(), 6);
     EXPECT_FLOAT_EQ(HourShown(host), 6);
+}
+
+TEST(DayCycleConsole, TheHostsTimeLineSetsEveryonesClockAndAClientsIsRefused) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    TestRuntime& client = s.Join("c1");
+    auto console = [](TestRuntime& t) { return dynamic_cast<game::GameUICanvasController*>(voxel::VoxelWorld::Instance(*t)->ui()); };
+    ASSERT_TRUE(console(host) && console(client));
+    console(host)->SubmitConsoleLine("/time 18:30");
+    EXPECT_NEAR(DayOf(host).timeOfDay(), 18.5f, 0.01f);
+    ASSERT_TRUE(s.group.StepUntil([&] { return std::abs(HourShown(client) - 18.5f) < 0.05f; }, 60)) << HourShown(client);
+    console(client)->SubmitConsoleLine("/time 6:00");
+    s.group.Step(3);
+    EXPECT_NEAR(DayOf(host).timeOfDay(), 18.5f, 0.05f) << "a client does not set the island's clock";
+    EXPECT_TRUE(client.log.Contains("Only the host sets the time of day."));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using game::NetworkPlayer;
 using game::WorldState;
 
-const std::string JOINED = " has joined", LEFT = " left the game";
+const std::string JOINED = " has joined the game", LEFT = " left the game";
 
 voxel::TerrainStep IslandStep(Runtime& r) {
     for (const auto& step : voxel::VoxelWorld::Instance(r)->world().terrain)
@@ -98,6 +98,31 @@ TEST_F(WorldStateSession, TheBoardIsBuiltForTwoOrMoreOnlyWhenItChangesAndShowsTh
     p3.topPlayers.Set("stale");
     world.RebuildTopPlayers();
     EXPECT_EQ(p3.topPlayers.get(), "stale");
+}
+
+TEST_F(WorldStateSession, TheBoardTakesANewcomerOnDropsOneWhoLeftAndGoesWhenOneIsLeft) {
+    TestRuntime& host = s.Host();
+    TestRuntime& c1 = s.Join("c1");
+    TestRuntime& c2 = s.Join("c2");
+    auto board = [&](TestRuntime& t) { return SpineSession::LocalPlayer(t)->topPlayers.get(); };
+    auto shown = [&](TestRuntime& t) {
+        Transform* text = t->scenes().Find("GameUICanvas")->transform().Find("TopPlayers");
+        return text->gameObject().activeSelf() ? text->gameObject().GetComponent<ui::Text>()->text : std::string();
+    };
+    // Every one sees the newest arrival from the start, at 0 once its reset has come.
+    ASSERT_TRUE(s.group.StepUntil([&] {
+        return board(c2).find("Player3: 0\n") != std::string::npos && board(host) == board(c2) && board(c1) == board(c2);
+    }, 60)) << board(host);
+    EXPECT_EQ(shown(c1), board(c1));
+
+    SpineSession::Manager(c2).StopClient();
+    ASSERT_TRUE(s.group.StepUntil([&] { return board(host).find("Player3") == std::string::npos && board(c1) == board(host); }, 60))
+        << board(host);
+    EXPECT_EQ(board(host), "<color=green>Top Players</color>\nPlayer1: 0\nPlayer2: 0\n");
+
+    SpineSession::Manager(c1).StopClient();
+    ASSERT_TRUE(s.group.StepUntil([&] { return board(host).empty(); }, 60)) << "a board of one is none";
+    EXPECT_EQ(shown(host), "") << "and the HUD hides it";
 }
 
 TEST(WorldStateIsland, TheIslandSizePreferenceChoosesTheShapeAndOtherValuesKeepTheDefaults) {

@@ -1,4 +1,4 @@
-#include "game/hosting/free_respawnes_controller.h"
+#include "game/frontend/free_respawnes_controller.h"
 
 #include "engine/preferences.h"
 
