@@ -5,8 +5,10 @@ At the end every bot's terrain is compared with the server's, chunk by chunk whe
 the chunk (--chunk-hashes; a client holds the chunks it has grown, with every edit of them), and
 its --world-hash line with the server's; one report says how it went: crashes, disconnects,
 desyncs (bots holding a chunk whose content differs from the server's), the server's frame time
-median and 99th percentile over the whole run, its memory growth beside the chunks it holds, and
-what its metrics say it refused. Run through scripts/soak.sh, which builds the programs first.
+median and 99th percentile over the whole run, its memory growth beside the chunks it holds, its
+CPU over the run, what its metrics say it refused and every refusal line it logged ("Command X
+dropped: why", by text: every bot plays fair, so each one is a fair client refused). Run through
+scripts/soak.sh, which builds the programs first.
 
     scripts/soak.sh [--bots 32] [--minutes 30] [--bin build/release/app]
 """
@@ -28,6 +30,15 @@ def free_port(kind):
     port = s.getsockname()[1]
     s.close()
     return port
+
+
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def rss_kib(pid):
@@ -129,12 +140,16 @@ def main():
 
     start = time.time()
     samples = []
-    table = []  # (seconds, RSS KiB, chunks loaded, chunks modified) every half minute
+    table = []  # (seconds, RSS KiB, chunks loaded, chunks modified, CPU % of a core since the last row) every half minute
     early = {}
+    cpu_at = (start, cpu_seconds(server.pid))
     while time.time() - start < seconds - a.bots * 0.7:
         samples.append((time.time() - start, rss_kib(server.pid)))
         if not table or samples[-1][0] - table[-1][0] >= 30:
-            table.append((samples[-1][0], samples[-1][1], metric(metrics, "chunks_loaded"), metric(metrics, "chunks_modified")))
+            now, cpu = time.time(), cpu_seconds(server.pid)
+            busy = 100 * (cpu - cpu_at[1]) / (now - cpu_at[0]) if cpu is not None and cpu_at[1] is not None and now > cpu_at[0] else 0
+            cpu_at = (now, cpu)
+            table.append((samples[-1][0], samples[-1][1], metric(metrics, "chunks_loaded"), metric(metrics, "chunks_modified"), busy))
         for i, (p, _) in enumerate(bots):
             if i not in early and p.poll() is not None:
                 early[i] = p.returncode
@@ -206,8 +221,13 @@ def main():
           f"growth {growth:.1f} %")
     print(f"server metrics at the end: {refused}")
     step = max(1, len(table) // 8)
-    print("server over the run (s, RSS MiB, chunks loaded, chunks modified): " +
-          "; ".join(f"{t:.0f} {r / 1024 if r else 0:.1f} {c or 0:.0f} {m or 0:.0f}" for t, r, c, m in table[::step]))
+    print("server over the run (s, RSS MiB, chunks loaded, chunks modified, CPU % of a core): " +
+          "; ".join(f"{t:.0f} {r / 1024 if r else 0:.1f} {c or 0:.0f} {m or 0:.0f} {u:.0f}" for t, r, c, m, u in table[::step]))
+    refusals = {}
+    for command, why in re.findall(r"Command (\S+)(?: from \S+)? dropped: ([^\n]*)", out):
+        refusals[f"{command}: {why}"] = refusals.get(f"{command}: {why}", 0) + 1
+    print(f"refusals logged {sum(refusals.values())}" + "".join(
+        f"\n  {n} x {text}" for text, n in sorted(refusals.items(), key=lambda kv: -kv[1])))
     print(f"connections the server saw go (bots leaving at the end included): {left_early}")
     if not a.keep and not crashes and not desyncs and not disconnects:
         subprocess.run(["rm", "-rf", run])

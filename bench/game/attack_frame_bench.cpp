@@ -40,6 +40,13 @@ using qs::bench::Percentile;
 constexpr int ACTION_FRAMES = 30;  // frames between two actions: the pistol's and the fists' half second
 constexpr int BOW_FRAMES = 60;     // the bow's second
 
+// The timed server frame as a function of its own, so a profiler can count it alone:
+//   valgrind --tool=callgrind --toggle-collect='*TimedServerStep*' game_bench --benchmark_filter=Fighting
+[[gnu::noinline]] void TimedServerStep(Runtime& server) {
+    server.Step(FRAME);
+    asm volatile("");  // not folded into the caller
+}
+
 void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
     qs::bench::ServerWithPlayers game(net::MemoryNetwork::Create(), players);
@@ -122,7 +129,7 @@ void BM_ServerFrame32PlayersFighting(benchmark::State& state) {
         }
         stepAll();
         const auto t0 = std::chrono::steady_clock::now();
-        server->Step(FRAME);
+        TimedServerStep(*server);
         const auto t1 = std::chrono::steady_clock::now();
         frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         ++frame;

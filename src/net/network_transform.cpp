@@ -123,7 +123,9 @@ bool NetworkTransform::WithinReach(const glm::vec3& position, double now) {
     for (const AcceptedPose& p : _accepted) {
         const float gap = static_cast<float>(std::clamp(now - p.time, 0.0, static_cast<double>(maxCheckedGap)));
         const glm::vec3 d = position - p.position;
-        if (maxHorizontalSpeed > 0 && std::hypot(d.x, d.z) > maxHorizontalSpeed * gap + moveAllowance) return false;
+        // Squared, as every accepted pose of the last seconds is measured on each update.
+        const float reach = maxHorizontalSpeed * gap + moveAllowance;
+        if (maxHorizontalSpeed > 0 && (reach < 0 || d.x * d.x + d.z * d.z > reach * reach)) return false;
         if (maxVerticalSpeed > 0 && std::abs(d.y) > maxVerticalSpeed * gap + moveAllowance) return false;
     }
     return true;

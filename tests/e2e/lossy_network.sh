@@ -99,6 +99,9 @@ line = re.compile(r"^\[(\d+):(\d+):(\d+\.\d+)\] \[\w+\] \[info\] World hash ([0-
 def changes(name):
     with open(f"{run}/{name}.out", errors="replace") as f:
         return [(int(h) * 3600 + int(m) * 60 + float(s), hh, int(n)) for h, m, s, hh, n in line.findall(f.read())]
+def burst_over(b):
+    with open(f"{run}/bot{b}.out", errors="replace") as f:
+        return "Bot: wait 200" in f.read()
 def alive():
     def running(pid):
         try:
@@ -115,7 +118,9 @@ while time.time() < deadline:
     if not server:
         continue
     final = server[-1][1]
-    same = all(changes(f"bot{b}") and changes(f"bot{b}")[-1][1] == final for b in range(1, bots + 1))
+    # A block that takes several blows leaves the hash as it was for a while: the quiet seconds
+    # count only once every bot has sent its last edit.
+    same = all(burst_over(b) and changes(f"bot{b}") and changes(f"bot{b}")[-1][1] == final for b in range(1, bots + 1))
     if same and server[-1][2] > 0:
         settled_since = settled_since or time.time()
         if time.time() - settled_since >= 5:  # five quiet seconds: the burst is over

@@ -73,6 +73,7 @@ void PhysicsWorld::Unregister(Collider& c) {
     _colliders.pop_back();
     c._slot = -1;
     _attachDirty = true;
+    _attached.erase(&c);
     // Contacts with it end silently, as they do when a collider is switched off.
     std::erase_if(_touches, [&](const auto& t) { return t.first.a == &c || t.first.b == &c; });
     if (c.isDestroyed()) Forget(c);
@@ -101,8 +102,33 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 
 void PhysicsWorld::RefreshAttachments() {
     if (!_attachDirty) return;
-    _attached.clear();
-    for (Collider* c : _colliders) _attached[c] = c->attachedRigidbody();
+    // What Collider::attachedRigidbody finds (the nearest body up the hierarchy, the first
+    // enabled one of an object), from the registered bodies rather than a search of every
+    // ancestor's components: a collider or body comes or goes nearly every step on a busy server.
+    std::vector<std::pair<const GameObject*, Rigidbody*>>& bodyOf = _bodyOfObject;
+    bodyOf.clear();
+    for (Rigidbody* b : _bodies)
+        if (b->isActiveAndEnabled()) bodyOf.emplace_back(&b->gameObject(), b);
+    // By object, and an object's bodies in its own order, so the first of each object is found.
+    auto order = [](const GameObject& go, const Rigidbody* b) {
+        const auto& all = go.components();
+        return std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.get() == b; }) - all.begin();
+    };
+    std::sort(bodyOf.begin(), bodyOf.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return std::less<const GameObject*>()(x.first, y.first);
+        return order(*x.first, x.second) < order(*y.first, y.second);
+    });
+    auto firstOf = [&](const GameObject* go) -> Rigidbody* {
+        auto it = std::lower_bound(bodyOf.begin(), bodyOf.end(), go, [](const auto& e, const GameObject* g) {
+            return std::less<const GameObject*>()(e.first, g);
+        });
+        return it != bodyOf.end() && it->first == go ? it->second : nullptr;
+    };
+    for (Collider* c : _colliders) {
+        Rigidbody* found = nullptr;
+        for (const Transform* t = &c->transform(); t && !found; t = t->parent()) found = firstOf(&t->gameObject());
+        _attached[c] = found;  // entries stay between refreshes; an unregistered collider's goes with it
+    }
     _attachDirty = false;
 }
 
@@ -596,16 +622,25 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         auto it = _attached.find(c);
         return it == _attached.end() ? nullptr : it->second;
     };
-    // Most resting contacts have nobody listening: skip them before copying anything.
+    // Most resting contacts have nobody listening: skip them before copying anything. Nothing
+    // runs between here and the calls, so a registered collider's answer holds for the whole
+    // gathering and is worked out once.
+    _listenedBySlot.assign(_colliders.size(), -1);
     auto listened = [&](const Collider* c) {
         auto has = [](const GameObject& go) {
             for (const auto& comp : go.components())
                 if (dynamic_cast<const PhysicsListener*>(comp.get())) return true;
             return false;
         };
-        if (has(c->gameObject())) return true;
-        Rigidbody* body = bodyOf(c);
-        return body && &body->gameObject() != &c->gameObject() && has(body->gameObject());
+        auto work = [&] {
+            if (has(c->gameObject())) return true;
+            Rigidbody* body = bodyOf(c);
+            return body && &body->gameObject() != &c->gameObject() && has(body->gameObject());
+        };
+        if (c->_slot < 0 || c->_slot >= static_cast<int>(_listenedBySlot.size())) return work();
+        signed char& known = _listenedBySlot[static_cast<std::size_t>(c->_slot)];
+        if (known < 0) known = work() ? 1 : 0;
+        return known == 1;
     };
     auto add = [&](int kind, const PairKey& key, const Touch& t) {
         auto* a = const_cast<Collider*>(key.a);
@@ -623,6 +658,8 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
     for (const auto& [key, t] : _touches) add(previous.count(key) ? 1 : 0, key, t);
     for (const auto& [key, t] : previous)
         if (!_touches.count(key)) add(2, key, t);
+    // A listener found once per object and call: the handle tells whether a callback destroyed it.
+    std::vector<std::pair<Handle<Component>, PhysicsListener*>> targets;
     for (Call& call : calls) {
         Collider* self = call.self.Get();
         if (!self) continue;
@@ -631,13 +668,13 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
         GameObject* objects[2] = {&self->gameObject(), body && &body->gameObject() != &self->gameObject() ? &body->gameObject() : nullptr};
         for (GameObject* go : objects) {
             if (!go) continue;
-            std::vector<Handle<Component>> targets;
+            targets.clear();
             for (const auto& comp : go->components())
-                if (dynamic_cast<PhysicsListener*>(comp.get()) && !comp->isDestroyed()) targets.emplace_back(comp.get());
-            for (auto& h : targets) {
+                if (auto* l = dynamic_cast<PhysicsListener*>(comp.get()); l && !comp->isDestroyed())
+                    targets.emplace_back(comp.get(), l);
+            for (auto& [h, l] : targets) {
                 Component* comp = h.Get();
                 if (!comp || comp->isDestroyed()) continue;
-                auto* l = dynamic_cast<PhysicsListener*>(comp);
                 Collider* other = call.other.Get();
                 auto invoke = [&] {
                     if (call.trigger) {

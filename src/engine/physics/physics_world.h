@@ -23,6 +23,7 @@ namespace qs {
 
 class CharacterController;
 class Collider;
+class GameObject;
 class Rigidbody;
 class Runtime;
 
@@ -174,6 +175,8 @@ private:
     std::vector<Rigidbody*> _bodies;
     bool _attachDirty = true;
     std::unordered_map<const Collider*, Rigidbody*> _attached;
+    std::vector<std::pair<const GameObject*, Rigidbody*>> _bodyOfObject;  // RefreshAttachments' scratch
+    std::vector<signed char> _listenedBySlot;                            // Dispatch's scratch, by collider slot
     std::vector<Entry> _entries;
     std::unordered_map<std::uint64_t, std::vector<int>> _grid;
     std::vector<int> _huge;  // entries wider than 64 grid cells: every query checks them by box

@@ -39,7 +39,12 @@ void PlayerBuilding::Build() {
     if (!placement) return;
     const glm::dvec3 P = placement->cell;
     const voxel::VoxelDefinition& W = *placement->type;
-    if (!placement->replacing && world->VoxelOverlapsObjects(P, &W, placement->textureRotation)) {
+    // What this copy of the world already shows the server would refuse is not asked for: a
+    // crosshair hit from a camera inside a block, or one taken before a chunk change filled the
+    // cell. Only a change the server has made and this copy has not yet heard of is refused.
+    bool replacing = false;
+    if (BuildRules::Refusal(*world, *selected.item->voxelType, P, W, replacing) ||
+        (!placement->replacing && world->VoxelOverlapsObjects(P, &W, placement->textureRotation))) {
         if (voxel::FirstPersonController* fpc = _player.body().firstPerson()) fpc->PlayCancelSound();
         return;
     }

@@ -191,6 +191,25 @@ TEST_F(PhysicsWorldTest, DynamicBodyRestsOnColliderAndPushesAnother) {
     EXPECT_NEAR(b.GetComponent<Rigidbody>()->velocity.x, 4.0f, 0.1f);
 }
 
+TEST_F(PhysicsWorldTest, AContactNamesTheNearestEnabledBodyUpTheCollidersHierarchy) {
+    GameObject& table = Make("table", {0, 0, 0});
+    table.AddComponent<BoxCollider>().size = {4, 1, 4};
+    auto& log = table.AddComponent<Recorder>();
+    // The collider sits on a child whose own body is switched off: the parent's body carries it.
+    GameObject& ball = Make("ball", {0, 3, 0});
+    auto& outer = ball.AddComponent<Rigidbody>();
+    GameObject& shell = rt->scenes().Active().CreateObject("shell", &ball.transform());
+    shell.AddComponent<SphereCollider>().radius = 0.5f;
+    shell.AddComponent<Rigidbody>().SetEnabled(false);
+    GameObject& bystander = Make("bystander", {20, 0, 0});  // a body coming and going elsewhere
+    rt.Step(60);
+    bystander.AddComponent<Rigidbody>();
+    rt.Step(60);
+    ASSERT_EQ(log.Count("collision enter shell"), 1);
+    EXPECT_EQ(log.entered.front().rigidbody, &outer);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.02f);
+}
+
 TEST_F(PhysicsWorldTest, TorqueSpinsTheBody) {
     GameObject& go = Make("spinner", {0, 0, 0});
     go.AddComponent<SphereCollider>();

@@ -61,6 +61,7 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     TestRuntime& t = KeepingLobby(s, data);
     Host(s, t, false);
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*t);
+    const Handle<voxel::VoxelWorld> first(&world);
     const glm::dvec3 spot = glm::dvec3(Own(t)->transform().position()) + glm::dvec3(2, 3, 0);
     const voxel::VoxelDefinition* brick = world.content().Voxel("Brick");
     ASSERT_TRUE(world.PlaceVoxel(spot, brick));
@@ -83,16 +84,21 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
 
     Host(s, t, true);
     voxel::VoxelWorld& again = *voxel::VoxelWorld::Instance(*t);
-    EXPECT_NE(&again, &world);
+    // By its life, not its address: the allocator may well put the new world where the old was.
+    EXPECT_EQ(first.Get(), nullptr) << "a world of its own, not the first game's";
     EXPECT_EQ(again.GetVoxelDefinition(spot), brick) << "the edit is back";
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs - 2) << "what the server holds";
     EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 2) << "what the player's panel holds";
-    // An edit after the save is kept all the same: the world is saved when the game ends.
+    // An edit and a bomb spent after the save are kept all the same: the world, and what the
+    // host carries with it, are saved when the game ends.
     const glm::dvec3 later = spot + glm::dvec3(0, 1, 0);
     ASSERT_TRUE(again.PlaceVoxel(later, brick));
+    Own(t)->serverInventory().Take(bomb, 1);
+    Own(t)->inventory()->ConsumeItem(bomb, 1);
     BackToLobby(s, t);
     Host(s, t, true);
     EXPECT_EQ(voxel::VoxelWorld::Instance(*t)->GetVoxelDefinition(later), brick);
+    EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 3);
     BackToLobby(s, t);
 
     // A new game starts with the initial items and untouched terrain, whatever was saved, and
