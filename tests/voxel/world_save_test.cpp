@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,75 @@ TEST(WorldSave, ASaveHoldsTheWorldAsItStoodWhenItWasAskedFor) {
     ASSERT_TRUE(b.world->LoadGame("slot"));
     EXPECT_EQ(b.world->lastSaveNumber(), 2u);
     EXPECT_EQ(ModifiedChunksHash(*b.world).hash, a.last.contentHash);
+}
+
+// Every way an edit reaches a chunk's cells, during a save that has copied only part of its
+// chunks: each save must still hold the world as it stood when it was asked for.
+TEST(WorldSave, EveryKindOfEditDuringASaveLeavesTheSaveAsTheWorldStoodWhenAskedFor) {
+    struct Edit {
+        const char* what;
+        std::function<void(SaveRig&, ChunkCoord, const std::vector<std::uint8_t>& later)> apply;
+    };
+    auto brickOf = [](ChunkCoord c) { return glm::dvec3(c.x * 16 + 1.5, 20.5, c.z * 16 + 1.5); };
+    auto hitOn = [&](SaveRig& r, ChunkCoord c) {
+        Chunk* chunk = nullptr;
+        int index = -1;
+        r.world->GetVoxel(brickOf(c), &chunk, &index);
+        EXPECT_NE(chunk, nullptr);
+        return VoxelHitInfo::OnVoxel(*chunk, index, brickOf(c), brickOf(c), {0, 1, 0});
+    };
+    const std::vector<Edit> edits = {
+        {"a block placed", [&](SaveRig& r, ChunkCoord c, auto&) { r.Place(brickOf(c).x + 1, 20.5, brickOf(c).z, "Glass"); }},
+        {"a block damaged", [&](SaveRig& r, ChunkCoord c, auto&) { EXPECT_FALSE(r.world->DamageVoxel(hitOn(r, c), 1)); }},
+        {"a block broken", [&](SaveRig& r, ChunkCoord c, auto&) { EXPECT_TRUE(r.world->DamageVoxel(hitOn(r, c), 100000)); }},
+        {"a blast", [&](SaveRig& r, ChunkCoord c, auto&) { EXPECT_GT(r.world->DamageBlocksInRadius(brickOf(c), 100000, 1.5f), 0); }},
+        {"a whole chunk from a peer",
+         [&](SaveRig& r, ChunkCoord c, const std::vector<std::uint8_t>& later) {
+             EXPECT_NE(r.world->SetChunkRawData(c, later.data(), later.size()), nullptr);
+         }},
+    };
+    for (bool asDifference : {false, true})
+        for (const Edit& e : edits) {
+            if (asDifference && std::string(e.what) != "a whole chunk from a peer") continue;
+            SCOPED_TRACE(std::string(e.what) + (asDifference ? " (as a difference)" : ""));
+            test::TempDir dir;
+            SaveRig a(dir.str());
+            // One brick in each of the 25 columns' surface chunks; what a peer sends later is the
+            // chunk with a glass block beside the brick.
+            std::vector<ChunkCoord> coords;
+            std::vector<std::vector<std::uint8_t>> later;
+            for (int x = -2; x <= 2; ++x)
+                for (int z = -2; z <= 2; ++z) {
+                    const ChunkCoord c{x, 1, z};
+                    coords.push_back(c);
+                    const glm::dvec3 b = brickOf(c);
+                    a.Place(b.x + 1, b.y, b.z, "Glass");
+                    a.Place(b.x, b.y, b.z, "Brick");
+                    std::vector<std::uint8_t> bytes;
+                    const Chunk* chunk = a.world->GetChunk(c);
+                    ASSERT_NE(chunk, nullptr);
+                    const std::size_t n = asDifference ? a.world->GetChunkChanges(*chunk, bytes) : a.world->GetChunkRawData(*chunk, bytes);
+                    ASSERT_GT(n, 0u);
+                    bytes.resize(n);
+                    later.push_back(std::move(bytes));
+                    a.Place(b.x + 1, b.y, b.z, nullptr);
+                }
+            // Copies a few chunks a call, so most are still waiting when the edits come.
+            a.world->settings.saveBudget = 1e-12;
+            ASSERT_TRUE(a.world->SaveGame("slot"));
+            ASSERT_TRUE(a.world->isSaving());
+            const WorldHash asked = ModifiedChunksHash(*a.world);
+            for (std::size_t i = 0; i < coords.size(); ++i) e.apply(a, coords[i], later[i]);
+            ASSERT_NE(ModifiedChunksHash(*a.world).hash, asked.hash) << "the edits changed the running world";
+            a.world->FinishSave();
+
+            SaveRig b(dir.str());
+            ASSERT_TRUE(b.world->LoadGame("slot"));
+            EXPECT_EQ(ModifiedChunksHash(*b.world).hash, asked.hash);
+            std::vector<Chunk*> modified;
+            b.world->GetChunks(ChunkFilter::Modified, modified);
+            EXPECT_EQ(modified.size(), coords.size());
+        }
 }
 
 TEST(WorldSave, ASaveInterruptedByACrashLeavesThePreviousSaveIntact) {
