@@ -107,8 +107,11 @@ void NetworkMob::InitMob() {
 }
 
 void NetworkMob::RegisterAnimationEvents() {
+    // Every kind shares the creature animator, whose attack also marks the bow's reload; only
+    // the armed kinds have a bow to load (the others would warn about it once each).
     AddAnimationEvent("AttackStartEvent", [] {});
     AddAnimationEvent("AttackHitEvent", [] {});
+    AddAnimationEvent("LoadArrow", [] {});
     AddAnimationEvent("HitEvent", [this] { PlayOnce(hitSoundEffect); });
     AddAnimationEvent("DeathEvent", [this] { PlayOnce(deathSoundEffect); });
 }

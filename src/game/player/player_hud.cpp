@@ -33,6 +33,7 @@ void PlayerHud::Bind(Scene& scene, const PlayerHudSettings& settings, const std:
         if (_healthDisplay) _healthDisplay->text = std::to_string(health);
     }
     if (GameObject* scoreObject = child("Score")) {
+        scoreObject->SetActive(true);
         _scoreDisplay = scoreObject->GetComponentInChildren<ui::Text>(true);
         if (_scoreDisplay) _scoreDisplay->gameObject().SetActive(true);
     }

@@ -95,6 +95,8 @@ void BuildPlayerValues(Scene& scene, Transform& canvas) {
           ui::TextAnchor::MiddleLeft, {1, 0.92f, 0.5f, 1})
         .gameObject()
         .SetActive(false);
+    // Like the health, shown once there is a player whose score it is.
+    score.SetActive(false);
     GameObject& board = Box(scene, "TopPlayers", canvas, {{1, 1}, {1, 1}, {-300, -300}, {-16, -40}});
     Label(board, "", 18, ui::TextAnchor::UpperRight);
     board.SetActive(false);

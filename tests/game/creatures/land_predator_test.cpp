@@ -73,6 +73,7 @@ TEST_F(LandPredator, APantherSprintsOnceItChasesAndBitesNoFasterThanItsDelay) {
     EXPECT_GE(bites, 2);
     EXPECT_LE(bites, 4) << "seven seconds hold at most four bites two seconds apart";
     EXPECT_EQ(Host().health.get(), Host().config().maxHealth - bites * p.damage);
+    EXPECT_FALSE(host->log.Contains("has no receiver")) << "the shared attack's every mark has a handler";
     Host().health = 0;  // dead: the chase ends, and the next change of state slows it again
     ASSERT_TRUE(WaitFor([&] { return p.mobState == MobState::ReturnToStartPosition; }, 2.2));
     EXPECT_EQ(p.agent->speed, game::NetworkMob::AGENT_SPEED);

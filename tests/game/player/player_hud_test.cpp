@@ -37,6 +37,8 @@ TEST(PlayerHud, AHostsLocalPlayerFindsEveryPieceOfTheSceneHud) {
     EXPECT_FALSE(own.hud()->lifebarIndicator()->activeSelf()) << "the life bar waits for a first hit";
     EXPECT_EQ(HudText(host, "PlayerName").text, own.playerName.get());
     EXPECT_EQ(HudText(host, "HealthAmount").text, "200");
+    EXPECT_TRUE(host->scenes().Find("GameUICanvas")->transform().Find("Score/ScoreText")->gameObject().activeInHierarchy())
+        << "the score shows with its player";
     int huds = 0;
     for (ui::Canvas* c : host->scenes().FindObjectsOfType<ui::Canvas>()) huds += c->gameObject().name() == game::GameHud::CANVAS;
     EXPECT_EQ(huds, 1) << "one HUD, not one per player";
