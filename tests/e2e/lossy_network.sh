@@ -109,6 +109,7 @@ def alive():
     return all(running(p) for p in bot_pids)
 deadline = time.time() + 120
 settled_since = None
+settled_on = None
 while time.time() < deadline:
     time.sleep(1)
     server = changes("server")
@@ -116,12 +117,14 @@ while time.time() < deadline:
         continue
     final = server[-1][1]
     same = all(changes(f"bot{b}") and changes(f"bot{b}")[-1][1] == final for b in range(1, bots + 1))
-    if same and server[-1][2] > 0:
+    # Quiet means no change since: bots that keep up with a burst still editing are not settled.
+    if same and server[-1][2] > 0 and settled_on == final:
         settled_since = settled_since or time.time()
         if time.time() - settled_since >= 5:  # five quiet seconds: the burst is over
             break
     else:
         settled_since = None
+    settled_on = final if same else None
 server = changes("server")
 final_t, final, count = server[-1]
 worst = 0.0
