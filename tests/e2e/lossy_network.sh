@@ -99,6 +99,9 @@ line = re.compile(r"^\[(\d+):(\d+):(\d+\.\d+)\] \[\w+\] \[info\] World hash ([0-
 def changes(name):
     with open(f"{run}/{name}.out", errors="replace") as f:
         return [(int(h) * 3600 + int(m) * 60 + float(s), hh, int(n)) for h, m, s, hh, n in line.findall(f.read())]
+def burst_over(b):
+    with open(f"{run}/bot{b}.out", errors="replace") as f:
+        return "Bot: wait 200" in f.read()
 def alive():
     def running(pid):
         try:
@@ -109,22 +112,21 @@ def alive():
     return all(running(p) for p in bot_pids)
 deadline = time.time() + 120
 settled_since = None
-settled_on = None
 while time.time() < deadline:
     time.sleep(1)
     server = changes("server")
     if not server:
         continue
     final = server[-1][1]
-    same = all(changes(f"bot{b}") and changes(f"bot{b}")[-1][1] == final for b in range(1, bots + 1))
-    # Quiet means no change since: bots that keep up with a burst still editing are not settled.
-    if same and server[-1][2] > 0 and settled_on == final:
+    # A block that takes several blows leaves the hash as it was for a while: the quiet seconds
+    # count only once every bot has sent its last edit.
+    same = all(burst_over(b) and changes(f"bot{b}") and changes(f"bot{b}")[-1][1] == final for b in range(1, bots + 1))
+    if same and server[-1][2] > 0:
         settled_since = settled_since or time.time()
         if time.time() - settled_since >= 5:  # five quiet seconds: the burst is over
             break
     else:
         settled_since = None
-    settled_on = final if same else None
 server = changes("server")
 final_t, final, count = server[-1]
 worst = 0.0

@@ -116,6 +116,11 @@ void NetworkMob::RegisterAnimationEvents() {
     AddAnimationEvent("DeathEvent", [this] { PlayOnce(deathSoundEffect); });
 }
 
+void NetworkMob::OnStopServer() {
+    CancelInvoke();
+    StopAllCoroutines();
+}
+
 void NetworkMob::OnDestroy() {
     if (!isServer()) return;
     if (WorldState* world = WorldState::Instance(runtime())) world->UnregisterMob(*this);

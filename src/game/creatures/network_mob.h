@@ -124,6 +124,8 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+    // No tick, blow or sinking runs on after the server stops (the rest of its last frame).
+    void OnStopServer() override;
 
 protected:
     // Steps several kinds share.

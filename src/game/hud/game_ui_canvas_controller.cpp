@@ -146,8 +146,11 @@ void GameUICanvasController::LateUpdateImpl() {
         const voxel::VoxelWorldSettings& settings = w->settings;
         const bool shift = keys.GetKey(Key::LeftShift) || keys.GetKey(Key::RightShift) || input->GetButton(InputButtonNames::LeftShift) ||
                            input->GetButtonDown(InputButtonNames::LeftShift);
+        // With the console closed, the player's input is off only while a menu over the game holds
+        // it (paused, dead): nothing opens behind that menu, and nothing closing hands it back.
+        const bool mayOpen = input->enabled || IsConsoleVisible();
         if (settings.consoleEnabled && input->GetButtonDown(InputButtonNames::Console)) {
-            ToggleConsoleVisibility(!IsConsoleVisible());
+            if (mayOpen) ToggleConsoleVisibility(!IsConsoleVisible());
         } else if (settings.debugWindowEnabled && input->GetButtonDown(InputButtonNames::DebugWindow)) {
             ToggleDebugWindow(!IsDebugVisible());
         } else if (input->GetButtonDown(InputButtonNames::Escape)) {
@@ -155,9 +158,9 @@ void GameUICanvasController::LateUpdateImpl() {
             if (IsInventoryVisible()) ToggleInventoryVisibility(false);
         } else if (settings.inventoryEnabled && input->GetButtonDown(InputButtonNames::Inventory) && !IsConsoleVisible()) {
             // Tab with the console open is typed into the line, not a panel's key.
-            if (!IsInventoryVisible()) ToggleInventoryVisibility(true);
-            else if (shift) InventoryPreviousPage();
-            else InventoryNextPage();
+            if (IsInventoryVisible() && shift) InventoryPreviousPage();
+            else if (IsInventoryVisible()) InventoryNextPage();
+            else if (mayOpen) ToggleInventoryVisibility(true);
         } else if (keys.GetKeyDown(Key::UpArrow) && IsConsoleVisible()) {
             if (ui::InputField* f = inputField.Get()) {
                 f->SetText(lastCommand);
@@ -165,7 +168,7 @@ void GameUICanvasController::LateUpdateImpl() {
             }
         } else if (keys.GetKeyDown(Key::F8)) {
             ToggleFPS();
-        } else if (settings.consoleEnabled && !IsConsoleVisible() &&
+        } else if (settings.consoleEnabled && !IsConsoleVisible() && mayOpen &&
                    (keys.GetKeyDown(Key::Return) || keys.GetKeyDown(Key::BackQuote))) {
             // Where other games open their chat. They only open it: in the open console Return
             // sends the line and the backquote is typed.

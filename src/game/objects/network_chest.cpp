@@ -40,6 +40,8 @@ void NetworkChest::Start() {
     networkAnimator = gameObject().GetComponentInChildren<net::NetworkAnimator>(true);
 }
 
+void NetworkChest::OnStopServer() { StopAllCoroutines(); }
+
 void NetworkChest::OnTriggerEnter(Collider& other) {
     if (!isServer() || isOpen || !isActiveAndEnabled()) return;
     Transform* root = other.transform().root();

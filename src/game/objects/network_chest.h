@@ -36,6 +36,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnStopServer() override;  // a throw still to come is dropped
     void OnTriggerEnter(Collider& other) override;
 
 private:

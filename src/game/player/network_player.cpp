@@ -172,6 +172,14 @@ void NetworkPlayer::OnWorldReady() {
             if (NetworkPlayer* p = self.Get()) p->OnConsoleNewCommand(text);
         });
     }
+    // Every save of the host's world, timed, on stopping or asked for, keeps what its own player
+    // carries beside it, so a continued game never pairs a newer world with an older inventory.
+    if (w && KeepsInventory()) {
+        _savedWorld = w;
+        _savedSub = w->saveFinished.Subscribe([self = Handle<NetworkPlayer>(this)](const voxel::SaveReport& report) {
+            if (NetworkPlayer* p = self.Get(); p && report.ok) p->SaveInventory();
+        });
+    }
     if (auto* mixer = runtime().scenes().FindObjectOfType<AmbientSoundMixer>()) mixer->PlayAmbience(&transform());
     StartCoroutine(WaitForChunk());
 }
@@ -221,6 +229,8 @@ void NetworkPlayer::OnDestroy() {
     // The HUD belongs to the world; while the world is there, so is the HUD it was handed.
     if (voxel::VoxelWorld* w = _chatUiWorld.Get(); w && _chatUi && w->ui() == _chatUi) _chatUi->OnConsoleNewCommand.Unsubscribe(_chatSub);
     _chatUi = nullptr;
+    if (voxel::VoxelWorld* w = _savedWorld.Get(); w && _savedSub) w->saveFinished.Unsubscribe(_savedSub);
+    _savedSub = 0;
     _hasSelectionSub = false;
     if (_hasInitializedSub)
         if (voxel::VoxelWorld* w = world()) w->initialized.Unsubscribe(_initializedSub);

@@ -278,6 +278,8 @@ private:
     voxel::IVoxelUI* _chatUi = nullptr;  // the HUD whose console lines this player sends as chat
     Handle<voxel::VoxelWorld> _chatUiWorld;
     std::uint64_t _chatSub = 0;
+    Handle<voxel::VoxelWorld> _savedWorld;  // the host's own player stores its inventory with each of its saves
+    std::uint64_t _savedSub = 0;
     bool _hasSelectionSub = false, _hasInitializedSub = false;
 
     // The local player's control.

@@ -2,6 +2,7 @@
 // one in shallow water and removes itself when it has nobody to chase or has swum home.
 #include "game/creatures/network_crab.h"
 #include "game/creatures/network_piranha.h"
+#include "net/network_manager.h"
 #include "support/creature_session.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ TEST_F(CrabAndPiranha, ACrabIgnoresAPlayerBeyondFourUnitsPinchesOneNearerAndGoes
     ASSERT_TRUE(WaitFor([&] { return Host().health.get() == Host().config().maxHealth - crab.damage; }, 4)) << "a pinch";
     Host().health = 0;
     ASSERT_TRUE(WaitFor([&] { return crab.mobState == MobState::ReturnToStartPosition || crab.mobState == MobState::Idle; }, 2.2));
+}
+
+// A stopping server runs the rest of its last frame before the scene goes: a blow still pending
+// then would land on a world that no longer serves (a warning at every shutdown with a fight on).
+TEST_F(CrabAndPiranha, APinchUnderWayWhenTheServerStopsIsDropped) {
+    auto& crab = Spawn<game::NetworkCrab>("Crab", {0, 0, 0});
+    WaitReady(crab);
+    PlacePlayer(Host(), {0, 0, 2.5f});
+    ASSERT_TRUE(WaitFor([&] { return crab.IsInvoking("DamageTarget"); }, 4)) << "a pinch on its way";
+    net::NetworkManager::Of(**host)->StopServer();
+    EXPECT_FALSE(crab.IsInvoking("DamageTarget"));
+    EXPECT_FALSE(crab.IsInvoking("DoSomething")) << "nor does it tick on";
 }
 
 TEST_F(CrabAndPiranha, APiranhaWithNobodyToChaseRemovesItselfOnItsFirstTick) {

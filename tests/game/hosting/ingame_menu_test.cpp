@@ -96,6 +96,42 @@ TEST(IngameMenu, TheHudsConsoleAndInventoryAndTheGameOverMenuKeepThePauseKey) {
     EXPECT_FALSE(Shown(menu.pausedMenu));
 }
 
+TEST(IngameMenu, BehindThePauseMenuTheHudOpensNothing) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    IngameMenu& menu = Menu(host);
+    voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*host);
+    voxel::IVoxelUI& hud = *world.ui();
+    auto& keyboard = *dynamic_cast<voxel::KeyboardMouseInput*>(world.input());
+    auto press = [&](const char* key) {
+        keyboard.devices.held = {key};
+        s.group.Step();
+        keyboard.devices.held.clear();
+        s.group.Step();
+    };
+    auto pressReturn = [&] {
+        InputState& keys = host->Static<InputState>();
+        keys.BeginFrame();
+        keys.SetKey(Key::Return, true);
+        s.group.Step();
+        keys.BeginFrame();
+        keys.SetKey(Key::Return, false);
+        s.group.Step();
+    };
+    PressEscape(s, host);
+    ASSERT_TRUE(Shown(menu.pausedMenu));
+    press("F1");
+    pressReturn();
+    press("Tab");
+    EXPECT_FALSE(hud.IsConsoleVisible());
+    EXPECT_FALSE(hud.IsInventoryVisible());
+    EXPECT_FALSE(world.input()->enabled) << "the player stays still behind the menu";
+    menu.ContinueGame();
+    s.group.Step();
+    press("F1");
+    EXPECT_TRUE(hud.IsConsoleVisible()) << "in play the key opens the console";
+}
+
 TEST(IngameMenu, RollingTheApplicationUpTogglesThePauseOnce) {
     struct Case {
         const char* name;

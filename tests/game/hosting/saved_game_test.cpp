@@ -89,12 +89,16 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     EXPECT_EQ(again.GetVoxelDefinition(spot), brick) << "the edit is back";
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs - 2) << "what the server holds";
     EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 2) << "what the player's panel holds";
-    // An edit after the save is kept all the same: the world is saved when the game ends.
+    // An edit and a bomb spent after the save are kept all the same: the world, and what the
+    // host carries with it, are saved when the game ends.
     const glm::dvec3 later = spot + glm::dvec3(0, 1, 0);
     ASSERT_TRUE(again.PlaceVoxel(later, brick));
+    Own(t)->serverInventory().Take(bomb, 1);
+    Own(t)->inventory()->ConsumeItem(bomb, 1);
     BackToLobby(s, t);
     Host(s, t, true);
     EXPECT_EQ(voxel::VoxelWorld::Instance(*t)->GetVoxelDefinition(later), brick);
+    EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 3);
     BackToLobby(s, t);
 
     // A new game starts with the initial items and untouched terrain, whatever was saved, and
