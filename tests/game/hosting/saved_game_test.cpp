@@ -84,8 +84,8 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
 
     Host(s, t, true);
     voxel::VoxelWorld& again = *voxel::VoxelWorld::Instance(*t);
-    // The first world is gone (a new one may well lie at the same address).
-    EXPECT_FALSE(first) << "the continued game has a world of its own";
+    // By its life, not its address: the allocator may well put the new world where the old was.
+    EXPECT_EQ(first.Get(), nullptr) << "a world of its own, not the first game's";
     EXPECT_EQ(again.GetVoxelDefinition(spot), brick) << "the edit is back";
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs - 2) << "what the server holds";
     EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 2) << "what the player's panel holds";
