@@ -171,7 +171,7 @@ void GameUICanvasController::LateUpdateImpl() {
         } else if (settings.consoleEnabled && !IsConsoleVisible() && mayOpen &&
                    (keys.GetKeyDown(Key::Return) || keys.GetKeyDown(Key::BackQuote))) {
             // Where other games open their chat. They only open it: in the open console Return
-            // sends the line and the backquote is typed.
+            // sends the line and the backquote is typed; on the pause menu Return is the menu's.
             ToggleConsoleVisibility(true);
         }
         Inventory.CheckUserInput();

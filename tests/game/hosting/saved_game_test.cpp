@@ -61,6 +61,7 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
     TestRuntime& t = KeepingLobby(s, data);
     Host(s, t, false);
     voxel::VoxelWorld& world = *voxel::VoxelWorld::Instance(*t);
+    const Handle<voxel::VoxelWorld> first(&world);
     const glm::dvec3 spot = glm::dvec3(Own(t)->transform().position()) + glm::dvec3(2, 3, 0);
     const voxel::VoxelDefinition* brick = world.content().Voxel("Brick");
     ASSERT_TRUE(world.PlaceVoxel(spot, brick));
@@ -83,6 +84,8 @@ TEST(SavedGame, ASavedGameContinuedFromTheLobbyHasItsTerrainAndTheHostsInventory
 
     Host(s, t, true);
     voxel::VoxelWorld& again = *voxel::VoxelWorld::Instance(*t);
+    // By its life, not its address: the allocator may well put the new world where the old was.
+    EXPECT_EQ(first.Get(), nullptr) << "a world of its own, not the first game's";
     EXPECT_EQ(again.GetVoxelDefinition(spot), brick) << "the edit is back";
     EXPECT_EQ(Own(t)->serverInventory().Quantity(bomb), bombs - 2) << "what the server holds";
     EXPECT_EQ(Own(t)->inventory()->GetItemQuantity(bomb), bombs - 2) << "what the player's panel holds";

@@ -283,6 +283,9 @@ TEST_F(ConsoleSession, ReturnAndTheBackquoteOpenTheConsoleButNeverCloseIt) {
         rig.Press({"Escape"});
         EXPECT_FALSE(rig.hud->IsConsoleVisible());
     }
+    rig.world.world->input()->enabled = false;  // a menu (the pause menu) holds the game's input
+    rig.PressKey(Key::Return);
+    EXPECT_FALSE(rig.hud->IsConsoleVisible()) << "Return is the menu's";
 }
 
 TEST_F(ConsoleSession, UpRecallsTheLastLineOnlyWhileTheConsoleIsOpen) {
