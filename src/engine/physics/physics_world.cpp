@@ -672,8 +672,10 @@ void PhysicsWorld::Dispatch(const std::map<PairKey, Touch>& previous) {
             for (const auto& comp : go->components())
                 if (auto* l = dynamic_cast<PhysicsListener*>(comp.get()); l && !comp->isDestroyed())
                     targets.emplace_back(comp.get(), l);
-            for (auto& [h, l] : targets) {
-                Component* comp = h.Get();
+            for (auto& target : targets) {
+                // Not a structured binding: clang 14 does not let a lambda capture one.
+                PhysicsListener* l = target.second;
+                Component* comp = target.first.Get();
                 if (!comp || comp->isDestroyed()) continue;
                 Collider* other = call.other.Get();
                 auto invoke = [&] {
