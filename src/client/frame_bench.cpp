@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace qs::client {
 namespace {
@@ -28,6 +29,12 @@ voxel::FirstPersonController* LocalBody(Runtime& r) {
 
 constexpr float STILL_SPEED = 0.05f;  // metres per second: a body slower than this stands
 
+double CpuMilliseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
 double Percentile(std::vector<double> v, double p) {
@@ -40,9 +47,10 @@ double Percentile(std::vector<double> v, double p) {
 std::string FrameBenchReport::FiguresLine() const {
     return fmt::format(
         "frames {}  frame time median {:.2f} ms  p99 {:.2f} ms  draw calls median {:.0f}  triangles median {:.0f}  "
-        "chunks median {:.0f}",
+        "chunks median {:.0f}  cpu median {:.2f} ms  p99 {:.2f} ms  main thread median {:.2f} ms  p99 {:.2f} ms",
         milliseconds.size(), Percentile(milliseconds, 0.5), Percentile(milliseconds, 0.99), Percentile(drawCalls, 0.5),
-        Percentile(triangles, 0.5), Percentile(chunksDrawn, 0.5));
+        Percentile(triangles, 0.5), Percentile(chunksDrawn, 0.5), Percentile(cpuMilliseconds, 0.5),
+        Percentile(cpuMilliseconds, 0.99), Percentile(mainThreadMilliseconds, 0.5), Percentile(mainThreadMilliseconds, 0.99));
 }
 
 std::string FrameBenchReport::ViewLine() const {
@@ -106,10 +114,13 @@ FrameBenchReport RunFrameBench(ClientApp& app, const FrameBenchSettings& setting
         // A slow turn on the spot, so the figures cover every direction of the view.
         if (body) body->transform().Rotate({0, 360.0f / static_cast<float>(settings.frames), 0});
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID), main0 = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         if (!app.Frame(1.0 / 60.0)) break;
         app.window().SwapBuffers();
         glFinish();
         report.milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        report.cpuMilliseconds.push_back(CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+        report.mainThreadMilliseconds.push_back(CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - main0);
         report.drawCalls.push_back(app.lastFrame().drawCalls);
         report.triangles.push_back(static_cast<double>(app.lastFrame().triangles));
         report.chunksDrawn.push_back(app.lastFrame().chunksDrawn);

@@ -23,6 +23,12 @@ struct FrameBenchSettings {
 // What one measured run saw.
 struct FrameBenchReport {
     std::vector<double> milliseconds, drawCalls, triangles, chunksDrawn;
+    // CPU time the whole process spent on each frame (every thread): on a machine others share,
+    // it changes far less with their load than the wall-clock frame time does.
+    std::vector<double> cpuMilliseconds;
+    // CPU time of the thread that runs the game and issues the draws: the part of a frame the
+    // rasteriser's threads cannot share.
+    std::vector<double> mainThreadMilliseconds;
     int settleFrames = 0;  // frames waited before measuring
     bool settled = false;  // false: the limit was reached first
     glm::vec3 eye{0.0f};
@@ -31,7 +37,8 @@ struct FrameBenchReport {
     std::size_t meshes = 0;    // chunk meshes on the GPU when measuring began
     std::size_t vertexBytes = 0;  // their vertex data
 
-    // "frames 600  frame time median 9.1 ms  p99 14.0 ms  draw calls median 105  triangles median 62000  chunks median 80"
+    // "frames 600  frame time median 9.1 ms  p99 14.0 ms  draw calls median 105  triangles median 62000  chunks median 80
+    // cpu median 20.3 ms  p99 31.0 ms  main thread median 6.1 ms  p99 8.0 ms"
     std::string FiguresLine() const;
     // "view from (12.5, 41.0, -3.2) yaw 30 pitch 5 at view distance 8: 240 chunk meshes (3.1 MB of
     // vertices), settled after 412 frames"

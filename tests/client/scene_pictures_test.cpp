@@ -1,11 +1,13 @@
 // What a player sees, drawn offscreen and compared with reference pictures: the own arm holding a
 // sword and a drawn bow, water from above and from below, a cave lit by a torch at night, the
-// outline of a block in reach and none beyond, a name tag over another player, and a dead body
-// lying on the ground. Each picture is also checked for the one thing it must show, so a wrong
+// outline of a block in reach and none beyond, a name tag over another player, a dead body
+// lying on the ground, and the ground lit by an explosion's flash. Each picture is also checked for the one thing it must show, so a wrong
 // reference cannot hide a fault.
 #include "picture_rig.h"
 
+#include "client/models/particle_renderer.h"
 #include "client/scene_view.h"
+#include "engine/render/render_effects.h"
 #include "voxel/player/first_person_controller.h"
 
 namespace qs::client {
@@ -118,6 +120,24 @@ TEST_F(ScenePictures, ATorchLightsACaveAtNight) {
     PictureRig::ExpectLooksLike(lit, "cave_torch");
     EXPECT_LT(Brightness(dark, 0, 0, PictureRig::W, PictureRig::H), 8) << "no light reaches the cave";
     EXPECT_GT(Brightness(lit, 0, 0, PictureRig::W, PictureRig::H), Brightness(dark, 0, 0, PictureRig::W, PictureRig::H) + 15);
+}
+
+// The flash lights the terrain by its own shader variant, chosen only while a flash is on.
+TEST_F(ScenePictures, AnExplosionBehindTheEyeLightsTheGroundInFrontOfIt) {
+    rig.world->timeOfDay = 0;
+    rig.Look({0.5f, PictureRig::GROUND + 1.6f, 0.5f}, 0, 40);
+    ASSERT_TRUE(rig.Settle());
+    const Image dark = rig.Shot();
+    ParticleBurst blast;
+    blast.position = {0.5f, PictureRig::GROUND + 1.0f, -1.5f};  // out of view: only its light is seen
+    blast.style = ParticleRenderer::EXPLOSION;
+    blast.strength = 6;
+    RenderEffects::Of(*rig.rt).EmitBurst(blast);
+    rig.Frame();  // the burst is taken up in this frame's draw; its light is on from the next one
+    const Image lit = rig.Shot();
+    ASSERT_GT(rig.app->lastView().light.flashCount, 0);
+    const int y0 = PictureRig::H / 2;  // the ground nearest the blast
+    EXPECT_GT(Brightness(lit, 0, y0, PictureRig::W, PictureRig::H), Brightness(dark, 0, y0, PictureRig::W, PictureRig::H) + 20);
 }
 
 TEST_F(ScenePictures, TheBlockAimedAtIsOutlinedOnlyWithinReach) {

@@ -3,10 +3,12 @@
 #include "client/terrain/terrain_renderer.h"
 
 #include <GL/glew.h>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace qs::client {
 namespace {
@@ -21,17 +23,29 @@ void main() {
 }
 )";
 
-const char* const SKY_FS = R"(#version 330 core
+// The software rasteriser runs both sides of every branch on each block of pixels, so a feature
+// that is off still costs its work: stars, moon and clouds are compiled in only where the frame
+// needs them (Features), not skipped by a uniform.
+const char* const SKY_FS = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uZenith, uHorizon, uSunDir, uSunColor, uEye;
-uniform float uSunlight, uTime, uClouds, uStarAngle;
+uniform float uSunlight, uTime, uStarAngle;
 uniform sampler2D uCloudTexture;
 out vec4 outColor;
 float Hash(vec3 p) {
     p = fract(p * 0.1031);
     p += dot(p, p.zyx + 31.32);
     return fract((p.x + p.y) * p.z);
+}
+// x^64 by squaring: the same value as pow's, without its exp2(log2()) on every pixel.
+float Pow64(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
 }
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
@@ -40,33 +54,41 @@ void main() {
     vec3 sky = mix(uHorizon, uZenith, pow(max(up, 0.0), 0.55));
     if (up < 0.0) sky = mix(uHorizon, uHorizon * 0.8, min(-up * 4.0, 1.0));
     float night = 1.0 - smoothstep(0.0, 0.6, uSunlight);
+    float sun = dot(dir, uSunDir);
+#ifdef NIGHT
     // Stars turn with the sky and fade at dawn.
-    if (night > 0.0 && up > 0.0) {
+    if (up > 0.0) {
         float s = sin(uStarAngle), c = cos(uStarAngle);
         vec3 d = vec3(dir.x, c * dir.y - s * dir.z, s * dir.y + c * dir.z);
         float h = Hash(floor(d * 180.0));
         float twinkle = 0.7 + 0.3 * sin(uTime * 3.0 + h * 40.0);
         sky += vec3(0.9, 0.92, 1.0) * step(0.9975, h) * twinkle * night * smoothstep(0.0, 0.15, up);
     }
-    float sun = dot(dir, uSunDir);
-    sky += uSunColor * (smoothstep(0.9985, 0.9993, sun) * 1.5 + pow(max(sun, 0.0), 64.0) * 0.25) * max(uSunlight, 0.15);
+#endif
+    sky += uSunColor * (smoothstep(0.9985, 0.9993, sun) * 1.5 + Pow64(max(sun, 0.0)) * 0.25) * max(uSunlight, 0.15);
     // The moon stands opposite the sun, pale, with darker seas on its face.
+#ifdef MOON
     float moon = -sun;
     if (moon > 0.998) {
         float disc = smoothstep(0.9990, 0.9994, moon);
         float mare = Hash(floor(dir * 900.0)) * 0.2;
         sky = mix(sky, vec3(0.86, 0.88, 0.95) * (1.0 - mare), disc * (0.35 + 0.65 * night));
     }
-    if (night > 0.0) sky += vec3(0.5, 0.55, 0.7) * pow(max(moon, 0.0), 200.0) * 0.15 * night;
+#endif
+#ifdef NIGHT
+    sky += vec3(0.5, 0.55, 0.7) * pow(max(-sun, 0.0), 200.0) * 0.15 * night;
+#endif
+#ifdef CLOUDS
     // Clouds on a layer high above the island, drifting with the wind.
-    if (uClouds > 0.0 && dir.y > 0.02) {
+    if (dir.y > 0.02) {
         float t = (190.0 - uEye.y) / dir.y;
         vec2 p = (uEye.xz + dir.xz * t) * 0.0025 + vec2(uTime * 0.0016, uTime * 0.0006);
         float n = texture(uCloudTexture, p).r;
-        float cover = smoothstep(0.5, 0.72, n) * (1.0 / (1.0 + t * 0.0015)) * uClouds;
+        float cover = smoothstep(0.5, 0.72, n) * (1.0 / (1.0 + t * 0.0015));
         vec3 lit = mix(vec3(0.12, 0.13, 0.18), vec3(1.0, 0.98, 0.95), uSunlight) + uSunColor * 0.15 * uSunlight;
         sky = mix(sky, lit * (0.8 + 0.2 * n), cover);
     }
+#endif
     outColor = vec4(sky, 1.0);
 }
 )";
@@ -111,19 +133,44 @@ SkyRenderer::~SkyRenderer() {
 }
 
 bool SkyRenderer::Init(Log& log) {
-    if (!_shader.Build("sky", SKY_VS, SKY_FS, log)) return false;
+    for (int features = 0; features < FEATURE_SETS; ++features) {
+        std::string source = "#version 330 core\n";
+        if (features & NIGHT) source += "#define NIGHT\n";
+        if (features & MOON) source += "#define MOON\n";
+        if (features & CLOUDS) source += "#define CLOUDS\n";
+        source += SKY_FS;
+        if (!_shaders[features].Build("sky", SKY_VS, source.c_str(), log)) return false;
+    }
     glGenVertexArrays(1, &_vao);
     const std::vector<std::uint8_t> texels = CloudTexels();
     glGenTextures(1, &_clouds);
     glBindTexture(GL_TEXTURE_2D, _clouds);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, CLOUD_SIZE, CLOUD_SIZE, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    // Grey RGBA: the software rasteriser samples four 8-bit channels on a faster path than one.
+    std::vector<std::uint8_t> rgba(texels.size() * 4, 255);
+    for (std::size_t i = 0; i < texels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = texels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, CLOUD_SIZE, CLOUD_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return true;
+}
+
+int SkyRenderer::Features(const ViewCamera& camera, const SceneLight& light) {
+    const Daylight& d = light.daylight;
+    int features = 0;
+    if (d.sunlight < 0.6f) features |= NIGHT;  // where the shader's night factor is above zero
+    if (light.clouds) features |= CLOUDS;
+    // The moon's disc (within acos 0.998 of the point opposite the sun) inside the cone around
+    // the view's diagonal: the cone holds the whole frustum, so no moon is ever left out.
+    const float halfHeight = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float halfDiagonal = std::atan(halfHeight * std::sqrt(1.0f + camera.aspect * camera.aspect));
+    const float moonRadius = std::acos(0.998f);
+    const float fromView = std::acos(std::clamp(glm::dot(glm::normalize(camera.forward()), -d.sunDirection), -1.0f, 1.0f));
+    if (fromView < halfDiagonal + moonRadius + 0.02f) features |= MOON;
+    return features;
 }
 
 void SkyRenderer::Draw(const ViewCamera& camera, const SceneLight& light, RenderStats& stats) {
@@ -134,18 +181,18 @@ void SkyRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Render
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    _shader.Use();
-    _shader.Set("uInvViewProj", glm::inverse(camera.ViewProjection()));
-    _shader.Set("uZenith", d.zenith);
-    _shader.Set("uHorizon", d.horizon);
-    _shader.Set("uSunDir", d.sunDirection);
-    _shader.Set("uSunColor", d.sunColor);
-    _shader.Set("uSunlight", d.sunlight);
-    _shader.Set("uStarAngle", d.skyTurn);
-    _shader.Set("uEye", camera.position);
-    _shader.Set("uTime", light.time);
-    _shader.Set("uClouds", light.clouds ? 1.0f : 0.0f);
-    _shader.Set("uCloudTexture", 1);
+    GlProgram& shader = _shaders[Features(camera, light)];
+    shader.Use();
+    shader.Set("uInvViewProj", glm::inverse(camera.ViewProjection()));
+    shader.Set("uZenith", d.zenith);
+    shader.Set("uHorizon", d.horizon);
+    shader.Set("uSunDir", d.sunDirection);
+    shader.Set("uSunColor", d.sunColor);
+    shader.Set("uSunlight", d.sunlight);
+    shader.Set("uStarAngle", d.skyTurn);
+    shader.Set("uEye", camera.position);
+    shader.Set("uTime", light.time);
+    shader.Set("uCloudTexture", 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _clouds);
     glActiveTexture(GL_TEXTURE0);

@@ -27,11 +27,15 @@ public:
     bool Init(Log& log);
     void Draw(const ViewCamera& camera, const SceneLight& light, RenderStats& stats);
 
+    // What the frame's sky shows beyond its gradient and sun, as the shader variant to draw with.
+    enum Feature { NIGHT = 1, MOON = 2, CLOUDS = 4, FEATURE_SETS = 8 };
+    static int Features(const ViewCamera& camera, const SceneLight& light);
+
     // Cloud cover 0..255 per texel, tiling in both directions; the same every run.
     static std::vector<std::uint8_t> CloudTexels();
 
 private:
-    GlProgram _shader;
+    GlProgram _shaders[FEATURE_SETS];
     unsigned _vao = 0, _clouds = 0;
 };
 

@@ -76,11 +76,19 @@ bool TerrainRenderer::Init() {
     _atlas.Upload();
     _mesher = std::make_unique<ChunkMesher>(_looks);
     _workers = std::make_unique<voxel::WorkerPool>(_settings.workerThreads);
-    const std::string opaque = std::string("#version 330 core\n") + TERRAIN_FS;
-    const std::string water = std::string("#version 330 core\n#define WATER\n") + TERRAIN_FS;
-    if (!_terrainShader.Build("terrain", TERRAIN_VS, opaque.c_str(), _log) ||
-        !_waterShader.Build("water", TERRAIN_VS, water.c_str(), _log) || !_sky.Init(_log))
-        return false;
+    for (int variant = 0; variant < OPAQUE_VARIANTS; ++variant) {
+        const std::string defines = std::string("#version 330 core\n") + (variant & CRACK ? "#define CRACK\n" : "") +
+                                    (variant & FLASH ? "#define FLASH\n" : "");
+        const std::string vs = defines + TERRAIN_VS, fs = defines + TERRAIN_FS;
+        if (!_terrainShaders[variant].Build("terrain", vs.c_str(), fs.c_str(), _log)) return false;
+    }
+    for (int variant = 0; variant < WATER_VARIANTS; ++variant) {
+        const std::string defines = std::string("#version 330 core\n#define WATER\n") + (variant & FOAM ? "#define FOAM\n" : "") +
+                                    (variant & UNDER ? "#define UNDER\n" : "") + (variant & FLASH ? "#define FLASH\n" : "");
+        const std::string vs = defines + TERRAIN_VS, fs = defines + TERRAIN_FS;
+        if (!_waterShaders[variant].Build("water", vs.c_str(), fs.c_str(), _log)) return false;
+    }
+    if (!_sky.Init(_log)) return false;
     // One index buffer for every chunk: quads of four vertices, two triangles each.
     std::vector<std::uint32_t> indices;
     indices.reserve(MAX_QUADS_PER_CHUNK * 6);
@@ -366,6 +374,16 @@ void TerrainRenderer::Upload(const voxel::ChunkCoord& c, const ChunkMesh& mesh, 
     m.waterQuads = static_cast<int>(mesh.water.size() / 4);
     m.groups = mesh.opaqueGroups;
     m.bytes = mesh.Bytes();
+    // What the chunk needs of the shaders' rarer work.
+    m.cracked = std::any_of(mesh.opaque.begin(), mesh.opaque.end(), [](const TerrainVertex& v) { return UnpackVertex(v).crack > 0; });
+    m.shore = false;
+    m.waterTop = -1.0f;
+    for (const TerrainVertex& v : mesh.water) {
+        const VertexFields f = UnpackVertex(v);
+        if (!f.water || !f.waterSurface) continue;
+        m.shore = m.shore || f.depth <= 1;  // the foam needs a corner less than 1.4 cells deep
+        m.waterTop = std::max(m.waterTop, static_cast<float>(f.y) / 16.0f);
+    }
     if (mesh.empty()) return;
     if (!m.vao) {
         glGenVertexArrays(1, &m.vao);
@@ -428,9 +446,20 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     }
     std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) { return a.distance < b.distance; });
 
-    _terrainShader.Use();
-    SetSceneLight(_terrainShader, viewProj, camera.position, light);
-    _terrainShader.Set("uTiles", 0);
+    // A variant gets the frame's light when it is first used; a chunk switches only when it needs another.
+    std::array<bool, OPAQUE_VARIANTS + WATER_VARIANTS> lit{};
+    const int flash = light.flashCount > 0 ? FLASH : 0;
+    GlProgram* current = nullptr;
+    auto use = [&](GlProgram& program, int slot, float alphaCut) {
+        if (current == &program) return;
+        current = &program;
+        program.Use();
+        if (lit[slot]) return;
+        lit[slot] = true;
+        SetSceneLight(program, viewProj, camera.position, light);
+        program.Set("uTiles", 0);
+        program.Set("uAlphaCut", alphaCut);
+    };
 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
@@ -440,7 +469,6 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    _terrainShader.Set("uAlphaCut", 0.5f);
     for (const auto& v : visible) {
         if (!v.mesh->opaqueQuads) continue;
         // Only the faces that can turn toward the eye: a chunk wholly east of it shows no
@@ -464,7 +492,9 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
             quads += end - first;
         }
         if (ranges == 0) continue;
-        _terrainShader.Set("uChunkOrigin", lo);
+        const int variant = (v.mesh->cracked ? CRACK : 0) | flash;
+        use(_terrainShaders[variant], variant, 0.5f);
+        current->Set("uChunkOrigin", lo);
         glBindVertexArray(v.mesh->vao);
         glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, offsets, ranges);
         ++stats.drawCalls;
@@ -474,9 +504,7 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     if (beforeWater) beforeWater();
     // The sky behind everything opaque, before the water that lies over it at the horizon.
     if (sky) _sky.Draw(camera, light, stats);
-    _waterShader.Use();
-    SetSceneLight(_waterShader, viewProj, camera.position, light);
-    _waterShader.Set("uTiles", 0);
+    current = nullptr;  // the sky and what came before water used programs of their own
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, _atlas.texture());
     // Water and glass after, far to near, blended over what is behind them.
@@ -484,10 +512,14 @@ void TerrainRenderer::Draw(const ViewCamera& camera, const SceneLight& light, Re
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the water surface is seen from below while swimming
-    _waterShader.Set("uAlphaCut", 0.01f);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
         if (!it->mesh->waterQuads) continue;
-        _waterShader.Set("uChunkOrigin", Origin(it->coord));
+        const glm::vec3 origin = Origin(it->coord);
+        // The underside of a surface shows only to an eye below it.
+        const bool under = it->mesh->waterTop >= 0 && camera.position.y < origin.y + it->mesh->waterTop + 0.01f;
+        const int variant = (it->mesh->shore ? FOAM : 0) | (under ? UNDER : 0) | flash;
+        use(_waterShaders[variant], OPAQUE_VARIANTS + variant, 0.01f);
+        current->Set("uChunkOrigin", origin);
         glBindVertexArray(it->mesh->vao);
         glDrawElementsBaseVertex(GL_TRIANGLES, it->mesh->waterQuads * 6, GL_UNSIGNED_INT, nullptr,
                                  it->mesh->opaqueQuads * 4);

@@ -101,6 +101,9 @@ private:
         std::size_t bytes = 0;
         std::uint32_t version = 0;  // of the mesh on the GPU
         bool far = false;
+        bool cracked = false;       // a damaged block shows its cracks
+        bool shore = false;         // water shallow enough to foam
+        float waterTop = -1.0f;     // highest water surface, above the chunk's floor; below 0: none
         std::uint64_t sunHash = 0;  // of the sunlight it was lit by
         ChunkOpenings openings = ChunkOpenings::Open();
         std::vector<std::uint8_t> light;  // per cell: sky << 4 | block; empty: not lit
@@ -141,7 +144,10 @@ private:
     BlockLookTable _looks;
     std::unique_ptr<ChunkMesher> _mesher;
     std::unique_ptr<voxel::WorkerPool> _workers;
-    GlProgram _terrainShader, _waterShader;
+    // The passes' shader variants (see TERRAIN_FS), by what a chunk shows and whether an explosion
+    // lights the frame.
+    enum ShaderFeature { FLASH = 1, CRACK = 2, FOAM = 2, UNDER = 4, OPAQUE_VARIANTS = 4, WATER_VARIANTS = 8 };
+    GlProgram _terrainShaders[OPAQUE_VARIANTS], _waterShaders[WATER_VARIANTS];
     SkyRenderer _sky;
     unsigned _quadIndices = 0;
     ChunkCuller _culler;

@@ -6,7 +6,8 @@
 
 namespace qs::client {
 
+// Both without their version line: a pass puts it and its defines (WATER, CRACK, ...) first.
 extern const char* const TERRAIN_VS;
-extern const char* const TERRAIN_FS;  // without its version line: the water pass defines WATER first
+extern const char* const TERRAIN_FS;
 
 }  // namespace qs::client

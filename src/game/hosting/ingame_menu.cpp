@@ -103,7 +103,8 @@ void IngameMenu::Update() {
     Runtime& r = runtime();
     voxel::VoxelWorld* world = _env.Get();
     voxel::InputController* input = world ? world->input() : nullptr;
-    const bool gameOverShown = gameOverMenu && gameOverMenu->activeSelf();
+    // The respawn and game-over menus keep the key: a pause over them would hide their buttons.
+    const bool gameOverShown = DeathMenuShown();
     // 1. The pause key, unless the HUD takes it (Escape closes the console or the inventory first).
     if (input && input->GetButtonDown(voxel::InputButtonNames::Escape) && !gameOverShown) {
         if (ConsoleOpen()) {
@@ -144,10 +145,16 @@ bool IngameMenu::PauseStopsTime() const {
 
 // --- pause
 
+bool IngameMenu::DeathMenuShown() const {
+    return (respawnMenu && respawnMenu->activeSelf()) || (gameOverMenu && gameOverMenu->activeSelf());
+}
+
 void IngameMenu::PauseGame() {
     const bool p = !_isTimeFlow;
     if (GameObject* menu = pausedMenu.Get()) menu->SetActive(p);
-    SetPointer(p);
+    // Leaving the pause with the respawn menu up (the application rolled up and back while dead)
+    // leaves the pointer to that menu.
+    SetPointer(p || DeathMenuShown());
     EnableWorldInput(!p);
     _isTimeFlow = p;
     runtime().log().Info(p ? (PauseStopsTime() ? "Game paused" : "Pause menu open; the world runs on for the other players")
@@ -159,7 +166,7 @@ void IngameMenu::ContinueGame() {
     _isTimeFlow = false;
     if (GameObject* menu = pausedMenu.Get()) menu->SetActive(false);
     EnableWorldInput(true);
-    SetPointer(false);
+    SetPointer(DeathMenuShown());
     runtime().clock().SetTimeScale(1);
 }
 

@@ -84,6 +84,7 @@ private:
     // The HUD's console or inventory is open, or was at the end of the last frame (the HUD closes
     // it on the same Escape).
     bool ConsoleOpen() const;
+    bool DeathMenuShown() const;  // the respawn or the game-over menu
     NetworkPlayer* LocalPlayer() const;
 
     std::uint64_t _deathSub = 0, _pauseSub = 0, _initializedSub = 0, _dismissedSub = 0;

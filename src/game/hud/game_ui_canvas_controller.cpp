@@ -147,7 +147,7 @@ void GameUICanvasController::LateUpdateImpl() {
         const bool shift = keys.GetKey(Key::LeftShift) || keys.GetKey(Key::RightShift) || input->GetButton(InputButtonNames::LeftShift) ||
                            input->GetButtonDown(InputButtonNames::LeftShift);
         // With the console closed, the player's input is off only while a menu over the game holds
-        // it (paused, dead): nothing opens behind that menu, and nothing closing hands it back.
+        // it (the pause menu): nothing opens behind that menu, and nothing closing hands it back.
         const bool mayOpen = input->enabled || IsConsoleVisible();
         if (settings.consoleEnabled && input->GetButtonDown(InputButtonNames::Console)) {
             if (mayOpen) ToggleConsoleVisibility(!IsConsoleVisible());

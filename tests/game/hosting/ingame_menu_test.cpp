@@ -197,6 +197,26 @@ TEST(IngameMenu, FreeRespawnsAreSpentOneByOneThenTheAdvertisementButtonIsOffered
     }
 }
 
+TEST(IngameMenu, TheRespawnMenuKeepsThePauseKeyAndThePointer) {
+    SpineSession s;
+    TestRuntime& host = s.Host();
+    IngameMenu& menu = Menu(host);
+    Kill(s, host);
+    PressEscape(s, host);
+    EXPECT_FALSE(Shown(menu.pausedMenu)) << "no pause over the respawn buttons";
+    // Rolled up and back while dead: the pause comes and goes, the pointer stays the menu's.
+    AppLifecycle& app = AppLifecycle::Of(*host);
+    for (int turn = 0; turn < 2; ++turn) {
+        app.SetWindowState(false, true);
+        s.group.Step(2);
+        app.SetWindowState(true, false);
+        s.group.Step(2);
+    }
+    EXPECT_FALSE(Shown(menu.pausedMenu));
+    EXPECT_TRUE(Shown(menu.respawnMenu));
+    EXPECT_TRUE(host->Static<InputState>().cursorVisible) << "the respawn buttons can still be clicked";
+}
+
 TEST(IngameMenu, AnAdvertisementClosedBeforeItsRewardBringsTheRespawnMenuBack) {
     SpineSession s;
     TestRuntime& host = s.Host();
