@@ -8,6 +8,7 @@
 //
 //   build/release/bench/game_bench --benchmark_filter=ChatAndBoard
 #include "bench_peers.h"
+#include "wire_counting_enet.h"
 #include "engine/game_object.h"
 #include "game/hud/game_ui_canvas_controller.h"
 #include "game/world/network_damage_taker.h"
@@ -24,26 +25,7 @@ namespace {
 using namespace qs;
 using qs::bench::FRAME;
 
-// ENet on 127.0.0.1 that keeps hold of the server's transport, to read its wire counters.
-class WireCountingEnet final : public net::TransportProvider {
-public:
-    WireCountingEnet() {
-        net::EnetSettings s;
-        s.bindAddress = "127.0.0.1";
-        _inner = std::make_unique<net::EnetTransportProvider>(s);
-    }
-    std::unique_ptr<net::ServerTransport> MakeServer() override {
-        auto t = _inner->MakeServer();
-        server = static_cast<net::EnetServerTransport*>(t.get());
-        return t;
-    }
-    std::unique_ptr<net::ClientTransport> MakeClient() override { return _inner->MakeClient(); }
-    std::uint64_t wireBytes() const { return server ? server->counters().sentBytes : 0; }
-    net::EnetServerTransport* server = nullptr;
-
-private:
-    std::unique_ptr<net::EnetTransportProvider> _inner;
-};
+using qs::bench::WireCountingEnet;
 
 game::GameUICanvasController* ConsoleOf(Runtime& r) {
     voxel::VoxelWorld* world = voxel::VoxelWorld::Instance(r);

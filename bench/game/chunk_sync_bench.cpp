@@ -8,6 +8,7 @@
 // their framing) and as ENet puts them on the wire (after its range coder, with its headers and
 // acknowledgements).
 #include "bench_peers.h"
+#include "wire_counting_enet.h"
 #include "engine/preferences.h"
 #include "engine/runtime.h"
 #include "game/scenes/game_content.h"
@@ -35,28 +36,9 @@ using namespace qs;
 using Clock = std::chrono::steady_clock;
 using qs::bench::FRAME;
 
-// ENet on 127.0.0.1 that keeps hold of the server's transport, to read its wire counters.
-class CountingEnet final : public net::TransportProvider {
-public:
-    CountingEnet() {
-        net::EnetSettings s;
-        s.bindAddress = "127.0.0.1";
-        _inner = std::make_unique<net::EnetTransportProvider>(s);
-    }
-    std::unique_ptr<net::ServerTransport> MakeServer() override {
-        auto t = _inner->MakeServer();
-        server = static_cast<net::EnetServerTransport*>(t.get());
-        return t;
-    }
-    std::unique_ptr<net::ClientTransport> MakeClient() override { return _inner->MakeClient(); }
-    std::uint64_t wireBytes() const { return server ? server->counters().sentBytes : 0; }
-    net::EnetServerTransport* server = nullptr;
+using qs::bench::WireCountingEnet;
 
-private:
-    std::unique_ptr<net::EnetTransportProvider> _inner;
-};
-
-std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<CountingEnet>& transport) {
+std::unique_ptr<Runtime> MakePeer(const std::string& name, const std::shared_ptr<WireCountingEnet>& transport) {
     // Every peer continues the same small island, so the server and its clients grow the same terrain.
     return qs::bench::MakeGamePeer(name, transport, 2, [](Runtime& r) {
         r.prefs().SetInt("IdLastGame", 0);
@@ -74,7 +56,7 @@ std::size_t ModifiedCount(Runtime& r) {
 }
 
 struct Session {
-    std::shared_ptr<CountingEnet> transport = std::make_shared<CountingEnet>();
+    std::shared_ptr<WireCountingEnet> transport = std::make_shared<WireCountingEnet>();
     std::unique_ptr<Runtime> server;
     std::vector<std::unique_ptr<Runtime>> clients;
     double longestServerFrameMs = 0;
