@@ -23,6 +23,11 @@ class GamePeers {
 public:
     GamePeers();
     ~GamePeers();
+    // The one pair of a fuzz process, made at its first use and kept for every input.
+    static GamePeers& Shared() {
+        static GamePeers peers;
+        return peers;
+    }
 
     Runtime& server() { return *_server; }
     Runtime& client() { return *_client; }

@@ -7,17 +7,8 @@
 
 using namespace qs;
 
-namespace {
-
-fuzz::GamePeers& Peers() {
-    static fuzz::GamePeers peers;
-    return peers;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::GamePeers& peers = Peers();
+    fuzz::GamePeers& peers = fuzz::GamePeers::Shared();
     int n = 0;
     // The largest packets are late-join answers full of chunks; the raw chunk target has those.
     for (const auto& packet : fuzz::GamePeers::Varied(peers.serverSent, 150, 16384))
@@ -26,6 +17,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Peers().ToClient(std::span<const std::uint8_t>(data, size));
+    fuzz::GamePeers::Shared().ToClient(std::span<const std::uint8_t>(data, size));
     return 0;
 }

@@ -9,17 +9,8 @@
 
 using namespace qs;
 
-namespace {
-
-fuzz::GamePeers& Peers() {
-    static fuzz::GamePeers peers;
-    return peers;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::GamePeers& peers = Peers();
+    fuzz::GamePeers& peers = fuzz::GamePeers::Shared();
     // The first byte says who sends: odd, the joined player; even, the newcomer.
     int n = 0;
     for (const auto& packet : fuzz::GamePeers::Varied(peers.clientSent, 150, 4096)) {
@@ -32,6 +23,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    Peers().ToServer(std::span<const std::uint8_t>(data + 1, size - 1), (data[0] & 1) != 0);
+    fuzz::GamePeers::Shared().ToServer(std::span<const std::uint8_t>(data + 1, size - 1), (data[0] & 1) != 0);
     return 0;
 }

@@ -34,12 +34,7 @@ void NetworkCrab::ManageState() {
             return;
         }
         if (d2 < PINCH_SQUARED) {
-            const double now = runtime().clock().time();
-            if (now - lastAttackTime > attackDelay) {
-                lastAttackTime = now;
-                FireTrigger(AnimationKeyword::Get().Attack);
-                Invoke("DamageTarget", STRIKE_DELAY, [this] { DamageTarget(damage); });
-            }
+            StrikeAfter(lastAttackTime, attackDelay, damage);
             return;
         }
         MoveTo(ApproachPoint(at));

@@ -84,12 +84,7 @@ void NetworkLandPredator::Engage() {
         return;
     }
     if (d2 < BiteRangeSquared()) {
-        const double now = runtime().clock().time();
-        if (now - lastAttackTime > attackDelay) {
-            lastAttackTime = now;
-            FireTrigger(AnimationKeyword::Get().Attack);
-            Invoke("DamageTarget", STRIKE_DELAY, [this] { DamageTarget(damage); });
-        }
+        StrikeAfter(lastAttackTime, attackDelay, damage);
         return;
     }
     MoveTo(ApproachPoint(at));

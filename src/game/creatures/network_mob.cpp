@@ -271,6 +271,14 @@ void NetworkMob::DropTargetAndGoHome(ILivingEntity* entity) {
     SwitchState(MobState::ReturnToStartPosition);
 }
 
+void NetworkMob::StrikeAfter(double& last, float delay, int damage) {
+    const double now = runtime().clock().time();
+    if (now - last <= delay) return;
+    last = now;
+    FireTrigger(AnimationKeyword::Get().Attack);
+    Invoke("DamageTarget", STRIKE_DELAY, [this, damage] { DamageTarget(damage); });
+}
+
 void NetworkMob::DamageTarget(int damage) {
     ILivingEntity* victim = target.Get();
     WorldState* world = WorldState::Instance(runtime());

@@ -138,6 +138,9 @@ protected:
     void DropTargetAndGoHome(ILivingEntity* entity);
     // A creature hit on the target's first hit box (the world's route for creature blows).
     void DamageTarget(int damage);
+    // A bite or pinch at close range: starts the attack and its blow `STRIKE_DELAY` later, once
+    // `delay` seconds have passed since `last` (the kind's own record of its last attack).
+    void StrikeAfter(double& last, float delay, int damage);
     // A point within `radius` of the creature whose biome is `biome`, with its height on the
     // ground; false when the draws found none (or there is no biome or world).
     bool RandomPointInBiome(const voxel::BiomeDefinition* biome, float radius, glm::vec3& point) const;

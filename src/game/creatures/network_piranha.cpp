@@ -45,12 +45,7 @@ void NetworkPiranha::Chase() {
         return;
     }
     if (d2 < BITE_SQUARED) {
-        const double now = runtime().clock().time();
-        if (now - lastAttackTime > attackDelay) {
-            lastAttackTime = now;
-            FireTrigger(AnimationKeyword::Get().Attack);
-            Invoke("DamageTarget", STRIKE_DELAY, [this] { DamageTarget(damage); });
-        }
+        StrikeAfter(lastAttackTime, attackDelay, damage);
         return;
     }
     destination = ApproachPoint(at);
