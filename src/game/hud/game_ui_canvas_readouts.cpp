@@ -25,6 +25,20 @@ void GameUICanvasController::UpdateDebugInfo() {
     auto line = [&] {
         if (!sbDebug.empty()) sbDebug += '\n';
     };
+    // "LABEL: Id=N, X=x, Y=y, Z=z" on a line of its own.
+    auto chunkLine = [&](const char* label, const voxel::Chunk& chunk) {
+        const glm::dvec3 at = chunk.position();
+        line();
+        sbDebug += label;
+        sbDebug += ": Id=";
+        AppendValueDebug(fmt::format("{}", chunk.poolIndex));
+        sbDebug += ", X=";
+        AppendValueDebug(fmt::format("{}", at.x));
+        sbDebug += ", Y=";
+        AppendValueDebug(fmt::format("{}", at.y));
+        sbDebug += ", Z=";
+        AppendValueDebug(fmt::format("{}", at.z));
+    };
     if (const voxel::VoxelPlayer* player = voxel::VoxelPlayer::Current(runtime())) {
         const glm::vec3 p = player->transform().position();
         sbDebug += "Player Position: X=";
@@ -34,32 +48,12 @@ void GameUICanvasController::UpdateDebugInfo() {
         sbDebug += ", Z=";
         AppendValueDebug(fmt::format("{:.2f}", p.z));
     }
-    if (const voxel::Chunk* chunk = w ? w->currentChunk() : nullptr) {
-        const glm::dvec3 at = chunk->position();
-        line();
-        sbDebug += "Current Chunk: Id=";
-        AppendValueDebug(fmt::format("{}", chunk->poolIndex));
-        sbDebug += ", X=";
-        AppendValueDebug(fmt::format("{}", at.x));
-        sbDebug += ", Y=";
-        AppendValueDebug(fmt::format("{}", at.y));
-        sbDebug += ", Z=";
-        AppendValueDebug(fmt::format("{}", at.z));
-    }
+    if (const voxel::Chunk* chunk = w ? w->currentChunk() : nullptr) chunkLine("Current Chunk", *chunk);
     // The hit's chunk by its position: the one it was made on may have been unloaded since.
     const voxel::VoxelHitInfo& hit = w ? w->lastHit : voxel::VoxelHitInfo{};
     const voxel::Chunk* chunk = w && hit.hit && hit.voxelIndex >= 0 ? w->GetChunk(hit.chunkCoord) : nullptr;
     if (chunk && hit.voxelIndex < voxel::CHUNK_VOLUME) {
-        const glm::dvec3 at = chunk->position();
-        line();
-        sbDebug += "Last Chunk Hit: Id=";
-        AppendValueDebug(fmt::format("{}", chunk->poolIndex));
-        sbDebug += ", X=";
-        AppendValueDebug(fmt::format("{}", at.x));
-        sbDebug += ", Y=";
-        AppendValueDebug(fmt::format("{}", at.y));
-        sbDebug += ", Z=";
-        AppendValueDebug(fmt::format("{}", at.z));
+        chunkLine("Last Chunk Hit", *chunk);
         sbDebug += ", AboveTerrain=";
         AppendValueDebug(chunk->aboveTerrain ? "True" : "False");
         if (chunk->modified) sbDebug += " (modified)";
