@@ -242,18 +242,25 @@ void NetworkArmedHumanoid::ManageState() {
     }
 }
 
-void NetworkArmedHumanoid::EngageMelee() {
+bool NetworkArmedHumanoid::TargetStillEngaged(glm::vec3& point, float& d2) {
     // A target that left the game leaves nothing to fight: home again rather than stand forever.
     if (!targetIsValid()) {
         SwitchState(MobState::ReturnToStartPosition);
-        return;
+        return false;
     }
-    const glm::vec3 point = TargetPoint();
-    const float d2 = SquaredDistanceTo(point);
+    point = TargetPoint();
+    d2 = SquaredDistanceTo(point);
     if (d2 > maxEngageDistance * maxEngageDistance || !target.Get()->isAlive()) {
         SwitchState(MobState::ReturnToStartPosition);
-        return;
+        return false;
     }
+    return true;
+}
+
+void NetworkArmedHumanoid::EngageMelee() {
+    glm::vec3 point;
+    float d2;
+    if (!TargetStillEngaged(point, d2)) return;
     // A swimmer cannot shoot: it closes in from any distance, where switching to range and back
     // again would leave it treading water on the spot.
     if (d2 > maxEngageMeleeDistance * maxEngageMeleeDistance && !isSwimming) {
@@ -270,16 +277,9 @@ void NetworkArmedHumanoid::EngageMelee() {
 }
 
 void NetworkArmedHumanoid::EngageRange() {
-    if (!targetIsValid()) {
-        SwitchState(MobState::ReturnToStartPosition);
-        return;
-    }
-    const glm::vec3 point = TargetPoint();
-    const float d2 = SquaredDistanceTo(point);
-    if (d2 > maxEngageDistance * maxEngageDistance || !target.Get()->isAlive()) {
-        SwitchState(MobState::ReturnToStartPosition);
-        return;
-    }
+    glm::vec3 point;
+    float d2;
+    if (!TargetStillEngaged(point, d2)) return;
     if (isSwimming || d2 < maxEngageMeleeDistance * maxEngageMeleeDistance) {
         SwitchState(MobState::EngagingPlayerMelee);
         return;

@@ -86,6 +86,9 @@ protected:
     void RegisterAnimationEvents() override;
 
 private:
+    // The target point and its squared distance; false (and home again) when the target is gone,
+    // dead or out of reach.
+    bool TargetStillEngaged(glm::vec3& point, float& d2);
     void EngageMelee();
     void EngageRange();
     void Strike();
